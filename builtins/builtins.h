@@ -1,0 +1,79 @@
+// builtins/builtins.h: the builtin calling convention, the numbered table,
+// the shared text buffers and every builtin.
+#pragma once
+
+#include <cstdint>
+
+#include "progs/progs.h"
+
+typedef void (*PF_Builtin)();
+constexpr int32_t builtin_count = 44;
+extern const PF_Builtin builtin_table[builtin_count];
+
+constexpr int JOIN_TEXT_SIZE = 256;
+constexpr int TEMP_TEXT_SIZE = 128;
+constexpr int CONCAT_TEXT_SIZE = 4096;
+constexpr int INPUT_WORD_SIZE = 1024;
+extern char join_text_buffer[JOIN_TEXT_SIZE];
+extern char temp_text_buffer[TEMP_TEXT_SIZE];
+extern char concat_text_buffer[CONCAT_TEXT_SIZE];
+extern char input_word_buffer[INPUT_WORD_SIZE];
+
+// Joins the texts of parameters [start]..builtin_argc-1 into join_text_buffer.
+const char* PF_JoinArgs(int32_t start);
+
+// Parameter and return slots.
+inline PR_Word* PF_Parm(int i) { return progs.globals + GLOBAL_PARM(i); }
+inline float PF_ParmFloat(int i) { return PF_Parm(i)->f; }
+inline int32_t PF_ParmInt(int i) { return PF_Parm(i)->i; }
+inline PR_Word* PF_Return() { return progs.globals + GLOBAL_RETURN; }
+
+// 5.2 output, conversion and control
+void PF_Unimplemented();
+void PF_Break();
+void PF_Print();
+void PF_FloatToText();
+void PF_VectorToText();
+void PF_TraceOn();
+void PF_TraceOff();
+// 5.3 math
+void PF_Random();
+void PF_Round();
+void PF_Floor();
+void PF_Ceil();
+void PF_Fabs();
+void PF_Sin();
+void PF_Cos();
+void PF_Sqrt();
+void PF_RandomVector();
+void PF_Min();
+void PF_Max();
+void PF_Bound();
+void PF_Pow();
+// 5.4 strings
+void PF_HeapString();
+void PF_FreeString();
+void PF_StrLen();
+void PF_StrCat();
+void PF_Substring();
+void PF_TextToFloat();
+void PF_TextToVector();
+// 5.5 files, input, system
+void PF_ReadWord();
+void PF_GetEnv();
+void PF_System();
+void PF_FileOpen();
+void PF_FileClose();
+void PF_FileReadLine();
+void PF_FileWrite();
+// 5.6 entities and errors
+void PF_Error();
+void PF_EntityError();
+void PF_Spawn();
+void PF_Remove();
+void PF_Find();
+void PF_PrintAllEntities();
+void PF_PrintEntity();
+void PF_NextEntity();
+void PF_EntityToText();
+void PF_CopyEntity();

@@ -1,0 +1,58 @@
+// builtins/pf_table.cpp: the numbered builtin table, the shared text
+// buffers and PF_JoinArgs.
+#include <cstring>
+
+#include "builtins/builtins.h"
+#include "progs/pr_strings.h"
+
+char join_text_buffer[JOIN_TEXT_SIZE];
+char temp_text_buffer[TEMP_TEXT_SIZE];
+char concat_text_buffer[CONCAT_TEXT_SIZE];
+char input_word_buffer[INPUT_WORD_SIZE];
+
+const PF_Builtin builtin_table[builtin_count] = {
+    PF_Unimplemented,     // 0
+    PF_Break,             // 1
+    PF_Random,            // 2
+    PF_Error,             // 3
+    PF_EntityError,       // 4
+    PF_Spawn,             // 5
+    PF_Remove,            // 6
+    PF_Find,              // 7
+    PF_Print,             // 8
+    PF_FloatToText,       // 9
+    PF_VectorToText,      // 10
+    PF_PrintAllEntities,  // 11
+    PF_TraceOn,           // 12
+    PF_TraceOff,          // 13
+    PF_PrintEntity,       // 14
+    PF_Round,             // 15
+    PF_Floor,             // 16
+    PF_Ceil,              // 17
+    PF_Fabs,              // 18
+    PF_NextEntity,        // 19
+    PF_Sin,               // 20
+    PF_Cos,               // 21
+    PF_Sqrt,              // 22
+    PF_EntityToText,      // 23
+    PF_RandomVector,      // 24
+    PF_Min,               // 25
+    PF_Max,               // 26
+    PF_Bound,             // 27
+    PF_Pow,               // 28
+    PF_CopyEntity,        // 29
+    PF_ReadWord,          // 30
+    PF_GetEnv,            // 31
+    PF_System,            // 32
+    PF_HeapString,        // 33
+    PF_FreeString,        // 34
+    PF_StrLen,            // 35
+    PF_StrCat,            // 36
+    PF_Substring,         // 37
+    PF_TextToFloat,       // 38
+    PF_TextToVector,      // 39
+    PF_FileOpen,          // 40
+    PF_FileClose,         // 41
+    PF_FileReadLine,      // 42
+    PF_FileWrite,         // 43
+};

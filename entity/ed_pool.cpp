@@ -1,0 +1,47 @@
+// entity/ed_pool.cpp: the pool of MAX_EDICTS entity records: creation,
+// handing records out, releasing them, and the checked number conversion.
+#include <cstdlib>
+#include <cstring>
+
+#include "entity/edict.h"
+#include "host/host.h"
+
+uint8_t* edict_pool;
+int32_t num_edicts;
+
+// Allocates the zero-filled pool once the record size is known.
+void ED_CreatePool() {
+    free(edict_pool);
+    edict_pool = static_cast<uint8_t*>(calloc(1, static_cast<size_t>(progs.edict_area_bytes)));
+    if (!edict_pool) FatalError("ED_CreatePool: cannot allocate %d bytes for the entity pool", progs.edict_area_bytes);
+    num_edicts = 1;
+}
+
+// Sets every field word of [e] to 0 and marks it in use.
+void ED_ClearEntity(Edict* e) {
+    memset(e, 0, static_cast<size_t>(progs.edict_size));
+}
+
+// Hands out the lowest-numbered free record above the world, or a new one.
+Edict* ED_Alloc() {
+    for (int32_t i = 1; i < num_edicts; i++) {
+        Edict* e = EDICT_NUM(i);
+        if (e->free) {
+            ED_ClearEntity(e);
+            return e;
+        }
+    }
+    if (num_edicts == MAX_EDICTS) FatalError("ED_Alloc: no free edicts");
+    Edict* e = EDICT_NUM(num_edicts++);
+    ED_ClearEntity(e);
+    return e;
+}
+
+// Marks [e] free; its field words keep their values.
+void ED_Release(Edict* e) { e->free = 1; }
+
+// The record of entity [number]; a number outside 0..255 ends the run.
+Edict* EDICT_NUM(int32_t number) {
+    if (number < 0 || number >= MAX_EDICTS) FatalError("EDICT_NUM: bad number %i", number);
+    return reinterpret_cast<Edict*>(edict_pool + static_cast<size_t>(number) * progs.edict_size);
+}

@@ -1,0 +1,55 @@
+// entity/edict.h: the entity pool, the text forms of values, entity dumps
+// and the entity text format.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "progs/progs.h"
+
+constexpr int32_t MAX_EDICTS = 256;
+
+// One entity record: the free flag, then entity_field_words field words.
+struct __attribute__((packed)) Edict {
+    int32_t free;  // 0 in use, any other value free; releasing writes 1
+};
+
+extern uint8_t* edict_pool;  // MAX_EDICTS records of edict_size bytes
+extern int32_t num_edicts;   // records 0..num_edicts-1 have been in use
+
+// The field words of [e]; field f is word f.
+inline PR_Word* ED_Fields(Edict* e) { return reinterpret_cast<PR_Word*>(e + 1); }
+inline const PR_Word* ED_Fields(const Edict* e) { return reinterpret_cast<const PR_Word*>(e + 1); }
+
+void ED_CreatePool();
+Edict* ED_Alloc();
+void ED_ClearEntity(Edict* e);
+void ED_Release(Edict* e);
+
+inline Edict* ED_RefToEdict(int32_t ref) { return reinterpret_cast<Edict*>(edict_pool + ref); }
+inline int32_t ED_EdictToRef(const Edict* e) {
+    return static_cast<int32_t>(reinterpret_cast<const uint8_t*>(e) - edict_pool);
+}
+inline int32_t ED_RefToNumber(int32_t ref) { return ref / progs.edict_size; }
+inline int32_t ED_NumberToRef(int32_t number) { return number * progs.edict_size; }
+Edict* EDICT_NUM(int32_t number);  // refuses a number outside 0..255
+
+// Text forms of the value of [type] held at [value].
+const char* PR_ValueText(unsigned type, const PR_Word* value);
+const char* PR_PlainValueText(unsigned type, const PR_Word* value);
+
+void ED_PrintEntity(const Edict* e);
+void ED_PrintEntityNumber(int32_t number);
+void ED_PrintAllEntities();
+
+// Entity text format.
+constexpr int TOKEN_BUFFER_SIZE = 1024;
+extern char token_buffer[TOKEN_BUFFER_SIZE];
+const char* PR_NextToken(const char* position);
+char* ED_CopyEscapedString(const char* text);
+int ED_ParseFieldValue(PR_Word* base, const Definition* def, const char* text);
+const char* ED_ParseEdict(const char* position, Edict* e);
+void ED_ParseGlobals(const char* position);
+void ED_LoadFromFile(const char* text);
+void ED_WriteEntity(FILE* stream, const Edict* e);
+void ED_WriteGlobalValues(FILE* stream);

@@ -1,0 +1,54 @@
+// exec/exec.h: the statement loop, calls and returns, run-time errors,
+// statement tracing and the profile report.
+#pragma once
+
+#include <cstdint>
+
+#include "progs/progs.h"
+
+constexpr int32_t MAX_CALL_DEPTH = 32;
+constexpr int32_t LOCALS_STACK_WORDS = 2048;
+constexpr int32_t RUNAWAY_LIMIT = 1000000;
+
+struct CallFrame {
+    int32_t statement;         // current_statement at the time of the call
+    FunctionRecord* function;  // current_function at the time of the call; null for the outermost
+};
+
+// Execution state, shared by every invocation of PR_ExecuteProgram.
+extern FunctionRecord* current_function;  // compiled function whose statements run
+extern int32_t current_statement;         // statement a run-time error report shows
+extern int32_t call_depth;                // CallFrames in use
+extern CallFrame call_stack[MAX_CALL_DEPTH];
+extern int32_t locals_used;               // words in use in locals_stack
+extern PR_Word locals_stack[LOCALS_STACK_WORDS];
+extern int trace_enabled;                 // print every statement before it runs
+extern int32_t builtin_argc;              // argument count of the latest CALL
+
+// Runs function [fnum] until it returns; every failure ends the process.
+void PR_ExecuteProgram(int32_t fnum);
+
+// Enters compiled function [f]; returns the statement before its first.
+int32_t PR_PushCall(FunctionRecord* f);
+
+// Leaves the current function; returns the statement of the frame removed.
+int32_t PR_PopCall();
+
+// Reports an error of the compiled program and ends the process.
+[[noreturn]] void PR_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints the stack trace, newest function first.
+void PR_PrintCallStack();
+
+// Prints [st] as one trace line.
+void PR_TraceStatement(const Statement* st);
+
+// Operand texts of the trace line, each in a static buffer of its own.
+const char* PR_GlobalText(int32_t index);
+const char* PR_GlobalNameText(int32_t index);
+
+// Prints the functions charged the most statements and clears the counts.
+void PR_ProfileReport();
+
+// Returns the execution state to that of process start (fuzz and test builds).
+void PR_ResetExecution();

@@ -1,0 +1,28 @@
+// host/host.h: process entry services: the argument text, whole-file reading,
+// the one buffered standard output and the fatal exit.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ARGUMENT_TEXT_SIZE = 1024;
+extern char argument_text[ARGUMENT_TEXT_SIZE];  // joined free arguments, one blank behind each
+extern uint32_t loaded_file_size;               // bytes read by the last successful LoadWholeFile
+
+// Prints "Error:" and the formatted message, then ends the process with status 1.
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads the file at [path] into a new heap buffer of size + LOAD_SLACK_BYTES
+// bytes (all zero behind the data); null when it cannot be read or is empty.
+uint8_t* LoadWholeFile(const char* path);
+
+// Gives standard output one large buffer; call before any output.
+void HOST_InitOutput();
+
+// Fills argument_text from [count] free arguments [words], each followed by
+// one blank; refuses arguments that do not fit.
+void HOST_BuildArgumentText(int count, char** words);
+
+// The start-up sequence of the interpreter up to the start function: builds
+// the argument text, loads [path], creates the pool and stores the argument
+// text's reference. Returns the start function's number.
+int32_t HOST_StartProgram(const char* path, int count, char** words);

@@ -1,0 +1,89 @@
+// progs/pr_strings.cpp: the table of run-time texts behind string references
+// from PR_RUNTIME_REF_BASE on; the model itself is described in pr_strings.h.
+#include "progs/pr_strings.h"
+
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "builtins/builtins.h"
+#include "host/host.h"
+
+namespace {
+
+struct RuntimeText {
+    const char* text;  // null once the text has died
+    PR_TextKind kind;
+};
+
+// Run-time text number k has reference PR_RUNTIME_REF_BASE + k.
+std::vector<RuntimeText>& Table() {
+    static std::vector<RuntimeText> table = {
+        {argument_text, TEXT_FIXED},
+        {temp_text_buffer, TEXT_FIXED},
+        {concat_text_buffer, TEXT_FIXED},
+        {input_word_buffer, TEXT_FIXED},
+    };
+    return table;
+}
+
+std::unordered_map<const char*, int32_t>& EnvironmentRefs() {
+    static std::unordered_map<const char*, int32_t> refs;
+    return refs;
+}
+
+const RuntimeText* Find(int32_t ref) {
+    if (ref < PR_RUNTIME_REF_BASE) return nullptr;
+    size_t k = static_cast<size_t>(ref - PR_RUNTIME_REF_BASE);
+    std::vector<RuntimeText>& table = Table();
+    return k < table.size() ? &table[k] : nullptr;
+}
+
+}  // namespace
+
+const char* PR_RuntimeText(int32_t ref) {
+    const RuntimeText* t = Find(ref);
+    return t ? t->text : nullptr;
+}
+
+PR_TextKind PR_StringKind(int32_t ref) {
+    if (static_cast<uint32_t>(ref) < progs.string_region_size) return TEXT_FILE;
+    const RuntimeText* t = Find(ref);
+    return t && t->text ? t->kind : TEXT_NONE;
+}
+
+int32_t PR_NewRuntimeText(const char* text, PR_TextKind kind) {
+    std::vector<RuntimeText>& table = Table();
+    if (table.size() >= static_cast<size_t>(INT32_MAX - PR_RUNTIME_REF_BASE))
+        FatalError("PR_NewRuntimeText: too many run-time texts");
+    table.push_back({text, kind});
+    return PR_RUNTIME_REF_BASE + static_cast<int32_t>(table.size() - 1);
+}
+
+int32_t PR_EnvironmentTextRef(const char* value) {
+    auto& refs = EnvironmentRefs();
+    auto it = refs.find(value);
+    if (it != refs.end()) return it->second;
+    int32_t ref = PR_NewRuntimeText(value, TEXT_ENVIRONMENT);
+    refs.emplace(value, ref);
+    return ref;
+}
+
+char* PR_ReleaseHeapText(int32_t ref) {
+    const RuntimeText* found = Find(ref);
+    if (!found || found->kind != TEXT_HEAP || !found->text) return nullptr;
+    RuntimeText& t = Table()[static_cast<size_t>(ref - PR_RUNTIME_REF_BASE)];
+    char* block = const_cast<char*>(t.text);
+    t.text = nullptr;
+    t.kind = TEXT_NONE;
+    return block;
+}
+
+void PR_ResetRuntimeTexts() {
+    std::vector<RuntimeText>& table = Table();
+    for (size_t k = REF_FIXED_END - PR_RUNTIME_REF_BASE; k < table.size(); k++)
+        if ((table[k].kind == TEXT_HEAP || table[k].kind == TEXT_COPIED) && table[k].text)
+            free(const_cast<char*>(table[k].text));
+    table.resize(REF_FIXED_END - PR_RUNTIME_REF_BASE);
+    EnvironmentRefs().clear();
+}

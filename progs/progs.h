@@ -1,0 +1,50 @@
+// progs/progs.h: the loaded program image, its loader and the lookups of
+// definitions by name and by offset.
+#pragma once
+
+#include <cstdint>
+
+#include "progs/pr_format.h"
+#include "progs/progdefs.h"
+
+// Words that the global store holds behind its last word. Three-word
+// operands may begin at one of the last two words (compilers copy one-word
+// values with the vector store), so the loader makes sure these words exist
+// and belong to no checked table.
+constexpr int32_t GLOBAL_SPARE_WORDS = 2;
+
+// Bytes that LoadWholeFile allocates behind the file's data, all zero.
+constexpr uint32_t LOAD_SLACK_BYTES = 65536;
+
+// The live program: the file buffer and views of its sections.
+struct ProgramImage {
+    uint8_t* buffer;                 // the whole file, then LOAD_SLACK_BYTES zero bytes
+    uint32_t file_size;              // bytes of the file itself
+    ProgsHeader* header;             // the header, in host order after loading
+    Statement* statements;           // statement table
+    Definition* pr_globaldefs;       // global definitions
+    Definition* pr_fielddefs;        // field definitions
+    FunctionRecord* functions;       // function table
+    char* strings;                   // string block
+    PR_Word* globals;                // the global store, used in place
+    int32_t edict_size;              // bytes of one entity record
+    int32_t edict_area_bytes;        // bytes of the whole entity pool
+    uint32_t string_region_size;     // string references below this name texts of the file
+    bool last_statement_falls_through;  // the engine guards the table's end
+};
+extern ProgramImage progs;
+
+// Loads and checks the program file at [path]; returns only on success.
+void PR_LoadProgs(const char* path);
+
+// Lookups over the loaded tables; null when nothing matches.
+Definition* PR_GlobalAtOffset(int32_t offset);
+Definition* PR_FieldAtOffset(int32_t offset);
+Definition* PR_FieldByName(const char* name);
+Definition* PR_GlobalByName(const char* name);
+FunctionRecord* PR_FunctionByName(const char* name);
+
+// Index of [f] in the function table.
+inline int32_t PR_FunctionIndex(const FunctionRecord* f) {
+    return static_cast<int32_t>(f - progs.functions);
+}
