@@ -144,11 +144,15 @@ void CheckDefinitions(const char* what, const Definition* defs, int32_t count, i
 }  // namespace
 
 void PR_LoadProgs(const char* path) {
-    memset(&progs, 0, sizeof progs);
     uint8_t* buffer = LoadWholeFile(path);
     if (!buffer) FatalError("PR_LoadProgs: couldn't load %s", path);
+    PR_LoadProgsFromBuffer(buffer, loaded_file_size);
+}
+
+void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
+    memset(&progs, 0, sizeof progs);
     progs.buffer = buffer;
-    progs.file_size = loaded_file_size;
+    progs.file_size = size;
     progs.header = reinterpret_cast<ProgsHeader*>(buffer);
     ProgsHeader& h = *progs.header;
 

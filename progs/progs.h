@@ -37,6 +37,11 @@ extern ProgramImage progs;
 // Loads and checks the program file at [path]; returns only on success.
 void PR_LoadProgs(const char* path);
 
+// Checks the file image in [buffer] ([size] bytes of file, then
+// LOAD_SLACK_BYTES zero bytes) and makes it the live program; the image
+// keeps the buffer. Returns only on success.
+void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size);
+
 // Lookups over the loaded tables; null when nothing matches.
 Definition* PR_GlobalAtOffset(int32_t offset);
 Definition* PR_FieldAtOffset(int32_t offset);
