@@ -2,6 +2,7 @@
 // through the real interpreter as a process.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "support/progwriter.h"
@@ -159,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCheck{"globals_over_statements",
                     [](ProgramWriter& w) { w.header_override[12] = 60 + 1; },
                     "PR_LoadProgs: the global store overlaps the statements"},
+        EngineCheck{"functions_over_header", [](ProgramWriter& w) { w.header_override[8] = 0; },
+                    "PR_LoadProgs: the functions overlap the header"},
         EngineCheck{"entry_outside",
                     [](ProgramWriter& w) { w.functions[1].entry_statement = 2; },
                     "PR_LoadProgs: function 1 starts outside the statement table (statement 2)"},
@@ -203,6 +206,33 @@ TEST(LoaderAccepts, CompilerShapes) {
     w.Op(OP_STORE_V, 62, 63);  // a one-word copy by the vector store at the very end
     std::string got = LoadMessage(w, "compiler_shapes");
     EXPECT_EQ(got.find("PR_LoadProgs"), std::string::npos) << got;
+}
+
+// The two spare words behind the global store may not be another table's
+// first bytes when a vector operand reaches them.
+TEST(LoaderBoundary, SpareWordsBeforeATable) {
+    for (bool reaches : {false, true}) {
+        ProgramWriter w = SmallProgram();
+        w.Op(OP_STORE_V, 10, reaches ? 63 : 61);
+        std::vector<uint8_t> bytes = w.Build();
+        ProgsHeader h;
+        memcpy(&h, bytes.data(), sizeof h);
+        // Move the statement table directly behind the globals, at the file's end.
+        int32_t moved = static_cast<int32_t>(bytes.size());
+        bytes.insert(bytes.end(), bytes.begin() + h.statements_offset,
+                     bytes.begin() + h.statements_offset + 8 * h.statement_count);
+        h.statements_offset = moved;
+        memcpy(bytes.data(), &h, sizeof h);
+        std::string path = TempPath(reaches ? "spare_reach.dat" : "spare_free.dat");
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        std::string got = RunProgsvm(path).output;
+        if (reaches)
+            EXPECT_EQ(got, "Error:PR_LoadProgs: the global store overlaps the statements\n");
+        else
+            EXPECT_EQ(got.find("PR_LoadProgs"), std::string::npos) << got;
+    }
 }
 
 TEST(LoaderAccepts, EmptyStatementTable) {
