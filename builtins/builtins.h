@@ -21,6 +21,7 @@ extern char input_word_buffer[INPUT_WORD_SIZE];
 
 // Joins the texts of parameters [start]..builtin_argc-1 into join_text_buffer.
 const char* PF_JoinArgs(int32_t start);
+extern bool join_text_truncated;  // the last PF_JoinArgs cut its text at 255 characters
 
 // Parameter and return slots.
 inline PR_Word* PF_Parm(int i) { return progs.globals + GLOBAL_PARM(i); }

@@ -1,13 +1,120 @@
-// builtins/pf_entity.cpp: the entity and error builtins (not built yet).
-#include "builtins/builtins.h"
+// builtins/pf_entity.cpp: the entity and error builtins: spawning, removing,
+// searching, walking, copying, naming and printing records, and error reports.
+#include <cstdio>
+#include <cstring>
 
-void PF_Error() { PF_Unimplemented(); }
-void PF_EntityError() { PF_Unimplemented(); }
-void PF_Spawn() { PF_Unimplemented(); }
-void PF_Remove() { PF_Unimplemented(); }
-void PF_Find() { PF_Unimplemented(); }
-void PF_PrintAllEntities() { PF_Unimplemented(); }
-void PF_PrintEntity() { PF_Unimplemented(); }
-void PF_NextEntity() { PF_Unimplemented(); }
-void PF_EntityToText() { PF_Unimplemented(); }
-void PF_CopyEntity() { PF_Unimplemented(); }
+#include "builtins/builtins.h"
+#include "entity/edict.h"
+#include "exec/exec.h"
+#include "host/host.h"
+#include "progs/pr_strings.h"
+
+// True when [ref] is the reference of a record of the pool: not negative,
+// inside the pool and a whole number of records from its start.
+static bool IsRecordRef(int32_t ref) {
+    return ref >= 0 && ref < progs.edict_area_bytes && ref % progs.edict_size == 0;
+}
+
+// The record that [ref] references; [who] refuses a reference that
+// addresses no record.
+static Edict* CheckedEdict(int32_t ref, const char* who) {
+    if (!IsRecordRef(ref)) PR_RuntimeError("%s: bad entity reference %d", who, ref);
+    return ED_RefToEdict(ref);
+}
+
+// Name of the compiled function that made the builtin call.
+static const char* CallerName() {
+    if (!current_function) return "<NO FUNCTION>";
+    const char* name = PR_StringText(current_function->name);
+    return name ? name : "";
+}
+
+// The report of PF_Error and PF_EntityError: the [kind] line with the
+// caller's name and the joined texts, then the current entity's dump. A
+// current entity word that addresses no record is shown instead of a dump;
+// [release] then has nothing to release. Ends the process.
+[[noreturn]] static void ErrorReport(const char* kind, const char* who, bool release) {
+    const char* text = PF_JoinArgs(0);
+    printf("======%s ERROR in %s:\n%s\n", kind, CallerName(), text);
+    int32_t ref = progs.globals[GLOBAL_CURRENT_ENTITY].i;
+    if (IsRecordRef(ref)) {
+        Edict* e = ED_RefToEdict(ref);
+        ED_PrintEntity(e);
+        if (release) ED_Release(e);
+    } else {
+        printf("%s: bad current entity reference %d\n", who, ref);
+    }
+    FatalError("Program error");
+}
+
+// PF_Error (3): reports the joined texts and the current entity, then ends.
+void PF_Error() { ErrorReport("SERVER", "PF_Error", false); }
+
+// PF_EntityError (4): as PF_Error, and releases the current entity.
+void PF_EntityError() { ErrorReport("OBJECT", "PF_EntityError", true); }
+
+// PF_Spawn (5): a new record, cleared and in use.
+void PF_Spawn() { PF_Return()->i = ED_EdictToRef(ED_Alloc()); }
+
+// PF_Remove (6): releases the record of parameter 0; its fields stay. The
+// world may be released, and a free record stays free.
+void PF_Remove() { ED_Release(CheckedEdict(PF_ParmInt(0), "PF_Remove")); }
+
+// PF_Find (7): the first record in use after the entity of parameter 0 whose
+// string field of parameter 1 holds exactly the text of parameter 2, or the
+// world (0). Records whose field designates no text are skipped.
+void PF_Find() {
+    int32_t start = ED_RefToNumber(PF_ParmInt(0));
+    int32_t field = PF_ParmInt(1);
+    const char* search = PR_StringText(PF_ParmInt(2));
+    if (!search) PR_RuntimeError("PF_Find: bad search string");
+    if (field < 0 || field >= progs.header->entity_field_words) PR_RuntimeError("PF_Find: bad field %d", field);
+    for (int32_t n = start + 1; n < num_edicts; n++) {
+        Edict* e = EDICT_NUM(n);
+        if (e->free) continue;
+        const char* text = PR_StringText(ED_Fields(e)[field].i);
+        if (text && strcmp(text, search) == 0) {
+            PF_Return()->i = ED_NumberToRef(n);
+            return;
+        }
+    }
+    PF_Return()->i = 0;
+}
+
+// PF_PrintAllEntities (11): the count line and every record below num_edicts.
+void PF_PrintAllEntities() { ED_PrintAllEntities(); }
+
+// PF_PrintEntity (14): the dump of the record whose number parameter 0 gives.
+void PF_PrintEntity() { ED_PrintEntityNumber(ED_RefToNumber(PF_ParmInt(0))); }
+
+// PF_NextEntity (19): the next record in use after the entity of parameter
+// 0, or the world (0) after the last.
+void PF_NextEntity() {
+    int32_t n = ED_RefToNumber(PF_ParmInt(0));
+    for (;;) {
+        n++;
+        if (n >= num_edicts) {
+            PF_Return()->i = 0;
+            return;
+        }
+        if (!EDICT_NUM(n)->free) {
+            PF_Return()->i = ED_NumberToRef(n);
+            return;
+        }
+    }
+}
+
+// PF_EntityToText (23): "entity N" for the entity of parameter 0, in
+// temp_text_buffer.
+void PF_EntityToText() {
+    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "entity %i", ED_RefToNumber(PF_ParmInt(0)));
+    PF_Return()->i = REF_TEMP_TEXT;
+}
+
+// PF_CopyEntity (29): copies the whole record of parameter 0, free flag
+// included, onto the record of parameter 1.
+void PF_CopyEntity() {
+    Edict* from = CheckedEdict(PF_ParmInt(0), "PF_CopyEntity");
+    Edict* to = CheckedEdict(PF_ParmInt(1), "PF_CopyEntity");
+    memmove(to, from, static_cast<size_t>(progs.edict_size));
+}

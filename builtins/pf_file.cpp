@@ -1,10 +1,172 @@
-// builtins/pf_file.cpp: the file, input and system builtins (not built yet).
-#include "builtins/builtins.h"
+// builtins/pf_file.cpp: the file, input and system builtins: words from
+// standard input, environment values, commands, and files by descriptor.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void PF_ReadWord() { PF_Unimplemented(); }
-void PF_GetEnv() { PF_Unimplemented(); }
-void PF_System() { PF_Unimplemented(); }
-void PF_FileOpen() { PF_Unimplemented(); }
-void PF_FileClose() { PF_Unimplemented(); }
-void PF_FileReadLine() { PF_Unimplemented(); }
-void PF_FileWrite() { PF_Unimplemented(); }
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "builtins/builtins.h"
+#include "exec/exec.h"
+#include "progs/pr_strings.h"
+
+// TEMPORARY until PF_JoinArgs lands with its flag: a weak stand-in that the real definition replaces.
+__attribute__((weak)) bool join_text_truncated = false;
+
+static_assert(INPUT_WORD_SIZE == 1024, "PF_ReadWord's scanf width is INPUT_WORD_SIZE - 1");
+
+// Characters that one PF_FileReadLine result holds.
+constexpr int LINE_TEXT_CHARS = TEMP_TEXT_SIZE - 1;
+
+// Bytes that PF_FileReadLine read past a full line result, by descriptor:
+// the next call on that descriptor starts with it.
+static std::unordered_map<int, unsigned char> held_bytes;
+
+// The text of parameter [i]; a reference that designates no text is refused.
+static const char* ParmText(int i) {
+    int32_t ref = PF_ParmInt(i);
+    const char* text = PR_StringText(ref);
+    if (!text) PR_RuntimeError("bad string reference %d", ref);
+    return text;
+}
+
+// Parameter [i] as an integer, truncated toward zero; values beyond the
+// 32-bit range saturate and a NaN counts as 0.
+static int32_t ParmTruncated(int i) {
+    double v = std::trunc(static_cast<double>(PF_ParmFloat(i)));
+    if (v != v) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// The joined texts from parameter [start] on, refused when they do not fit
+// the join buffer: [who] acts on the text, so a cut one would name
+// something else.
+static const char* JoinWhole(int32_t start, const char* who, const char* what) {
+    const char* text = PF_JoinArgs(start);
+    if (join_text_truncated)
+        PR_RuntimeError("%s: the %s exceeds %d characters", who, what, JOIN_TEXT_SIZE - 1);
+    return text;
+}
+
+// PF_ReadWord (30): the next white-space delimited word of standard input,
+// in input_word_buffer. At the end of input the buffer keeps the previous
+// word. A longer word than the buffer holds comes in pieces, one per call.
+// Standard output is flushed first so that a prompt shows.
+void PF_ReadWord() {
+    fflush(stdout);
+    if (scanf("%1023s", input_word_buffer) != 1) {
+        // end of input: the previous word stays
+    }
+    PF_Return()->i = REF_INPUT_WORD;
+}
+
+// PF_GetEnv (31): the value of the variable that the joined texts name, or
+// the null reference when it is not set.
+void PF_GetEnv() {
+    const char* name = JoinWhole(0, "PF_GetEnv", "variable name");
+    const char* value = getenv(name);
+    PF_Return()->i = value ? PR_EnvironmentTextRef(value) : 0;
+}
+
+// PF_System (32): runs the joined texts through the command interpreter and
+// waits for it; its status is not passed on. Standard output is flushed
+// first so that the command's output follows what the program printed.
+void PF_System() {
+    const char* command = JoinWhole(0, "PF_System", "command");
+    fflush(stdout);
+    if (system(command) == -1) {
+        // the command could not be started; nothing is reported
+    }
+}
+
+// PF_FileOpen (40): opens the file named by parameter 0 in the mode of
+// parameter 1: 0 reads, 1 appends (creating), any other value empties the
+// file first (creating). New files get read and write for the owner, under
+// the umask. The descriptor, or -1, is returned as a float.
+void PF_FileOpen() {
+    const char* name = ParmText(0);
+    int32_t mode = ParmTruncated(1);
+    int flags;
+    if (mode == 0)
+        flags = O_RDONLY;
+    else if (mode == 1)
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else
+        flags = O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
+    int fd = open(name, flags, S_IRUSR | S_IWUSR);
+    if (fd >= 0) held_bytes.erase(fd);
+    PF_Return()->f = static_cast<float>(fd);
+}
+
+// PF_FileClose (41): closes the descriptor of parameter 0; failures are not
+// reported. Standard output is flushed before descriptor 1 closes.
+void PF_FileClose() {
+    int32_t fd = ParmTruncated(0);
+    if (fd == 1) fflush(stdout);
+    held_bytes.erase(fd);
+    close(fd);
+}
+
+// Reads one byte of [fd] into [*byte]; the count read, 0 at the end and -1
+// on failure, as the low-level read gives it.
+static ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
+
+// PF_FileReadLine (42): the next line of the descriptor of parameter 0,
+// read one byte per read, in temp_text_buffer without its LF. A CR after
+// the first byte is dropped and the byte behind it takes its place. An
+// empty line and the end of the file both give the null reference. A line
+// longer than 127 characters comes in pieces of 127, one per call; the LF
+// right behind a full piece is consumed with it, so that a line of exactly
+// 127 characters reads as one line.
+void PF_FileReadLine() {
+    int fd = ParmTruncated(0);
+    char* text = temp_text_buffer;
+    memset(text, 0, LINE_TEXT_CHARS);
+    int q = 0;
+    auto held = held_bytes.find(fd);
+    if (held != held_bytes.end()) {
+        text[0] = static_cast<char>(held->second);
+        held_bytes.erase(held);
+    } else {
+        ReadByte(fd, &text[0]);
+    }
+    while (text[q] != '\n') {
+        if (q + 1 == LINE_TEXT_CHARS) {
+            // The piece is full: look at one more byte. An LF (after the CR
+            // rule) ends the line here; any other byte waits for the next call.
+            q++;
+            char next = 0;
+            if (ReadByte(fd, &next) > 0) {
+                if (next == '\r') ReadByte(fd, &next);
+                if (next != '\n') held_bytes[fd] = static_cast<unsigned char>(next);
+            }
+            break;
+        }
+        q++;
+        ssize_t count = ReadByte(fd, &text[q]);
+        if (text[q] == '\r') ReadByte(fd, &text[q]);
+        if (count <= 0) break;
+    }
+    text[q] = '\0';
+    PF_Return()->i = text[0] ? REF_TEMP_TEXT : 0;
+}
+
+// PF_FileWrite (43): writes the joined texts of parameters 1 on to the
+// descriptor of parameter 0 with one write, no newline added. Standard
+// output is flushed before a write to descriptor 1 or 2 so that the texts
+// keep their order with what the program printed.
+void PF_FileWrite() {
+    int32_t fd = ParmTruncated(0);
+    const char* text = JoinWhole(1, "PF_FileWrite", "text to write");
+    size_t length = strlen(text);
+    if (fd == 1 || fd == 2) fflush(stdout);
+    if (length > 0 && write(fd, text, length) < 0) {
+        // failures are not reported
+    }
+}

@@ -1,10 +1,108 @@
-// builtins/pf_string.cpp: the string builtins (not built yet).
-#include "builtins/builtins.h"
+// builtins/pf_string.cpp: the string builtins: heap copies and their release,
+// length, concatenation, substrings and the conversions to float and vector.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
-void PF_HeapString() { PF_Unimplemented(); }
-void PF_FreeString() { PF_Unimplemented(); }
-void PF_StrLen() { PF_Unimplemented(); }
-void PF_StrCat() { PF_Unimplemented(); }
-void PF_Substring() { PF_Unimplemented(); }
-void PF_TextToFloat() { PF_Unimplemented(); }
-void PF_TextToVector() { PF_Unimplemented(); }
+#include "builtins/builtins.h"
+#include "exec/exec.h"
+#include "progs/pr_strings.h"
+
+// The text of parameter [i]; a reference that designates no text (a freed
+// heap copy among them) is an error of the program and is never read.
+static const char* ParmText(int i) {
+    int32_t ref = PF_ParmInt(i);
+    const char* text = PR_StringText(ref);
+    if (!text) PR_RuntimeError("bad string reference %d", ref);
+    return text;
+}
+
+// Parameter [i] as an integer, truncated toward zero; values beyond the
+// 32-bit range saturate and a NaN counts as 0.
+static int32_t ParmTruncated(int i) {
+    double v = std::trunc(static_cast<double>(PF_ParmFloat(i)));
+    if (v != v) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// PF_HeapString (33): a heap copy of the text of parameter 0, which lives
+// until PF_FreeString releases it.
+void PF_HeapString() {
+    const char* text = ParmText(0);
+    size_t length = strlen(text);
+    char* copy = static_cast<char*>(malloc(length + 1));
+    if (!copy) PR_RuntimeError("PF_HeapString: out of memory for a copy of %zu bytes", length + 1);
+    memcpy(copy, text, length + 1);
+    PF_Return()->i = PR_NewRuntimeText(copy, TEXT_HEAP);
+}
+
+// PF_FreeString (34): frees the heap copy behind parameter 0 and zeroes the
+// parameter word. A reference with no live heap copy behind it (a text of
+// the file, a buffer, a copy freed already) is refused before the heap is
+// touched; the reference of a freed copy designates no text from then on.
+void PF_FreeString() {
+    int32_t ref = PF_ParmInt(0);
+    char* block = PR_ReleaseHeapText(ref);
+    if (!block) PR_RuntimeError("PF_FreeString: reference %d is not a live heap string", ref);
+    free(block);
+    PF_Parm(0)->i = 0;
+}
+
+// PF_StrLen (35): the bytes before the terminator, as a float.
+void PF_StrLen() { PF_Return()->f = static_cast<float>(strlen(ParmText(0))); }
+
+// PF_StrCat (36): the text of parameter 0 followed by the joined texts of
+// parameters 1 on, in concat_text_buffer. The buffer is cleared over its
+// first 127 bytes before any argument is read, so an earlier result of this
+// builtin reads as the empty text. A joined rest longer than the join
+// buffer holds, or a result longer than concat_text_buffer holds, is refused.
+void PF_StrCat() {
+    memset(concat_text_buffer, 0, 127);
+    const char* rest = PF_JoinArgs(1);
+    if (join_text_truncated)
+        PR_RuntimeError("PF_StrCat: the texts after the first exceed %d characters", JOIN_TEXT_SIZE - 1);
+    const char* first = ParmText(0);
+    size_t first_length = strlen(first), rest_length = strlen(rest);
+    if (first_length + rest_length > CONCAT_TEXT_SIZE - 1)
+        PR_RuntimeError("PF_StrCat: the result exceeds %d characters", CONCAT_TEXT_SIZE - 1);
+    memmove(concat_text_buffer, first, first_length);
+    memcpy(concat_text_buffer + first_length, rest, rest_length);
+    concat_text_buffer[first_length + rest_length] = '\0';
+    PF_Return()->i = REF_CONCAT_TEXT;
+}
+
+// PF_Substring (37): at most [length] characters of the text from [start]
+// on, in temp_text_buffer. A start beyond the text becomes its last
+// position, a negative start 0, a negative length 0. The result is cut at
+// the 127 characters the buffer holds; the text may itself lie in it.
+void PF_Substring() {
+    const char* s = ParmText(0);
+    int32_t start = ParmTruncated(1), length = ParmTruncated(2);
+    size_t text_length = strlen(s);
+    int32_t L = text_length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(text_length);
+    if (start > L) start = L - 1;
+    if (start < 0) start = 0;
+    if (length < 0) length = 0;
+    int32_t count = length < L - start ? length : L - start;
+    if (count > TEMP_TEXT_SIZE - 1) count = TEMP_TEXT_SIZE - 1;
+    memmove(temp_text_buffer, s + start, static_cast<size_t>(count));
+    temp_text_buffer[count] = '\0';
+    PF_Return()->i = REF_TEMP_TEXT;
+}
+
+// PF_TextToFloat (38): the leading number of the text by atof, 0 if none.
+void PF_TextToFloat() { PF_Return()->f = static_cast<float>(atof(ParmText(0))); }
+
+// PF_TextToVector (39): three numbers separated by blanks; blanks and single
+// quotes before each are skipped, and components past the text's end are 0.
+void PF_TextToVector() {
+    const char* p = ParmText(0);
+    PR_Word* r = PF_Return();
+    for (int i = 0; i < 3; i++) {
+        while (*p == ' ' || *p == '\'') p++;
+        r[i].f = static_cast<float>(atof(p));
+        while (*p && *p != ' ') p++;
+    }
+}
