@@ -1,12 +1,82 @@
-// builtins/pf_console.cpp: output, conversion and control builtins (not built yet).
+// builtins/pf_console.cpp: the output, conversion and control builtins (0, 1,
+// 8, 9, 10, 12, 13) and PF_JoinArgs, which joins text arguments.
+#include <cstdio>
+#include <cstring>
+
 #include "builtins/builtins.h"
 #include "exec/exec.h"
+#include "progs/pr_strings.h"
 
+bool join_text_truncated;
+
+namespace {
+
+// The text of string argument [i]; a reference that designates no text is
+// an error of the compiled program.
+const char* ArgumentText(int32_t i) {
+    int32_t ref = PF_ParmInt(i);
+    const char* text = PR_StringText(ref);
+    if (!text) PR_RuntimeError("bad string reference %d", ref);
+    return text;
+}
+
+}  // namespace
+
+// Joins the texts of parameters [start] to builtin_argc - 1 into
+// join_text_buffer. The joined text is cut at 255 characters; then
+// join_text_truncated is set, so that builtins acting on the text can refuse
+// it. Every argument is checked, also those that no longer fit.
+const char* PF_JoinArgs(int32_t start) {
+    size_t used = 0;
+    join_text_buffer[0] = '\0';
+    join_text_truncated = false;
+    for (int32_t i = start < 0 ? 0 : start; i < builtin_argc; i++) {
+        const char* text = ArgumentText(i);
+        size_t len = strlen(text);
+        size_t room = JOIN_TEXT_SIZE - 1 - used;
+        if (len > room) {
+            len = room;
+            join_text_truncated = true;
+        }
+        memcpy(join_text_buffer + used, text, len);
+        used += len;
+        join_text_buffer[used] = '\0';
+    }
+    return join_text_buffer;
+}
+
+// Builtin 0: fills slot 0 of the table; no call can reach it.
 void PF_Unimplemented() { PR_RuntimeError("unimplemented builtin"); }
-void PF_Break() { PF_Unimplemented(); }
-void PF_Print() { PF_Unimplemented(); }
-void PF_FloatToText() { PF_Unimplemented(); }
-void PF_VectorToText() { PF_Unimplemented(); }
-void PF_TraceOn() { PF_Unimplemented(); }
-void PF_TraceOff() { PF_Unimplemented(); }
-const char* PF_JoinArgs(int32_t) { return join_text_buffer; }
+
+// Builtin 1: prints a fixed line and goes on.
+void PF_Break() { printf("break statement\n"); }
+
+// Builtin 8: prints its text arguments one after another, no newline added.
+// The output is that of the joined text, but never cut: every argument is
+// checked first, then each is printed in full.
+void PF_Print() {
+    for (int32_t i = 0; i < builtin_argc; i++) ArgumentText(i);
+    for (int32_t i = 0; i < builtin_argc; i++) printf("%s", ArgumentText(i));
+}
+
+// Builtin 9: the float argument in the form "%g", in temp_text_buffer.
+void PF_FloatToText() {
+    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "%g", static_cast<double>(PF_ParmFloat(0)));
+    PF_Return()->i = REF_TEMP_TEXT;
+}
+
+// Builtin 10: the vector argument in the form "'%5.1f %5.1f %5.1f'", in
+// temp_text_buffer. Only components near the largest float make the text
+// longer than the buffer's 127 characters; it is then cut there.
+void PF_VectorToText() {
+    const PR_Word* v = PF_Parm(0);
+    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "'%5.1f %5.1f %5.1f'", static_cast<double>(v[0].f),
+             static_cast<double>(v[1].f), static_cast<double>(v[2].f));
+    PF_Return()->i = REF_TEMP_TEXT;
+}
+
+// Builtin 12: prints every statement from the next one on.
+void PF_TraceOn() { trace_enabled = 1; }
+
+// Builtin 13: stops printing statements.
+void PF_TraceOff() { trace_enabled = 0; }

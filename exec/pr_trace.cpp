@@ -1,7 +1,91 @@
-// exec/pr_trace.cpp: statement trace lines and the profile report (not built yet).
+// exec/pr_trace.cpp: statement trace lines with their operand texts, and the
+// profile report of the functions charged the most statements.
+#include <cstdio>
+#include <cstring>
+
+#include "entity/edict.h"
 #include "exec/exec.h"
 
-void PR_TraceStatement(const Statement*) {}
-const char* PR_GlobalText(int32_t) { return ""; }
-const char* PR_GlobalNameText(int32_t) { return ""; }
-void PR_ProfileReport() {}
+namespace {
+
+constexpr int OPERAND_TEXT_SIZE = 128;
+constexpr int OPERAND_COLUMNS = 20;  // operand texts are widened to this, then one blank
+constexpr int PROFILE_LINES = 10;    // the report lists at most this many functions
+
+// Widens the text in [buffer] to OPERAND_COLUMNS with blanks and ends it
+// with one more blank. A text is cut at OPERAND_TEXT_SIZE - 2 characters when
+// it is formatted, so the closing blank always fits.
+const char* CloseOperandText(char* buffer) {
+    size_t len = strlen(buffer);
+    while (len < OPERAND_COLUMNS) buffer[len++] = ' ';
+    buffer[len++] = ' ';
+    buffer[len] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
+// The operand text of global word [index] with its definition's name and
+// value: "index(name)value", or "index(?]" when no global is defined there.
+const char* PR_GlobalText(int32_t index) {
+    static char buffer[OPERAND_TEXT_SIZE];
+    const Definition* d = PR_GlobalAtOffset(index);
+    if (!d)
+        snprintf(buffer, sizeof buffer - 1, "%i(?]", index);
+    else
+        snprintf(buffer, sizeof buffer - 1, "%i(%s)%s", index, progs.strings + d->name,
+                 PR_ValueText(d->type, progs.globals + index));
+    return CloseOperandText(buffer);
+}
+
+// The operand text of global word [index] with its definition's name only.
+const char* PR_GlobalNameText(int32_t index) {
+    static char buffer[OPERAND_TEXT_SIZE];
+    const Definition* d = PR_GlobalAtOffset(index);
+    if (!d)
+        snprintf(buffer, sizeof buffer - 1, "%i(?]", index);
+    else
+        snprintf(buffer, sizeof buffer - 1, "%i(%s)", index, progs.strings + d->name);
+    return CloseOperandText(buffer);
+}
+
+// Prints [st] as one line: the op's name in 11 columns, then the operands,
+// read ones with their values and written ones by name.
+void PR_TraceStatement(const Statement* st) {
+    unsigned op = st->op;
+    if (op < OP_COUNT) {
+        const char* name = opcode_names[op];
+        printf("%s ", name);
+        for (size_t i = strlen(name); i < 10; i++) putchar(' ');
+    }
+    if (op == OP_IF || op == OP_IFNOT) {
+        printf("%sbranch %i", PR_GlobalText(st->a), static_cast<int16_t>(st->b));
+    } else if (op == OP_GOTO) {
+        printf("branch %i", static_cast<int16_t>(st->a));
+    } else if (op >= OP_STORE_F && op <= OP_STORE_FNC) {
+        printf("%s", PR_GlobalText(st->a));
+        printf("%s", PR_GlobalNameText(st->b));
+    } else {
+        if (st->a) printf("%s", PR_GlobalText(st->a));
+        if (st->b) printf("%s", PR_GlobalText(st->b));
+        if (st->c) printf("%s", PR_GlobalNameText(st->c));
+    }
+    printf("\n");
+}
+
+// Lists the functions with the highest counts, at most PROFILE_LINES of
+// them, highest first and the lowest number first among equals; clears every
+// count above 0, listed or not.
+void PR_ProfileReport() {
+    FunctionRecord* functions = progs.functions;
+    int32_t count = progs.header->function_count;
+    for (int printed = 0;; printed++) {
+        FunctionRecord* best = nullptr;
+        for (int32_t i = 0; i < count; i++)
+            if (functions[i].profile_count > 0 && (!best || functions[i].profile_count > best->profile_count))
+                best = &functions[i];
+        if (!best) return;
+        if (printed < PROFILE_LINES) printf("%7i %s\n", best->profile_count, progs.strings + best->name);
+        best->profile_count = 0;
+    }
+}
