@@ -14,9 +14,6 @@
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
 
-// TEMPORARY until PF_JoinArgs lands with its flag: a weak stand-in that the real definition replaces.
-__attribute__((weak)) bool join_text_truncated = false;
-
 static_assert(INPUT_WORD_SIZE == 1024, "PF_ReadWord's scanf width is INPUT_WORD_SIZE - 1");
 
 // Characters that one PF_FileReadLine result holds.

@@ -1,0 +1,330 @@
+// The file, input and system builtins called directly, on files in a
+// temporary folder: open modes and permissions, lines read byte by byte with
+// the CR, empty-line and 127-character rules, writes, close, words from
+// standard input, environment values and commands.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "test_builtins_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class Files : public Builtins {
+  protected:
+    // Opens [path] in [mode]; returns the descriptor word 1 holds.
+    float Open(const std::string& path, float mode) {
+        SetParmInt(0, HeapText(path));
+        SetParmFloat(1, mode);
+        builtin_argc = 2;
+        PF_FileOpen();
+        return PF_Return()->f;
+    }
+    void Close(float fd) {
+        SetParmFloat(0, fd);
+        builtin_argc = 1;
+        PF_FileClose();
+    }
+    // The next line of [fd]: its text, or "<0>" for the null reference.
+    std::string ReadLine(float fd) {
+        SetParmFloat(0, fd);
+        builtin_argc = 1;
+        PF_FileReadLine();
+        int32_t ref = PF_Return()->i;
+        if (ref == 0) return "<0>";
+        EXPECT_EQ(ref, REF_TEMP_TEXT);
+        return TextOf(ref);
+    }
+    void Write(float fd, const std::vector<std::string>& texts) {
+        SetParmFloat(0, fd);
+        for (size_t i = 0; i < texts.size(); i++) SetParmInt(static_cast<int>(i) + 1, HeapText(texts[i]));
+        builtin_argc = static_cast<int32_t>(texts.size()) + 1;
+        PF_FileWrite();
+    }
+    // Calls a builtin that joins [texts] from parameter 0.
+    void CallTexts(PF_Builtin b, const std::vector<std::string>& texts) {
+        for (size_t i = 0; i < texts.size(); i++) SetParmInt(static_cast<int>(i), HeapText(texts[i]));
+        builtin_argc = static_cast<int32_t>(texts.size());
+        b();
+    }
+};
+
+// --- reading lines ---
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> reads;  // results of successive calls; "<0>" the null reference
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class LineReads : public Files, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineReads, Results) {
+    const LineCase& c = GetParam();
+    std::string path = TempPath(std::string("line_") + c.name);
+    WriteFile(path, c.bytes);
+    float fd = Open(path, 0);
+    ASSERT_GE(fd, 3.0f);
+    for (size_t i = 0; i < c.reads.size(); i++) EXPECT_EQ(ReadLine(fd), c.reads[i]) << "read " << i;
+    Close(fd);
+}
+
+const std::string k127(127, 'a');
+const std::string k128(128, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineReads,
+    ::testing::Values(
+        LineCase{"last_line_without_lf", "abc\nde", {"abc", "de", "<0>", "<0>"}},
+        LineCase{"empty_line_reads_as_null", "abc\n\nde\n", {"abc", "<0>", "de", "<0>"}},
+        LineCase{"empty_file", "", {"<0>", "<0>"}},
+        LineCase{"lone_cr_inside_is_dropped", "ab\rcd\n", {"abcd", "<0>"}},
+        LineCase{"cr_lf_end", "ab\r\nx\r\n", {"ab", "x", "<0>"}},
+        LineCase{"first_byte_cr_stays", "\r\nq\n", {"\r", "q", "<0>"}},
+        LineCase{"second_cr_in_a_row_stays", "a\r\r\nb", {"a\r", "b", "<0>"}},
+        LineCase{"cr_at_end_of_file_stays", "ab\r", {"ab\r", "<0>"}},
+        LineCase{"exactly_127_is_one_line", k127 + "\nx\n", {k127, "x", "<0>"}},
+        LineCase{"exactly_127_with_cr_lf", k127 + "\r\nz", {k127, "z", "<0>"}},
+        LineCase{"exactly_127_at_end_of_file", k127, {k127, "<0>"}},
+        LineCase{"128_comes_in_two_pieces", k128 + "\nc\n", {std::string(127, 'b'), "b", "c", "<0>"}},
+        LineCase{"254_two_full_pieces", std::string(254, 'd') + "\ny",
+                 {std::string(127, 'd'), std::string(127, 'd'), "y", "<0>"}},
+        LineCase{"piece_then_cr_rule", k127 + "\rqr\n", {k127, "qr", "<0>"}},
+        LineCase{"300_without_lf", std::string(300, 'e'),
+                 {std::string(127, 'e'), std::string(127, 'e'), std::string(46, 'e'), "<0>"}}));
+
+TEST_F(Files, ReadLineOnADescriptorThatIsNotOpenGivesNull) {
+    PF_Return()->i = 12345;
+    EXPECT_EQ(ReadLine(987), "<0>");
+    EXPECT_EQ(ReadLine(-1), "<0>");
+}
+
+TEST_F(Files, ReadLineAfterALongerResultLeavesOnlyTheNewLine) {
+    std::string path = TempPath("line_after_long");
+    WriteFile(path, "ab\n");
+    CallRefs(PF_EntityToText, {ED_NumberToRef(200)});  // fills temp_text_buffer
+    float fd = Open(path, 0);
+    EXPECT_EQ(ReadLine(fd), "ab");
+    Close(fd);
+}
+
+TEST_F(Files, ReopenedDescriptorForgetsAHeldByte) {
+    std::string a = TempPath("held_a"), b = TempPath("held_b");
+    WriteFile(a, k128 + "\n");
+    WriteFile(b, "fresh\n");
+    float fd = Open(a, 0);
+    EXPECT_EQ(ReadLine(fd), std::string(127, 'b'));
+    Close(fd);
+    float again = Open(b, 0);
+    EXPECT_EQ(again, fd) << "the descriptor number is reused";
+    EXPECT_EQ(ReadLine(again), "fresh");
+    Close(again);
+}
+
+// --- open modes, permissions, writes ---
+
+TEST_F(Files, ModeZeroReadsAndNeverCreates) {
+    std::string path = TempPath("missing");
+    EXPECT_EQ(Open(path, 0), -1.0f);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(Open(TempPath("no_such_dir/x"), 1), -1.0f);
+    EXPECT_EQ(Open("", 0), -1.0f);
+}
+
+TEST_F(Files, ModeOneAppendsAndOtherModesEmptyFirst) {
+    std::string path = TempPath("append");
+    for (int i = 0; i < 2; i++) {
+        float fd = Open(path, 1);
+        ASSERT_GE(fd, 3.0f);
+        Write(fd, {i == 0 ? "first\n" : "second\n"});
+        Close(fd);
+    }
+    EXPECT_EQ(ReadFile(path), "first\nsecond\n");
+    float fd = Open(path, 2);
+    Write(fd, {"new"});
+    Close(fd);
+    EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST_F(Files, ModeIsTruncatedTowardZero) {
+    struct {
+        float mode;
+        const char* after;  // file content after a write of "W" to "old"
+    } cases[] = {{0.7f, "old"}, {-0.5f, "old"}, {1.9f, "oldW"}, {1.0f, "oldW"},
+                 {2.0f, "W"},   {-1.0f, "W"},   {1e10f, "W"},    {NAN, "old"}};
+    for (auto& c : cases) {
+        std::string path = TempPath("mode");
+        WriteFile(path, "old");
+        float fd = Open(path, c.mode);
+        ASSERT_GE(fd, 3.0f) << c.mode;
+        Write(fd, {"W"});
+        Close(fd);
+        EXPECT_EQ(ReadFile(path), c.after) << "mode " << c.mode;
+    }
+}
+
+TEST_F(Files, NewFilesAreReadAndWriteForTheOwnerUnderTheUmask) {
+    struct {
+        mode_t umask_bits;
+        mode_t expected;
+    } cases[] = {{022, 0600}, {0, 0600}, {0277, 0400}};
+    for (auto& c : cases) {
+        for (float mode : {1.0f, 2.0f}) {
+            std::string path = TempPath("perm_" + std::to_string(c.umask_bits) + "_" + std::to_string(int(mode)));
+            mode_t old = umask(c.umask_bits);
+            float fd = Open(path, mode);
+            umask(old);
+            ASSERT_GE(fd, 3.0f);
+            Close(fd);
+            struct stat st;
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.expected) << path;
+        }
+    }
+}
+
+TEST_F(Files, WriteJoinsItsTextsAndAddsNothing) {
+    std::string path = TempPath("write");
+    float fd = Open(path, 2);
+    PF_Return()->f = 42.0f;
+    Write(fd, {"x", "y"});
+    Write(fd, {});
+    Write(fd, {"%s%d", "\n"});
+    Write(fd, {std::string(255, 'w')});
+    EXPECT_EQ(PF_Return()->f, 42.0f) << "write and close leave word 1";
+    Close(fd);
+    EXPECT_EQ(PF_Return()->f, 42.0f);
+    EXPECT_EQ(ReadFile(path), "xy%s%d\n" + std::string(255, 'w'));
+    // Writing to a closed descriptor is not reported.
+    Write(fd, {"lost"});
+    EXPECT_EQ(ReadFile(path), "xy%s%d\n" + std::string(255, 'w'));
+}
+
+TEST_F(Files, WriteRefusesATextLongerThanTheJoinBuffer) {
+    std::string path = TempPath("write_long");
+    float fd = Open(path, 2);
+    EXPECT_PROGRAM_ERROR(Write(fd, {std::string(200, 'a'), std::string(56, 'b')}),
+                         "PF_FileWrite: the text to write exceeds 255 characters");
+    Close(fd);
+    EXPECT_EQ(ReadFile(path), "") << "nothing of a refused text is written";
+}
+
+TEST_F(Files, WrittenFileReadsBackLineByLine) {
+    std::string path = TempPath("roundtrip");
+    float fd = Open(path, 2);
+    Write(fd, {"one\n", "two\n"});
+    Close(fd);
+    fd = Open(path, 0);
+    EXPECT_EQ(ReadLine(fd), "one");
+    EXPECT_EQ(ReadLine(fd), "two");
+    EXPECT_EQ(ReadLine(fd), "<0>");
+    Close(fd);
+    EXPECT_EQ(ReadLine(fd), "<0>") << "a closed descriptor reads as the end";
+}
+
+// --- standard input ---
+
+class StandardInput : public Files {
+  protected:
+    void Feed(const std::string& bytes) {
+        std::string path = TempPath("stdin");
+        WriteFile(path, bytes);
+        ASSERT_NE(freopen(path.c_str(), "r", stdin), nullptr);
+    }
+    std::string Next() {
+        builtin_argc = 0;
+        PF_ReadWord();
+        EXPECT_EQ(PF_Return()->i, REF_INPUT_WORD);
+        return TextOf(PF_Return()->i);
+    }
+};
+
+TEST_F(StandardInput, WordsThenThePreviousWordAtTheEnd) {
+    Feed("two words\n");
+    EXPECT_EQ(Next(), "two");
+    EXPECT_EQ(Next(), "words");
+    EXPECT_EQ(Next(), "words");
+    EXPECT_EQ(Next(), "words");
+}
+
+TEST_F(StandardInput, WhiteSpaceOfEveryKindSeparates) {
+    Feed("\t\n  alpha\tbeta\r\ngamma  \n\n");
+    EXPECT_EQ(Next(), "alpha");
+    EXPECT_EQ(Next(), "beta");
+    EXPECT_EQ(Next(), "gamma");
+    EXPECT_EQ(Next(), "gamma");
+}
+
+TEST_F(StandardInput, ALongerWordComesInPieces) {
+    std::string word(INPUT_WORD_SIZE - 1, 'x');
+    Feed(word + "tail next");
+    EXPECT_EQ(Next(), word);
+    EXPECT_EQ(Next(), "tail");
+    EXPECT_EQ(Next(), "next");
+}
+
+// --- environment and commands ---
+
+TEST_F(Files, GetEnvGivesTheValueInPlaceOrNull) {
+    setenv("PROGSVM_TEST_VAR", "some value", 1);
+    unsetenv("PROGSVM_TEST_UNSET");
+    CallTexts(PF_GetEnv, {"PROGSVM_", "TEST_VAR"});
+    int32_t ref = PF_Return()->i;
+    EXPECT_EQ(TextOf(ref), "some value");
+    EXPECT_EQ(PR_StringKind(ref), TEXT_ENVIRONMENT);
+    CallTexts(PF_GetEnv, {"PROGSVM_TEST_VAR"});
+    EXPECT_EQ(PF_Return()->i, ref) << "the same value keeps its reference";
+    CallTexts(PF_GetEnv, {"PROGSVM_TEST_UNSET"});
+    EXPECT_EQ(PF_Return()->i, 0);
+    CallTexts(PF_GetEnv, {});
+    EXPECT_EQ(PF_Return()->i, 0) << "the empty name is never set";
+    setenv("PROGSVM_TEST_EMPTY", "", 1);
+    CallTexts(PF_GetEnv, {"PROGSVM_TEST_EMPTY"});
+    EXPECT_NE(PF_Return()->i, 0);
+    EXPECT_EQ(TextOf(PF_Return()->i), "");
+}
+
+TEST_F(Files, GetEnvRefusesANameLongerThanTheJoinBuffer) {
+    EXPECT_PROGRAM_ERROR(CallTexts(PF_GetEnv, {std::string(250, 'N'), "123456"}),
+                         "PF_GetEnv: the variable name exceeds 255 characters");
+}
+
+TEST_F(Files, SystemRunsTheJoinedCommandAndWaits) {
+    std::string path = TempPath("system_made");
+    PF_Return()->f = 5.0f;
+    CallTexts(PF_System, {"echo made >", path});
+    EXPECT_EQ(ReadFile(path), "made\n") << "the command has ended when the builtin returns";
+    CallTexts(PF_System, {"exit 3"});
+    CallTexts(PF_System, {"no-such-command-here 2>/dev/null"});
+    EXPECT_EQ(PF_Return()->f, 5.0f) << "word 1 keeps its content";
+}
+
+TEST_F(Files, SystemRefusesACommandLongerThanTheJoinBuffer) {
+    std::string path = TempPath("system_refused");
+    std::string command = "touch " + path + " #" + std::string(255, 'x');
+    EXPECT_PROGRAM_ERROR(CallTexts(PF_System, {command}), "PF_System: the command exceeds 255 characters");
+    EXPECT_FALSE(Exists(path)) << "a refused command never runs";
+}
+
+}  // namespace
