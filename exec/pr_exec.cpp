@@ -70,8 +70,16 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 // until the call depth is back at [entry_depth]. [kGuardEnd] adds the test
 // for running past the last statement; only files whose last statement can
 // fall through need it, so the common instance has no such test.
+// GCC merges the identical tails of the instruction cases into one shared
+// dispatch jump, which costs the threaded dispatch its point; keep them apart.
+#if PR_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
+#define PR_LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping")))
+#else
+#define PR_LOOP_ATTRIBUTES
+#endif
+
 template <bool kGuardEnd>
-void RunStatements(const int32_t entry_depth, const int32_t first) {
+PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
