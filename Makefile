@@ -1,9 +1,11 @@
 # Top-level entry points; CMake does the building.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan test-asan clean
+.PHONY: all build test demo asan test-asan fuzz-build fuzz clean
 
 all: build
 
@@ -26,8 +28,25 @@ $(ASAN_BUILD)/Makefile:
 asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# A sanitizer report ends the process with status 86, never with the 1 of
+# an ordinary "Error:" exit, so no test can mistake one for the other.
+SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
+
 test-asan: asan
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets need clang; `make fuzz` seeds their corpora from the
+# test cases (assembled with the regular build's progstool) and runs each
+# target for FUZZ_SECONDS seconds. Findings land in $(FUZZ_BUILD)/findings/.
+$(FUZZ_BUILD)/Makefile:
+	@command -v clang++ >/dev/null || { echo "missing: clang++ (apt-get install clang libclang-rt-14-dev)"; exit 1; }
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: $(FUZZ_BUILD)/Makefile
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: build fuzz-build
+	bash fuzz/run.sh $(BUILD) $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

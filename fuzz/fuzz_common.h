@@ -1,0 +1,14 @@
+// fuzz/fuzz_common.h: what every fuzz target shares: set-up, the reset of
+// the process state between inputs, and running a step that may fail.
+#pragma once
+
+// Once per process: standard output goes to /dev/null, with the usual buffer.
+void FUZZ_Init();
+
+// Frees the program image, the pool and the run-time texts and returns the
+// execution state, the shared buffers and the random sequence to their start.
+void FUZZ_Reset();
+
+// Runs [step]; false when it ended through the fatal path, which in this
+// build unwinds back here instead of ending the process.
+bool FUZZ_Run(void (*step)());

@@ -1,0 +1,47 @@
+// fuzz/fuzz_standins.cpp: the fuzz build's file, input and system builtins.
+// They read their arguments as the real ones do but touch nothing outside
+// the process: no command runs, no file is opened, no input is read.
+#include <cstring>
+
+#include "builtins/builtins.h"
+#include "exec/exec.h"
+#include "progs/pr_strings.h"
+
+// The text of parameter [i]; a reference that designates no text is refused,
+// as the real file builtins refuse it.
+static const char* ParmText(int i) {
+    int32_t ref = PF_ParmInt(i);
+    const char* text = PR_StringText(ref);
+    if (!text) PR_RuntimeError("bad string reference %d", ref);
+    return text;
+}
+
+// PF_ReadWord (30): behaves as at the end of input: the previous word stays.
+void PF_ReadWord() { PF_Return()->i = REF_INPUT_WORD; }
+
+// PF_GetEnv (31): joins the name and finds no variable.
+void PF_GetEnv() {
+    PF_JoinArgs(0);
+    PF_Return()->i = 0;
+}
+
+// PF_System (32): joins the command and runs nothing.
+void PF_System() { PF_JoinArgs(0); }
+
+// PF_FileOpen (40): reads the name and fails to open, as for a missing file.
+void PF_FileOpen() {
+    ParmText(0);
+    PF_Return()->f = -1.0f;
+}
+
+// PF_FileClose (41): nothing is open, so nothing closes.
+void PF_FileClose() {}
+
+// PF_FileReadLine (42): every descriptor is at its end.
+void PF_FileReadLine() {
+    memset(temp_text_buffer, 0, TEMP_TEXT_SIZE - 1);
+    PF_Return()->i = 0;
+}
+
+// PF_FileWrite (43): joins the texts and writes them nowhere.
+void PF_FileWrite() { PF_JoinArgs(1); }

@@ -1,0 +1,49 @@
+#!/bin/bash
+# fuzz/run.sh BUILD FUZZ_BUILD SECONDS: seeds the corpora and runs each fuzz
+# target for SECONDS seconds. BUILD holds the regular progstool (for
+# assembling the test cases); FUZZ_BUILD the fuzz targets. Ends with status 1
+# when a target found an input that crashes, hangs or trips a sanitizer; the
+# input is left in FUZZ_BUILD/findings/.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$1 fuzz_build=$2 seconds=$3
+findings=$fuzz_build/findings
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext "$findings"
+
+# Seeds: every test case assembled, the entity files beside the cases, and
+# the programs and texts that fuzz_seeds writes.
+assembled=0
+while IFS= read -r -d '' case; do
+  name=$(echo "${case#tests/cases/}" | tr '/' '-')
+  if "$build/progstool" asm "$case" -o "fuzz/corpus-progs/seed-${name%.pasm}.dat" >/dev/null 2>&1; then
+    assembled=$((assembled + 1))
+  fi
+done < <(find tests/cases -name '*.pasm' -print0 2>/dev/null)
+copied=0
+if [ -d tests/cases/enttext ]; then
+  while IFS= read -r -d '' file; do
+    cp "$file" "fuzz/corpus-enttext/seed-$(basename "$file")" && copied=$((copied + 1))
+  done < <(find tests/cases/enttext -type f ! -name '*.pasm' ! -name '*.expect' -print0)
+fi
+"$fuzz_build/fuzz_seeds" fuzz/corpus-progs fuzz/corpus-enttext || exit 1
+echo "fuzz: seeds: $assembled assembled cases, $copied entity files, and the built-in seeds"
+
+status=0
+run() {
+  local target=$1 corpus=$2
+  shift 2
+  local log=$fuzz_build/$target.log
+  echo "fuzz: $target for $seconds s"
+  "$fuzz_build/$target" "$corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$findings/$target-" "$@" >"$log" 2>&1
+  local rc=$?
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed "s/^/  /"
+  if [ $rc -ne 0 ]; then
+    echo "fuzz: $target FAILED (status $rc), log: $log" >&2
+    grep -E -A30 '^==[0-9]+==ERROR|runtime error|ALARM|deadly signal' "$log" | head -60 >&2
+    status=1
+  fi
+}
+run fuzz_progs fuzz/corpus-progs -max_len=65536
+run fuzz_enttext fuzz/corpus-enttext -max_len=8192 -dict=fuzz/enttext.dict
+exit $status
