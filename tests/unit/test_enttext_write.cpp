@@ -127,7 +127,7 @@ TEST_F(EntText, WrittenEntityReadsBackToTheSameWords) {
 TEST_F(EntText, WrittenGlobalsReadBackToTheSameValues) {
     PR_Word* g = progs.globals;
     g[G_SAVEFLOAT].f = 12345.5f;
-    g[G_SAVESTR].i = PR_NewRuntimeText("saved text", TEXT_FIXED);
+    g[G_SAVESTR].i = PR_NewRuntimeText("saved text\nover two lines", TEXT_FIXED);
     g[G_SAVEENT].i = 3 * progs.edict_size;
     std::string block = WrittenGlobals();
     g[G_SAVEFLOAT].f = 0;
@@ -136,7 +136,7 @@ TEST_F(EntText, WrittenGlobalsReadBackToTheSameValues) {
 
     ED_ParseGlobals(AfterOpeningBrace(block));
     EXPECT_EQ(g[G_SAVEFLOAT].f, 12345.5f);
-    EXPECT_STREQ(PR_StringText(g[G_SAVESTR].i), "saved text");
+    EXPECT_STREQ(PR_StringText(g[G_SAVESTR].i), "saved text\nover two lines") << "a line end survives";
     EXPECT_EQ(g[G_SAVEENT].i, 3 * progs.edict_size);
 }
 
