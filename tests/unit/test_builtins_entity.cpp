@@ -200,6 +200,13 @@ TEST_F(ErrorReports, ServerErrorShowsTheCallerTheTextAndTheCurrentEntity) {
     EXPECT_REPORT(Report(PF_Error, {}, 0), "======SERVER ERROR in main:\n\n\nEDICT 0:\nError:Program error\n");
 }
 
+TEST_F(ErrorReports, LongTextsArePrintedInFullAndBadOnesRefusedFirst) {
+    std::string a(200, 'a'), b(200, 'b');
+    EXPECT_REPORT(Report(PF_Error, {HeapText(a), HeapText(b)}, 0),
+                  "======SERVER ERROR in main:\n" + a + b + "\n\nEDICT 0:\nError:Program error\n");
+    EXPECT_PROGRAM_ERROR(Report(PF_Error, {t[LIGHT], -9}, 0), "bad string reference -9");
+}
+
 TEST_F(ErrorReports, ObjectErrorHasItsOwnFirstLine) {
     int32_t e = Spawn();
     Fields(e)[BF_HEALTH].f = 2.0f;
