@@ -1,0 +1,135 @@
+// Engine state that no program file can reach: a statement changed after
+// loading, an invocation nested in a running one, the stack trace and the
+// underflow at depth 0, and the profile report's order and reset.
+#include "test_engine_fixture.h"
+
+namespace {
+
+// main (function 1) calls inner (function 2); inner has a frame of two words
+// at 60 and stores 7 in its first word.
+ProgramWriter NestedProgram() {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "seven");
+    w.GlobalDef(TYPE_FUNCTION, 51, "inner_ref");
+    w.SetFloat(50, 7);
+    int32_t main = w.Function("main", 62, 1);
+    w.Op(OP_CALL0, 51);
+    w.Op(OP_RETURN, 0);
+    int32_t inner = w.Function("inner", 60, 2);
+    w.Op(OP_STORE_F, 50, 60);
+    w.Op(OP_RETURN, 60);
+    w.SetInt(51, inner);
+    w.Main(main);
+    return w;
+}
+
+class EngineState : public ::testing::Test {
+  protected:
+    void SetUp() override { LoadEngineProgram(NestedProgram()); }
+};
+
+TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
+    progs.statements[3] = {70, 50, 0, 60};  // inner's first statement
+    ChildResult r = RunInChild([] { PR_ExecuteProgram(1); });
+    EXPECT_EQ(r, (ChildResult{1,
+                              "50(seven)  7.0       60(?]                \n"
+                              "     test.qc : inner\n"
+                              "     test.qc : main\n"
+                              "<NO FUNCTION>\n"
+                              "Bad opcode 70\n"
+                              "Error:Program error\n"}));
+}
+
+TEST(EngineTrace, BadOpcodeIsTracedBeforeItIsRefused) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FUNCTION, 50, "traceon");
+    w.SetInt(50, w.Builtin("traceon", 12));
+    int32_t main = w.Function("main");
+    w.Op(OP_CALL0, 50);
+    w.Op(OP_ADD_F, 0, 0, 0);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    LoadEngineProgram(w);
+    progs.statements[2] = {66, 0, 50, 0};
+    EXPECT_EQ(RunInChild([main] { PR_ExecuteProgram(main); }), (ChildResult{1,
+                                                                          "50(traceon)traceon() \n"
+                                                                          "50(traceon)traceon() \n"
+                                                                          "     test.qc : main\n"
+                                                                          "<NO FUNCTION>\n"
+                                                                          "Bad opcode 66\n"
+                                                                          "Error:Program error\n"}));
+}
+
+TEST_F(EngineState, NestedInvocationReturnsToItsCaller) {
+    // An outer run is active in main at depth 1, with tracing on.
+    FunctionRecord* main = &progs.functions[1];
+    PR_PushCall(main);
+    current_statement = 1;
+    trace_enabled = 1;
+    progs.globals[60].f = 3;
+    progs.globals[61].f = 4;
+    int32_t locals_before = locals_used;
+
+    PR_ExecuteProgram(2);
+
+    EXPECT_EQ(call_depth, 1);
+    EXPECT_EQ(current_function, main);
+    EXPECT_EQ(locals_used, locals_before);
+    EXPECT_EQ(trace_enabled, 0);             // every entry clears tracing
+    EXPECT_EQ(progs.globals[60].f, 3.0f);    // inner's frame restored
+    EXPECT_EQ(progs.globals[61].f, 4.0f);
+    EXPECT_EQ(progs.globals[1].f, 7.0f);     // its result handed back
+    EXPECT_EQ(current_statement, 1);         // it made no CALL
+}
+
+TEST_F(EngineState, CallStackAndUnderflowAtDepthZero) {
+    EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
+    EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));
+}
+
+TEST_F(EngineState, StartFunctionThatIsABuiltinIsRefused) {
+    ProgramWriter w = NestedProgram();
+    int32_t print = w.Builtin("print", 8);
+    w.Main(print);
+    LoadEngineProgram(w);
+    ChildResult r = RunInChild([print] { PR_ExecuteProgram(print); });
+    EXPECT_EQ(r, (ChildResult{1,
+                              "DONE       \n"
+                              "<NO STACK>\n"
+                              "PR_ExecuteProgram: function 3 (print) is a builtin, not compiled code\n"
+                              "Error:Program error\n"}));
+}
+
+TEST(EngineProfile, ReportOrderLimitAndReset) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    for (int i = 1; i <= 12; i++) {
+        w.Function("f" + std::to_string(i));
+        w.Op(OP_RETURN, 0);
+    }
+    LoadEngineProgram(w);
+    const int32_t counts[13] = {0, 5, 9, 9, 1, 2, 3, 4, 6, 7, 8, 10, -4};
+    for (int i = 0; i <= 12; i++) progs.functions[i].profile_count = counts[i];
+    EXPECT_EQ(RunInChild([] { PR_ProfileReport(); }), (ChildResult{0,
+                                                                     "     10 f11\n"
+                                                                     "      9 f2\n"
+                                                                     "      9 f3\n"
+                                                                     "      8 f10\n"
+                                                                     "      7 f9\n"
+                                                                     "      6 f8\n"
+                                                                     "      5 f1\n"
+                                                                     "      4 f7\n"
+                                                                     "      3 f6\n"
+                                                                     "      2 f5\n"}));
+    ::testing::internal::CaptureStdout();
+    PR_ProfileReport();  // in this process too, to see the counts afterwards
+    fflush(stdout);
+    ::testing::internal::GetCapturedStdout();
+    for (int i = 0; i <= 11; i++) EXPECT_EQ(progs.functions[i].profile_count, 0) << i;
+    EXPECT_EQ(progs.functions[12].profile_count, -4);  // never charged, never changed
+    EXPECT_EQ(RunInChild([] { PR_ProfileReport(); }), (ChildResult{0, ""}));
+}
+
+}  // namespace
