@@ -3,9 +3,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+BENCH_BUILD ?= build-bench
+BENCH_RUNS ?= 41
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan test-asan fuzz-build fuzz clean
+.PHONY: all build test demo asan test-asan fuzz-build fuzz bench clean
 
 all: build
 
@@ -48,5 +50,14 @@ fuzz-build: $(FUZZ_BUILD)/Makefile
 fuzz: build fuzz-build
 	bash fuzz/run.sh $(BUILD) $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The benchmarks: a Release build of its own (-O3, never fast-math), then
+# bench/run.py measures progsvm and lua5.4 side by side and prints the table.
+# A benchmark only: no test depends on speed.
+bench:
+	@bash bench/install-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROGSVM_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target progsvm progstool
+	python3 bench/run.py --build $(BENCH_BUILD) --runs $(BENCH_RUNS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

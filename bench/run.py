@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+# bench/run.py: measures the interpreter against Lua 5.4 on the six workloads
+# of bench/, in one run, and prints one table. Nothing is compared with stored
+# numbers: every figure comes from this invocation.
+#
+#   python3 bench/run.py [--build DIR] [--runs N] [--no-callgrind] [--only NAME ...]
+#
+# For each workload: assemble bench/NAME.pasm with progstool asm, check that
+# progsvm and lua5.4 print the same checksum line, then time both (median of
+# N rounds; each round runs every command once, in an order that rotates from
+# round to round, all on one CPU) and count their instructions with
+# valgrind --tool=callgrind. Both figures have the process start-up
+# subtracted: an empty program for progsvm, `lua5.4 -e ''` for Lua.
+import argparse
+import concurrent.futures
+import math
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(BENCH_DIR)
+WORKLOADS = ["floatloop", "vector", "recursion", "calls", "strings", "entities"]
+LUA = "lua5.4"
+RUNAWAY_LIMIT = 1000000
+
+
+def fail(message):
+    print("bench: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def run_checked(cmd, cwd, what):
+    """Runs [cmd]; returns its standard output, or stops the benchmark."""
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if p.returncode != 0:
+        fail("%s failed with status %d:\n%s%s" % (what, p.returncode, p.stdout[-2000:], p.stderr[-2000:]))
+    return p.stdout
+
+
+def wall_seconds(cmd, cwd):
+    """One run of [cmd] with its output discarded; the elapsed wall time."""
+    t0 = time.perf_counter_ns()
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    t1 = time.perf_counter_ns()
+    if p.returncode != 0:
+        fail("%s ended with status %d while being timed" % (" ".join(cmd), p.returncode))
+    return (t1 - t0) / 1e9
+
+
+def callgrind_instructions(cmd, cwd):
+    """Instructions that callgrind counts for one run of [cmd]."""
+    with tempfile.TemporaryDirectory() as tmp:
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + os.path.join(tmp, "out")] + cmd,
+                           cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    m = re.search(r"Collected\s*:\s*(\d+)", p.stderr)
+    if p.returncode != 0 or not m:
+        fail("callgrind of %s failed:\n%s" % (" ".join(cmd), p.stderr[-2000:]))
+    return int(m.group(1))
+
+
+def profile_statements(progstool, program, cwd):
+    """Statements charged by the profile: every statement up to the last CALL."""
+    out = run_checked([progstool, "run", "--profile", program], cwd, "progstool run --profile " + program)
+    total = 0
+    for line in out.splitlines():
+        m = re.match(r"^\s*(\d+) \S+$", line)
+        if m:
+            total += int(m.group(1))
+    return total
+
+
+def machine_text():
+    model, cores = platform.processor() or platform.machine(), os.cpu_count()
+    try:
+        out = subprocess.run(["lscpu"], stdout=subprocess.PIPE, text=True).stdout
+        m = re.search(r"^Model name:\s*(.+)$", out, re.M)
+        if m:
+            model = m.group(1).strip()
+    except OSError:
+        pass
+    return "%s, %d cores, Linux %s" % (model, cores, platform.release())
+
+
+def tool_version(cmd):
+    try:
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return p.stdout.splitlines()[0].strip() if p.stdout else "?"
+    except OSError:
+        return "?"
+
+
+def pin_to_one_cpu():
+    """Runs this process and its children on one CPU, the last one allowed."""
+    try:
+        cpus = sorted(os.sched_getaffinity(0))
+        os.sched_setaffinity(0, {cpus[-1]})
+        return cpus
+    except (AttributeError, OSError):
+        return None
+
+
+def fmt_ms(seconds):
+    return "%.3f" % (seconds * 1e3)
+
+
+def fmt_m(count):
+    return "%.2f" % (count / 1e6)
+
+
+def geomean(values):
+    values = [v for v in values if v > 0]
+    return math.exp(sum(math.log(v) for v in values) / len(values)) if values else float("nan")
+
+
+def main():
+    parser = argparse.ArgumentParser(description="progsvm against Lua 5.4 on the bench/ workloads.")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"), help="build folder with progsvm and progstool")
+    parser.add_argument("--runs", type=int, default=41, help="timed rounds (default 41)")
+    parser.add_argument("--no-callgrind", action="store_true", help="skip the instruction counts")
+    parser.add_argument("--no-pin", action="store_true", help="do not pin the timed runs to one CPU")
+    parser.add_argument("--only", nargs="+", choices=WORKLOADS, help="measure only these workloads")
+    args = parser.parse_args()
+
+    progsvm = os.path.join(os.path.abspath(args.build), "progsvm")
+    progstool = os.path.join(os.path.abspath(args.build), "progstool")
+    for path in (progsvm, progstool):
+        if not os.access(path, os.X_OK):
+            fail("%s is missing: build first (make bench does)" % path)
+    if not shutil.which(LUA):
+        fail("lua5.4 is missing: apt-get install lua5.4 (bench/install-deps does)")
+    use_callgrind = not args.no_callgrind
+    if use_callgrind and not shutil.which("valgrind"):
+        fail("valgrind is missing: apt-get install valgrind (bench/install-deps does), or pass --no-callgrind")
+    workloads = args.only or WORKLOADS
+
+    work = os.path.join(os.path.abspath(args.build), "bench-work")
+    os.makedirs(work, exist_ok=True)
+
+    # Programs: the workloads, the empty program, the large generated file.
+    for name in workloads:
+        run_checked([progstool, "asm", os.path.join(BENCH_DIR, name + ".pasm"), "-o", os.path.join(work, name + ".dat")],
+                    work, "progstool asm %s.pasm" % name)
+    gen = os.path.join(BENCH_DIR, "genprog.py")
+    empty, big = os.path.join(work, "empty.dat"), os.path.join(work, "big.dat")
+    run_checked([sys.executable, gen, "empty", empty], work, "genprog.py empty")
+    run_checked([sys.executable, gen, "big", big], work, "genprog.py big")
+    run_checked([progsvm, empty], work, "progsvm on the empty program")
+    run_checked([progsvm, big], work, "progsvm on the large program")
+
+    # Same checksum from both, and the statement count under the limit.
+    statements = {}
+    for name in workloads:
+        ours = run_checked([progsvm, name + ".dat"], work, "progsvm %s.dat" % name)
+        theirs = run_checked([LUA, os.path.join(BENCH_DIR, name + ".lua")], work, "lua5.4 %s.lua" % name)
+        if not ours.strip() or ours != theirs:
+            fail("%s: the checksums differ\n  progsvm: %r\n  lua5.4:  %r" % (name, ours, theirs))
+        statements[name] = profile_statements(progstool, name + ".dat", work)
+        if statements[name] >= RUNAWAY_LIMIT:
+            fail("%s: %d statements, not under the limit of one invocation" % (name, statements[name]))
+
+    commands = {"progsvm empty": [progsvm, empty], "lua empty": [LUA, "-e", ""], "true": ["/bin/true"],
+                "progsvm big": [progsvm, big]}
+    for name in workloads:
+        commands["progsvm " + name] = [progsvm, name + ".dat"]
+        commands["lua " + name] = [LUA, os.path.join(BENCH_DIR, name + ".lua")]
+
+    # Wall time: every round runs each command once, the order rotating.
+    cpus = None if args.no_pin else pin_to_one_cpu()
+    keys = list(commands)
+    for key in keys:  # warm the caches once
+        wall_seconds(commands[key], work)
+    samples = {key: [] for key in keys}
+    for r in range(args.runs):
+        shift = (r * 5) % len(keys)
+        for key in keys[shift:] + keys[:shift]:
+            samples[key].append(wall_seconds(commands[key], work))
+    if cpus:
+        os.sched_setaffinity(0, set(cpus))
+    wall = {key: statistics.median(v) for key, v in samples.items()}
+
+    # Instructions: deterministic, so one run each, several at once.
+    instr = {}
+    if use_callgrind:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(8, os.cpu_count() or 1))) as pool:
+            futures = {key: pool.submit(callgrind_instructions, commands[key], work) for key in keys if key != "true"}
+            instr = {key: f.result() for key, f in futures.items()}
+
+    # The table.
+    print()
+    print("progsvm against Lua 5.4, measured side by side in this run")
+    print("machine: %s" % machine_text())
+    print("progsvm: %s, CMake Release; %s" % (tool_version(["c++", "--version"]), tool_version([LUA, "-v"])))
+    print("wall time: median of %d alternating rounds%s; instructions: valgrind --tool=callgrind"
+          % (args.runs, ", one CPU" if cpus else ""))
+    print("start-up subtracted: an empty program for progsvm, lua5.4 -e '' for Lua; speed-up = Lua / progsvm")
+    print()
+    head = "%-10s %10s | %11s %9s %8s" % ("workload", "statements", "progsvm ms", "lua ms", "speed-up")
+    if use_callgrind:
+        head += " | %13s %10s %8s" % ("progsvm Minstr", "lua Minstr", "speed-up")
+    print(head)
+    print("-" * len(head))
+    t_ratios, i_ratios = [], []
+    for name in workloads:
+        ours = wall["progsvm " + name] - wall["progsvm empty"]
+        theirs = wall["lua " + name] - wall["lua empty"]
+        ratio = theirs / ours if ours > 0 else float("nan")
+        t_ratios.append(ratio)
+        line = "%-10s %10d | %11s %9s %7.2fx" % (name, statements[name], fmt_ms(ours), fmt_ms(theirs), ratio)
+        if use_callgrind:
+            io = instr["progsvm " + name] - instr["progsvm empty"]
+            il = instr["lua " + name] - instr["lua empty"]
+            iratio = il / io if io > 0 else float("nan")
+            i_ratios.append(iratio)
+            line += " | %14s %10s %7.2fx" % (fmt_m(io), fmt_m(il), iratio)
+        print(line)
+    print("-" * len(head))
+    line = "%-10s %10s | %11s %9s %7.2fx" % ("geomean", "", "", "", geomean(t_ratios))
+    if use_callgrind:
+        line += " | %14s %10s %7.2fx" % ("", "", geomean(i_ratios))
+    print(line)
+    if use_callgrind:
+        print()
+        print("progsvm instructions per statement: " + ", ".join(
+            "%s %.1f" % (n, (instr["progsvm " + n] - instr["progsvm empty"]) / statements[n]) for n in workloads))
+
+    print()
+    print("start-up (whole process, nothing subtracted)")
+    rows = [("progsvm, empty program", "progsvm empty"), ("lua5.4 -e ''", "lua empty"), ("/bin/true", "true")]
+    for label, key in rows:
+        line = "  %-24s %8s ms" % (label, fmt_ms(wall[key]))
+        if use_callgrind and key in instr:
+            line += "  %10s Minstr" % fmt_m(instr[key])
+        print(line)
+    line = "  %-24s %8.2fx   " % ("progsvm / lua5.4", wall["progsvm empty"] / wall["lua empty"])
+    if use_callgrind:
+        line += "  %10.2fx       " % (instr["progsvm empty"] / instr["lua empty"])
+    print(line + "  (target: at most 1.5x)")
+
+    size = os.path.getsize(big)
+    load = wall["progsvm big"] - wall["progsvm empty"]
+    print()
+    print("load and check: generated file of %d bytes (60000 statements, 30000 globals), start-up subtracted" % size)
+    line = "  %s ms, %.0f MB/s" % (fmt_ms(load), size / load / 1e6 if load > 0 else float("inf"))
+    if use_callgrind:
+        delta = instr["progsvm big"] - instr["progsvm empty"]
+        line += "; %s Minstr, %.2f instructions per byte" % (fmt_m(delta), delta / size)
+    print(line)
+
+
+if __name__ == "__main__":
+    main()
