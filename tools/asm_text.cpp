@@ -78,12 +78,16 @@ std::string ASM_FloatText(uint32_t bits) {
     float f;
     memcpy(&f, &bits, 4);
     char text[64];
-    if (std::isfinite(f)) {
+    if (std::isfinite(f)) {  // the fewest digits; a form without exponent when one reads back
+        std::string first;
         for (int digits = 1; digits <= 9; digits++) {
             snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
             uint32_t back;
-            if (ASM_ParseFloat(text, &back) && back == bits) return text;
+            if (!ASM_ParseFloat(text, &back) || back != bits) continue;
+            if (!strchr(text, 'e')) return text;
+            if (first.empty()) first = text;
         }
+        if (!first.empty()) return first;
     }
     snprintf(text, sizeof text, "bits:0x%08x", bits);
     return text;

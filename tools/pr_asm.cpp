@@ -23,6 +23,9 @@
 
 namespace {
 
+// Words a globals block may have: as many as fit a file (operands reach only the first 65536).
+constexpr int64_t MAX_GLOBAL_WORDS = 0x1FFFFFFF;
+
 // An assembly error: the message already carries file and line.
 struct AsmError {
     std::string message;
@@ -402,7 +405,7 @@ void WriteWord(int64_t index, uint32_t word) {
     if (as.globals_words >= 0 && index >= as.globals_words)
         Fail("expected global words below #%lld (.globals), found a value for #%lld",
              static_cast<long long>(as.globals_words), static_cast<long long>(index));
-    if (index > 0xFFFFF) Fail("global word #%lld lies beyond any global store", static_cast<long long>(index));
+    if (index >= MAX_GLOBAL_WORDS) Fail("global word #%lld lies beyond any global store", static_cast<long long>(index));
     if (static_cast<size_t>(index) >= as.globals.size()) {
         as.globals.resize(index + 1, 0);
         as.written.resize(index + 1, false);
@@ -831,7 +834,7 @@ void DoBytes(Cursor& c) {
 }
 
 void DoValue(Cursor& c) {
-    int64_t at = ExpectPosition(c, "a global word", 0xFFFFF);
+    int64_t at = ExpectPosition(c, "a global word", MAX_GLOBAL_WORDS - 1);
     uint16_t type = 0xFFFF;
     if (c.PeekIs(T_WORD))
         for (int i = 1; i < PR_TYPE_COUNT; i++)
@@ -876,7 +879,7 @@ void Directive(Cursor& c, const std::string& word, const std::vector<std::string
         ExpectEnd(c);
     } else if (word == ".globals") {
         int64_t n = ExpectInt(c, "a word count");
-        if (n < 0 || n > 0xFFFFF) Fail("expected a word count from 0 to 1048575");
+        if (n < 0 || n > MAX_GLOBAL_WORDS) Fail("expected a word count from 0 to %lld", static_cast<long long>(MAX_GLOBAL_WORDS));
         if (static_cast<int64_t>(as.globals.size()) > n)
             Fail("expected .globals before values that lie beyond its %lld words", static_cast<long long>(n));
         as.globals_words = n;

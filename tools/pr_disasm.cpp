@@ -1,0 +1,502 @@
+// tools/pr_disasm.cpp: progstool dis, which prints a program file as text in
+// the explicit form that progstool asm reads back into the same bytes.
+//
+// The file is read as raw bytes, without the loader, so that refused files
+// can be read too. Each section is shown as far as it lies in the file; the
+// header words, placements and bytes that the layout rules of the assembler
+// would not give by themselves are written out explicitly.
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "progs/progdefs.h"
+#include "tools/asm.h"
+#include "tools/tool.h"
+
+namespace {
+
+struct Disassembly {
+    std::vector<uint8_t> file;
+    int32_t header[PROGS_HEADER_WORDS];
+    int64_t offset[SEC_COUNT];  // where each section's shown records begin
+    int64_t count[SEC_COUNT];   // records shown (strings: bytes)
+    std::vector<Statement> statements;
+    std::vector<FunctionRecord> functions;
+    std::vector<Definition> globaldefs, fielddefs;
+    std::vector<uint32_t> globals;
+    std::string strings;
+    std::map<std::string, int32_t> first_text;  // first whole text of each value
+    std::string out;
+};
+
+Disassembly dis;
+
+void Emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Emit(const char* format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n >= static_cast<int>(sizeof buffer)) {  // a long line: format it again in full
+        std::vector<char> big(n + 1);
+        va_start(args, format);
+        vsnprintf(big.data(), big.size(), format, args);
+        va_end(args);
+        dis.out.append(big.data(), n);
+    } else if (n > 0) {
+        dis.out.append(buffer, n);
+    }
+}
+
+// Pads [line] with blanks to [column] (one blank at least) and adds "; [comment]".
+void EmitWithComment(const std::string& line, const std::string& comment, size_t column = 48) {
+    std::string l = line;
+    if (!comment.empty()) {
+        l.append(l.size() < column ? column - l.size() : 1, ' ');
+        l += "; " + comment;
+    }
+    dis.out += l + "\n";
+}
+
+// The text at string reference [ref], when it is a whole text of the block: null otherwise.
+const char* BlockText(int32_t ref) {
+    if (ref < 0 || static_cast<size_t>(ref) >= dis.strings.size()) return nullptr;
+    if (dis.strings.find('\0', ref) == std::string::npos) return nullptr;
+    return dis.strings.c_str() + ref;
+}
+
+// The text at [ref] as the assembler reads a name: from the reference to the
+// next zero byte, or to the block's end; null outside the block.
+const char* AsmText(int32_t ref) {
+    if (ref < 0 || static_cast<size_t>(ref) >= dis.strings.size()) return nullptr;
+    return dis.strings.c_str() + ref;
+}
+
+// "text" when the assembler finds the text at [ref] again by its value, str:N otherwise.
+std::string TextRef(int32_t ref) {
+    const char* text = BlockText(ref);
+    if (text) {
+        auto found = dis.first_text.find(text);
+        if (found != dis.first_text.end() && found->second == ref) return ASM_QuoteText(text, strlen(text));
+    }
+    return "str:" + std::to_string(ref);
+}
+
+// The name of global word [index] that the assembler accepts inside #N( ), or null.
+const char* GlobalName(int64_t index) {
+    for (const Definition& d : dis.globaldefs) {
+        if (d.offset != index) continue;
+        const char* text = AsmText(d.name);
+        if (text && ASM_IsIdentifier(text)) return text;
+    }
+    return ASM_SystemWordName(index);
+}
+
+// A text of the block at [ref] for comments, escaped as in literals, or "?".
+std::string CommentText(int32_t ref) {
+    const char* text = BlockText(ref);
+    if (!text) return "?";
+    std::string quoted = ASM_QuoteText(text, strlen(text));
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string GlobalOperand(uint16_t index) {
+    std::string s = "#" + std::to_string(index);
+    const char* name = GlobalName(index);
+    if (name) s += "(" + std::string(name) + ")";
+    return s;
+}
+
+std::string Label(int64_t s) { return "L" + std::to_string(s); }
+
+// Reads the sections as far as they lie inside the file.
+void Decode() {
+    const std::vector<uint8_t>& f = dis.file;
+    uint8_t head[sizeof(ProgsHeader)] = {};
+    memcpy(head, f.data(), std::min(f.size(), sizeof head));
+    memcpy(dis.header, head, sizeof head);
+    int64_t size = static_cast<int64_t>(f.size());
+    for (int s = 0; s < SEC_COUNT; s++) {
+        int64_t off = dis.header[asm_section_offset_word[s]];
+        int64_t n = dis.header[asm_section_count_word[s]];
+        int64_t rec = asm_section_record_bytes[s];
+        dis.count[s] = 0;
+        dis.offset[s] = off;
+        if (off >= 0 && off <= size && n > 0) dis.count[s] = std::min(n, (size - off) / rec);
+    }
+    auto copy = [&](int s, auto& v) {
+        v.resize(dis.count[s]);
+        if (dis.count[s]) memcpy(v.data(), f.data() + dis.offset[s], dis.count[s] * asm_section_record_bytes[s]);
+    };
+    copy(SEC_STATEMENTS, dis.statements);
+    copy(SEC_FUNCTIONS, dis.functions);
+    copy(SEC_GLOBALDEFS, dis.globaldefs);
+    copy(SEC_FIELDDEFS, dis.fielddefs);
+    copy(SEC_GLOBALS, dis.globals);
+    if (dis.count[SEC_STRINGS])
+        dis.strings.assign(reinterpret_cast<const char*>(f.data() + dis.offset[SEC_STRINGS]), dis.count[SEC_STRINGS]);
+    size_t start = 0;
+    for (size_t i = 0; i < dis.strings.size(); i++)
+        if (dis.strings[i] == '\0') {
+            dis.first_text.emplace(dis.strings.substr(start, i - start), static_cast<int32_t>(start));
+            start = i + 1;
+        }
+}
+
+// The literal of the [words] global words at [index] read as [type].
+std::string ValueText(uint16_t type, int64_t index, int words) {
+    const uint32_t* w = dis.globals.data() + index;
+    switch (type & DEF_TYPE_MASK) {
+    case TYPE_FLOAT: return ASM_FloatText(w[0]);
+    case TYPE_VECTOR:
+        if (words == 3) return "'" + ASM_FloatText(w[0]) + " " + ASM_FloatText(w[1]) + " " + ASM_FloatText(w[2]) + "'";
+        break;
+    case TYPE_STRING: return TextRef(static_cast<int32_t>(w[0]));
+    case TYPE_FUNCTION: {  // the assembler takes the first function of a name
+        int32_t v = static_cast<int32_t>(w[0]);
+        if (v < 0 || static_cast<size_t>(v) >= dis.functions.size()) break;
+        const char* name = AsmText(dis.functions[v].name);
+        if (!name || !ASM_IsIdentifier(name)) break;
+        for (size_t i = 0; i < dis.functions.size(); i++) {
+            const char* other = AsmText(dis.functions[i].name);
+            if (other && strcmp(other, name) == 0) return static_cast<int32_t>(i) == v ? name : "";
+        }
+        break;
+    }
+    case TYPE_FIELD: {  // the assembler takes the first field definition of a name
+        for (const Definition& d : dis.fielddefs) {
+            if (d.offset != w[0]) continue;
+            const char* name = AsmText(d.name);
+            if (!name || !ASM_IsIdentifier(name)) continue;
+            for (const Definition& e : dis.fielddefs) {
+                const char* other = AsmText(e.name);
+                if (other && strcmp(other, name) == 0) {
+                    if (e.offset == w[0]) return name;
+                    break;
+                }
+            }
+        }
+        break;
+    }
+    }
+    return "";
+}
+
+// Literal for one word with no definition: a float when it reads as an ordinary one.
+std::string RawWordText(uint32_t w) {
+    uint32_t exponent = (w >> 23) & 0xFF;
+    if (w == 0 || (exponent != 0 && exponent != 0xFF)) return ASM_FloatText(w);
+    return "int:" + std::to_string(static_cast<int32_t>(w));
+}
+
+std::string TypeText(uint16_t type) {
+    uint16_t base = type & DEF_TYPE_MASK;
+    if (base < PR_TYPE_COUNT) return asm_type_names[base];
+    char raw[16];
+    snprintf(raw, sizeof raw, "0x%04x", type);
+    return raw;
+}
+
+bool Saved(uint16_t type) { return (type & DEF_TYPE_MASK) < PR_TYPE_COUNT && (type & DEF_SAVEGLOBAL); }
+
+void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
+    const Statement& st = dis.statements[s];
+    if (labels.count(s)) Emit("%s:\n", Label(s).c_str());
+    std::string line = "    ";
+    char name[16];
+    if (st.op < OP_COUNT) snprintf(name, sizeof name, "%s", pr_opcode_info[st.op].name);
+    else snprintf(name, sizeof name, "op:%u", st.op);
+    line += name;
+    const uint16_t v[3] = {st.a, st.b, st.c};
+    PR_OperandRole roles[3] = {ROLE_W, ROLE_W, ROLE_W};
+    if (st.op < OP_COUNT)
+        for (int k = 0; k < 3; k++) roles[k] = pr_opcode_info[st.op].role[k];
+    int last = -1;
+    for (int k = 0; k < 3; k++)
+        if (v[k] != 0 || (roles[k] != ROLE_N && st.op < OP_COUNT)) last = k;
+    if (st.op >= OP_COUNT) {
+        last = -1;
+        for (int k = 0; k < 3; k++)
+            if (v[k] != 0) last = k;
+    }
+    if ((st.op == OP_DONE || st.op == OP_RETURN) && st.a == 0 && st.b == 0 && st.c == 0) last = -1;
+    std::string comment = std::to_string(s);
+    for (int k = 0; k <= last; k++) {
+        line += k == 0 ? std::string(line.size() < 15 ? 15 - line.size() : 1, ' ') : ", ";
+        if (roles[k] == ROLE_J) {
+            int64_t target = s + static_cast<int16_t>(v[k]);
+            if (target >= 0 && target < static_cast<int64_t>(dis.statements.size())) {
+                line += Label(target);
+            } else {
+                int16_t off = static_cast<int16_t>(v[k]);
+                line += (off >= 0 ? "+" : "") + std::to_string(off);
+            }
+        } else if (roles[k] == ROLE_N) {
+            line += "#" + std::to_string(v[k]);
+        } else {
+            line += GlobalOperand(v[k]);
+        }
+    }
+    if (st.op >= OP_CALL0 && st.op <= OP_CALL8 && st.a < dis.globals.size()) {
+        int32_t fn = static_cast<int32_t>(dis.globals[st.a]);
+        if (fn > 0 && static_cast<size_t>(fn) < dis.functions.size()) comment += "  calls " + CommentText(dis.functions[fn].name);
+    }
+    EmitWithComment(line, comment);
+}
+
+void EmitFunction(int64_t i) {
+    const FunctionRecord& f = dis.functions[i];
+    std::string about = "function " + std::to_string(i);
+    if (i == 0 && f.entry_statement == 0 && f.name == 0) about += ": the null function";
+    else about += ": " + CommentText(f.name);
+    if (f.entry_statement < 0) {
+        about += ", builtin " + std::to_string(-static_cast<int64_t>(f.entry_statement));
+    } else if (i != 0) {
+        about += " (" + CommentText(f.source_file) + "), " + std::to_string(f.param_count) + " parameter" +
+                 (f.param_count == 1 ? "" : "s");
+        about += ", frame #" + std::to_string(f.frame_start) + " + " + std::to_string(f.frame_words) + " words";
+    }
+    Emit("\n; %s\n", about.c_str());
+    std::string line = ".funcdef";
+    if (f.entry_statement != 0) {
+        if (f.entry_statement > 0 && f.entry_statement < static_cast<int64_t>(dis.statements.size()))
+            line += " entry_statement=" + Label(f.entry_statement);
+        else
+            line += " entry_statement=" + std::to_string(f.entry_statement);
+    }
+    if (f.name != 0) line += " name=" + TextRef(f.name);
+    if (f.source_file != 0) line += " source_file=" + TextRef(f.source_file);
+    if (f.frame_start != 0) line += " frame_start=" + std::to_string(f.frame_start);
+    if (f.frame_words != 0) line += " frame_words=" + std::to_string(f.frame_words);
+    if (f.param_count != 0) line += " param_count=" + std::to_string(f.param_count);
+    int last = -1;
+    for (int p = 0; p < 8; p++)
+        if (f.param_words[p]) last = p;
+    if (last >= 0) {
+        line += " param_words=";
+        for (int p = 0; p <= last; p++) line += (p ? "," : "") + std::to_string(f.param_words[p]);
+    }
+    if (f.profile_count != 0) line += " profile_count=" + std::to_string(f.profile_count);
+    Emit("%s\n", line.c_str());
+}
+
+// Statements and function records: each record before its code when the
+// table order allows, so a function reads from its header down.
+void EmitCode() {
+    std::set<int64_t> labels;
+    int64_t n = static_cast<int64_t>(dis.statements.size());
+    for (int64_t s = 0; s < n; s++) {
+        const Statement& st = dis.statements[s];
+        if (st.op >= OP_COUNT) continue;
+        for (int k = 0; k < 3; k++)
+            if (pr_opcode_info[st.op].role[k] == ROLE_J) {
+                int64_t target = s + static_cast<int16_t>(k == 0 ? st.a : k == 1 ? st.b : st.c);
+                if (target >= 0 && target < n) labels.insert(target);
+            }
+    }
+    for (const FunctionRecord& f : dis.functions)
+        if (f.entry_statement > 0 && f.entry_statement < n) labels.insert(f.entry_statement);
+    Emit("\n; ---- statements (%lld) and functions (%lld)\n", static_cast<long long>(n),
+         static_cast<long long>(dis.functions.size()));
+    // Before each record, the statements up to the first entry of a compiled
+    // function at or behind it in the table, so builtins stand between code.
+    int64_t next = 0;
+    for (size_t i = 0; i < dis.functions.size(); i++) {
+        int64_t upto = -1;
+        for (size_t j = i; j < dis.functions.size(); j++) {
+            int64_t entry = dis.functions[j].entry_statement;
+            if (j != 0 && entry >= next && entry <= n && (upto < 0 || entry < upto)) upto = entry;
+        }
+        for (; next < upto; next++) EmitStatement(next, labels);
+        EmitFunction(static_cast<int64_t>(i));
+    }
+    for (; next < n; next++) EmitStatement(next, labels);
+}
+
+void EmitDefinitions() {
+    std::vector<bool> shown(dis.globals.size(), false);
+    Emit("\n; ---- global definitions (%zu)\n", dis.globaldefs.size());
+    for (const Definition& d : dis.globaldefs) {
+        std::string line = ".globaldef " + TypeText(d.type) + " #" + std::to_string(d.offset) + " " + TextRef(d.name);
+        if (Saved(d.type)) line += " save";
+        int words = PR_TypeWords(d.type);
+        bool inside = d.offset + static_cast<size_t>(words) <= dis.globals.size();
+        bool fresh = inside, nonzero = false;
+        for (int k = 0; inside && k < words; k++) {
+            fresh = fresh && !shown[d.offset + k];
+            nonzero = nonzero || dis.globals[d.offset + k] != 0;
+        }
+        if (fresh && nonzero) {
+            std::string value = ValueText(d.type, d.offset, words);
+            if (!value.empty()) {
+                line += " = " + value;
+                for (int k = 0; k < words; k++) shown[d.offset + k] = true;
+            }
+        }
+        Emit("%s\n", line.c_str());
+    }
+    Emit("\n; ---- field definitions (%zu)\n", dis.fielddefs.size());
+    for (const Definition& d : dis.fielddefs) {
+        std::string line = ".fielddef " + TypeText(d.type) + " #" + std::to_string(d.offset) + " " + TextRef(d.name);
+        if (Saved(d.type)) line += " save";
+        Emit("%s\n", line.c_str());
+    }
+    bool any = false;
+    for (size_t i = 0; i < dis.globals.size(); i++) {
+        if (shown[i] || dis.globals[i] == 0) continue;
+        if (!any) Emit("\n; ---- other global values\n");
+        any = true;
+        std::string value;
+        if (i == GLOBAL_MAIN_FUNCTION) {
+            value = ValueText(TYPE_FUNCTION, i, 1);
+            if (!value.empty()) value = "function " + value;
+        } else if (i == GLOBAL_ARGUMENT_TEXT) {
+            value = TextRef(static_cast<int32_t>(dis.globals[i]));
+        }
+        if (value.empty()) value = RawWordText(dis.globals[i]);
+        const char* name = GlobalName(static_cast<int64_t>(i));
+        EmitWithComment(".value #" + std::to_string(i) + " " + value, name ? name : "", 32);
+    }
+}
+
+void EmitStrings() {
+    Emit("\n; ---- strings (%zu bytes)\n.strings\n", dis.strings.size());
+    size_t start = 0;
+    while (start < dis.strings.size()) {
+        size_t end = dis.strings.find('\0', start);
+        bool raw = end == std::string::npos;
+        if (raw) end = dis.strings.size();
+        std::string line = std::string("    ") + (raw ? "raw " : "") + ASM_QuoteText(dis.strings.data() + start, end - start);
+        EmitWithComment(line, "str:" + std::to_string(start), 32);
+        start = end + 1;
+    }
+    Emit(".end\n");
+}
+
+bool Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 && b0 < a1 && a0 < a1 && b0 < b1; }
+
+void Disassemble(const char* path) {
+    Decode();
+    int64_t size[SEC_COUNT], placed[SEC_COUNT], layout[SEC_COUNT];
+    for (int s = 0; s < SEC_COUNT; s++) size[s] = dis.count[s] * asm_section_record_bytes[s];
+    // Placements: only where the assembler's layout would put a section elsewhere.
+    int64_t cursor = sizeof(ProgsHeader);
+    for (int s = 0; s < SEC_COUNT; s++) {
+        placed[s] = -1;
+        if (size[s] == 0) continue;
+        if (dis.offset[s] != cursor) placed[s] = dis.offset[s];
+        cursor = dis.offset[s] + size[s];
+    }
+    ASM_Layout(size, placed, layout);
+
+    int32_t computed[PROGS_HEADER_WORDS] = {};
+    computed[0] = PROGS_VERSION;
+    computed[1] = SYSTEM_VARS_CRC;
+    for (int s = 0; s < SEC_COUNT; s++) {
+        computed[asm_section_offset_word[s]] = static_cast<int32_t>(layout[s]);
+        computed[asm_section_count_word[s]] = static_cast<int32_t>(dis.count[s]);
+    }
+    int64_t field_end = 0;
+    for (const Definition& d : dis.fielddefs) field_end = std::max<int64_t>(field_end, d.offset + PR_TypeWords(d.type));
+    computed[14] = static_cast<int32_t>(field_end);
+
+    // Bytes that no section shows, and overlaps.
+    int64_t file_size = static_cast<int64_t>(dis.file.size());
+    std::vector<bool> covered(dis.file.size(), false);
+    for (int64_t b = 0; b < std::min<int64_t>(file_size, sizeof(ProgsHeader)); b++) covered[b] = true;
+    bool overlap = false;
+    for (int s = 0; s < SEC_COUNT; s++) {
+        if (!size[s]) continue;
+        if (Overlap(0, sizeof(ProgsHeader), dis.offset[s], dis.offset[s] + size[s])) overlap = true;
+        for (int t = 0; t < s; t++)
+            if (size[t] && Overlap(dis.offset[t], dis.offset[t] + size[t], dis.offset[s], dis.offset[s] + size[s]))
+                overlap = true;
+        for (int64_t b = dis.offset[s]; b < dis.offset[s] + size[s]; b++) covered[b] = true;
+    }
+    struct Run {
+        int64_t at;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Run> runs;
+    for (int64_t b = 0; b < file_size; b++) {
+        if (covered[b] || dis.file[b] == 0) continue;
+        if (runs.empty() || runs.back().at + static_cast<int64_t>(runs.back().bytes.size()) != b ||
+            runs.back().bytes.size() == 16)
+            runs.push_back({b, {}});
+        runs.back().bytes.push_back(dis.file[b]);
+    }
+    int64_t end = sizeof(ProgsHeader);
+    for (int s = 0; s < SEC_COUNT; s++) end = std::max(end, layout[s] + size[s]);
+    for (const Run& r : runs) end = std::max<int64_t>(end, r.at + static_cast<int64_t>(r.bytes.size()));
+
+    std::vector<int> overridden;
+    for (int w = 0; w < PROGS_HEADER_WORDS; w++)
+        if (dis.header[w] != computed[w]) overridden.push_back(w);
+    bool truncated = false;
+    for (int s = 0; s < SEC_COUNT; s++)
+        if (dis.header[asm_section_count_word[s]] != dis.count[s]) truncated = true;
+
+    const ProgsHeader& h = *reinterpret_cast<const ProgsHeader*>(dis.header);
+    Emit("; progstool dis: %s, %lld bytes\n", path, static_cast<long long>(file_size));
+    Emit("; version %d, vars_check %d, %d entity field words\n", h.version, h.vars_check, h.entity_field_words);
+    if (file_size < static_cast<int64_t>(sizeof(ProgsHeader)))
+        Emit("; irregular: the file is shorter than its 60-byte header\n");
+    if (overlap) Emit("; irregular: sections overlap each other or the header; each is shown from the shared bytes\n");
+    if (truncated) Emit("; irregular: the header counts records that are not in the file; only those inside are shown\n");
+    if (!runs.empty()) Emit("; irregular: non-zero bytes outside every section, written out with .bytes\n");
+    Emit(".explicit\n");
+    for (int w : overridden) Emit(".header %-18s %d\n", asm_header_names[w], dis.header[w]);
+    for (int s = 0; s < SEC_COUNT; s++)
+        if (placed[s] >= 0) Emit(".place %-10s %lld\n", asm_section_names[s], static_cast<long long>(placed[s]));
+    Emit(".globals %zu\n", dis.globals.size());
+    if (file_size != end) Emit(".file_size %lld\n", static_cast<long long>(file_size));
+    for (const Run& r : runs) {
+        std::string line = ".bytes " + std::to_string(r.at);
+        char hex[4];
+        for (uint8_t b : r.bytes) {
+            snprintf(hex, sizeof hex, " %02x", b);
+            line += hex;
+        }
+        Emit("%s\n", line.c_str());
+    }
+    EmitStrings();
+    EmitCode();
+    EmitDefinitions();
+}
+
+}  // namespace
+
+int TOOL_Dis(int argc, char** argv) {
+    if (TOOL_WantsHelp(argc, argv) || argc != 1) {
+        printf("usage: progstool dis PROGRAM\n\n"
+               "Prints the program file PROGRAM as text on standard output: header,\n"
+               "strings, statements with labels, function records, definitions and\n"
+               "initial values. progstool asm turns the text back into the same bytes.\n"
+               "The file is read as it is, so refused files can be read too.\n");
+        return argc == 1 ? 0 : 2;
+    }
+    FILE* f = fopen(argv[0], "rb");
+    if (!f) {
+        fprintf(stderr, "progstool dis: cannot read %s: %s\n", argv[0], strerror(errno));
+        return 1;
+    }
+    dis = Disassembly{};
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) dis.file.insert(dis.file.end(), chunk, chunk + n);
+    fclose(f);
+    if (dis.file.size() > 0x7FFFFFFF) {
+        fprintf(stderr, "progstool dis: %s is larger than any program file\n", argv[0]);
+        return 1;
+    }
+    Disassemble(argv[0]);
+    fwrite(dis.out.data(), 1, dis.out.size(), stdout);
+    return 0;
+}
