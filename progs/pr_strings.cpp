@@ -16,15 +16,17 @@ struct RuntimeText {
     PR_TextKind kind;
 };
 
-// Run-time text number k has reference PR_RUNTIME_REF_BASE + k.
+// Run-time text number k has reference PR_RUNTIME_REF_BASE + k. The table
+// is never destroyed: heap texts stay live, and reachable, until the
+// process has ended.
 std::vector<RuntimeText>& Table() {
-    static std::vector<RuntimeText> table = {
+    static std::vector<RuntimeText>* table = new std::vector<RuntimeText>{
         {argument_text, TEXT_FIXED},
         {temp_text_buffer, TEXT_FIXED},
         {concat_text_buffer, TEXT_FIXED},
         {input_word_buffer, TEXT_FIXED},
     };
-    return table;
+    return *table;
 }
 
 std::unordered_map<const char*, int32_t>& EnvironmentRefs() {

@@ -9,6 +9,7 @@ class Entities : public ::testing::Test {
   protected:
     std::vector<int32_t> t;  // fixture texts: monster, Monster, light, empty
     void SetUp() override { LoadBuiltinProgram(BuiltinProgram({"monster", "Monster", "light", ""}, &t)); }
+    void TearDown() override { PR_ResetRuntimeTexts(); }
     enum { MONSTER, MONSTER_CAPS, LIGHT, EMPTY_TEXT };
 
     int32_t Spawn() { return CallRefs(PF_Spawn, {}); }

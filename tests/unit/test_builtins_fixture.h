@@ -129,7 +129,10 @@ inline std::string BuiltinLiteral(const std::string& text) {
         ::testing::ExitedWithCode(1),                                                          \
         BuiltinLiteral(std::string(message) + "\nError:Program error\n") + "$")
 
+// Heap copies live until the program frees them or the process ends; a
+// test frees what it left, so that leak checks see only real leaks.
 class Builtins : public ::testing::Test {
   protected:
     void SetUp() override { LoadBuiltinProgram(BuiltinProgram()); }
+    void TearDown() override { PR_ResetRuntimeTexts(); }
 };

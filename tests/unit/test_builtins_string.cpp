@@ -14,6 +14,7 @@ class Strings : public ::testing::Test {
                                            "%s%d"},
                                           &t));
     }
+    void TearDown() override { PR_ResetRuntimeTexts(); }
     int32_t Text(const std::string& s) { return HeapText(s); }
 };
 
@@ -150,6 +151,7 @@ void PrintTo(const SubstringCase& c, std::ostream* os) { *os << c.name; }
 class Substring : public ::testing::TestWithParam<SubstringCase> {
   protected:
     void SetUp() override { LoadBuiltinProgram(BuiltinProgram()); }
+    void TearDown() override { PR_ResetRuntimeTexts(); }
 };
 
 TEST_P(Substring, Result) {
