@@ -446,6 +446,11 @@ void Disassemble(const char* path) {
     const ProgsHeader& h = *reinterpret_cast<const ProgsHeader*>(dis.header);
     Emit("; progstool dis: %s, %lld bytes\n", path, static_cast<long long>(file_size));
     Emit("; version %d, vars_check %d, %d entity field words\n", h.version, h.vars_check, h.entity_field_words);
+    Emit("; layout: strings @%d (%d bytes), statements @%d (%d), functions @%d (%d), globaldefs @%d (%d),\n"
+         ";         fielddefs @%d (%d), globals @%d (%d words)\n",
+         h.strings_offset, h.strings_size, h.statements_offset, h.statement_count, h.functions_offset,
+         h.function_count, h.globaldefs_offset, h.globaldef_count, h.fielddefs_offset, h.fielddef_count,
+         h.globals_offset, h.global_count);
     if (file_size < static_cast<int64_t>(sizeof(ProgsHeader)))
         Emit("; irregular: the file is shorter than its 60-byte header\n");
     if (overlap) Emit("; irregular: sections overlap each other or the header; each is shown from the shared bytes\n");
