@@ -3,7 +3,9 @@
 // the CR, empty-line and 127-character rules, writes, close, words from
 // standard input, environment values and commands.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -325,6 +327,74 @@ TEST_F(Files, SystemRefusesACommandLongerThanTheJoinBuffer) {
     std::string command = "touch " + path + " #" + std::string(255, 'x');
     EXPECT_PROGRAM_ERROR(CallTexts(PF_System, {command}), "PF_System: the command exceeds 255 characters");
     EXPECT_FALSE(Exists(path)) << "a refused command never runs";
+}
+
+}  // namespace
+
+// --- a prompt shows before the program waits for input ---
+
+namespace {
+
+// Reads from [fd] until [want] has arrived or nothing comes for [seconds].
+std::string ReadUntil(int fd, const std::string& want, int seconds) {
+    std::string got;
+    while (got.find(want) == std::string::npos) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, seconds * 1000) <= 0) break;
+        char chunk[256];
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+TEST(Prompt, ShowsBeforeReadWordWaits) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.SetInt(42, w.Builtin("Print", 8));
+    w.SetInt(43, w.Builtin("ReadWord", 30));
+    w.SetInt(44, w.String("word? "));
+    w.SetInt(45, w.String("\n"));
+    w.Op(OP_STORE_S, 44, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, 42);
+    w.Op(OP_CALL0, 43);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM(0));
+    w.Op(OP_STORE_S, 45, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, 42);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string path = TempPath("prompt.dat");
+    w.Write(path);
+
+    int to_child[2], from_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[1]);
+        close(from_child[0]);
+        execl(PROGSVM_BIN, PROGSVM_BIN, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    // The word is sent only once the prompt has arrived: without the flush
+    // before the read, the prompt would wait in the output buffer.
+    std::string prompt = ReadUntil(from_child[0], "word? ", 20);
+    EXPECT_EQ(prompt, "word? ");
+    ASSERT_EQ(write(to_child[1], "hello\n", 6), 6);
+    close(to_child[1]);
+    std::string rest = ReadUntil(from_child[0], "\x01", 20);  // up to the end of the output
+    close(from_child[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(rest, "hello\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
