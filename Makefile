@@ -39,7 +39,8 @@ test-asan: asan
 
 # The libFuzzer targets need clang; `make fuzz` seeds their corpora from the
 # test cases (assembled with the regular build's progstool) and runs each
-# target for FUZZ_SECONDS seconds. Findings land in $(FUZZ_BUILD)/findings/.
+# target for FUZZ_SECONDS seconds. Findings land in $(FUZZ_BUILD)/findings/;
+# docs/robustness.md says how to replay one.
 $(FUZZ_BUILD)/Makefile:
 	@command -v clang++ >/dev/null || { echo "missing: clang++ (apt-get install clang libclang-rt-14-dev)"; exit 1; }
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -8,7 +8,11 @@
 
 constexpr int32_t MAX_CALL_DEPTH = 32;
 constexpr int32_t LOCALS_STACK_WORDS = 2048;
+#ifdef PROGSVM_FUZZ
+constexpr int32_t RUNAWAY_LIMIT = 20000;  // the fuzz build stops endless inputs sooner
+#else
 constexpr int32_t RUNAWAY_LIMIT = 1000000;
+#endif
 
 struct CallFrame {
     int32_t statement;         // current_statement at the time of the call

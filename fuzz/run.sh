@@ -8,7 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
-mkdir -p fuzz/corpus-progs fuzz/corpus-enttext "$findings"
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec "$findings"
 
 # Seeds: every test case assembled, the entity files beside the cases, and
 # the programs and texts that fuzz_seeds writes.
@@ -46,4 +46,5 @@ run() {
 }
 run fuzz_progs fuzz/corpus-progs -max_len=65536
 run fuzz_enttext fuzz/corpus-enttext -max_len=8192 -dict=fuzz/enttext.dict
+run fuzz_exec fuzz/corpus-exec -max_len=4096
 exit $status
