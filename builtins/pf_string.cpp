@@ -28,10 +28,13 @@ static int32_t ParmTruncated(int i) {
 }
 
 // PF_HeapString (33): a heap copy of the text of parameter 0, which lives
-// until PF_FreeString releases it.
+// until PF_FreeString releases it. The live copies hold at most
+// HEAP_TEXT_LIMIT bytes in all; a copy past that is refused.
 void PF_HeapString() {
     const char* text = ParmText(0);
     size_t length = strlen(text);
+    if (PR_HeapTextBytes() + length + 1 > HEAP_TEXT_LIMIT)
+        PR_RuntimeError("PF_HeapString: the heap copies in use would exceed %zu bytes", HEAP_TEXT_LIMIT);
     char* copy = static_cast<char*>(malloc(length + 1));
     if (!copy) PR_RuntimeError("PF_HeapString: out of memory for a copy of %zu bytes", length + 1);
     memcpy(copy, text, length + 1);

@@ -3,6 +3,7 @@
 #include "progs/pr_strings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -41,7 +42,11 @@ const RuntimeText* Find(int32_t ref) {
     return k < table.size() ? &table[k] : nullptr;
 }
 
+size_t heap_text_bytes;  // bytes of the live TEXT_HEAP texts
+
 }  // namespace
+
+size_t PR_HeapTextBytes() { return heap_text_bytes; }
 
 const char* PR_RuntimeText(int32_t ref) {
     const RuntimeText* t = Find(ref);
@@ -59,6 +64,7 @@ int32_t PR_NewRuntimeText(const char* text, PR_TextKind kind) {
     if (table.size() >= static_cast<size_t>(INT32_MAX - PR_RUNTIME_REF_BASE))
         FatalError("PR_NewRuntimeText: too many run-time texts");
     table.push_back({text, kind});
+    if (kind == TEXT_HEAP) heap_text_bytes += strlen(text) + 1;
     return PR_RUNTIME_REF_BASE + static_cast<int32_t>(table.size() - 1);
 }
 
@@ -76,6 +82,7 @@ char* PR_ReleaseHeapText(int32_t ref) {
     if (!found || found->kind != TEXT_HEAP || !found->text) return nullptr;
     RuntimeText& t = Table()[static_cast<size_t>(ref - PR_RUNTIME_REF_BASE)];
     char* block = const_cast<char*>(t.text);
+    heap_text_bytes -= strlen(block) + 1;
     t.text = nullptr;
     t.kind = TEXT_NONE;
     return block;
@@ -87,5 +94,6 @@ void PR_ResetRuntimeTexts() {
         if ((table[k].kind == TEXT_HEAP || table[k].kind == TEXT_COPIED) && table[k].text)
             free(const_cast<char*>(table[k].text));
     table.resize(REF_FIXED_END - PR_RUNTIME_REF_BASE);
+    heap_text_bytes = 0;
     EnvironmentRefs().clear();
 }

@@ -15,6 +15,7 @@
 //    designates no text: PR_StringText gives null for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "progs/progs.h"
@@ -50,6 +51,14 @@ inline const char* PR_StringText(int32_t ref) {
 
 // What [ref] designates.
 PR_TextKind PR_StringKind(int32_t ref);
+
+// Bytes that the live heap copies of the compiled program may hold in all,
+// terminators included: a program that copies texts in a loop stops with a
+// run-time error instead of exhausting the machine's memory.
+constexpr size_t HEAP_TEXT_LIMIT = size_t{64} << 20;
+
+// Bytes that the live heap copies (TEXT_HEAP) hold, terminators included.
+size_t PR_HeapTextBytes();
 
 // Registers [text] (a heap copy or an entity text copy) and returns its reference.
 int32_t PR_NewRuntimeText(const char* text, PR_TextKind kind);

@@ -137,6 +137,18 @@ const RobustCase cases[] = {
          w.Op(OP_RETURN);
      },
      1, "bad string reference -1\nError:Program error\n"},
+    // A loop that copies a long text to the heap stops when the copies
+    // reach their limit, long before the statement limit would stop it.
+    {"heap_copies_in_a_loop",
+     [](ProgramWriter& w, int32_t) {
+         w.SetInt(W_A, w.String(std::string(60000, 'x')));
+         w.SetInt(W_B, w.Builtin("strzone", 33));
+         w.Main(w.Function("main"));
+         w.Op(OP_STORE_S, W_A, GLOBAL_PARM(0));
+         w.Op(OP_CALL1, W_B);
+         w.Op(OP_GOTO, static_cast<uint16_t>(-1));
+     },
+     1, "PF_HeapString: the heap copies in use would exceed 67108864 bytes\nError:Program error\n"},
     // Three-word operands that begin at the store's last word reach the
     // two spare words behind it: reads see what was written there, and the
     // return copy of the last word reads them too.
