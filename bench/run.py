@@ -4,6 +4,7 @@
 # numbers: every figure comes from this invocation.
 #
 #   python3 bench/run.py [--build DIR] [--runs N] [--no-callgrind] [--only NAME ...]
+#   python3 bench/run.py --check     (checksums and statement counts only, no timing)
 #
 # For each workload: assemble bench/NAME.pasm with progstool asm, check that
 # progsvm and lua5.4 print the same checksum line, then time both (median of
@@ -126,6 +127,7 @@ def main():
     parser.add_argument("--no-callgrind", action="store_true", help="skip the instruction counts")
     parser.add_argument("--no-pin", action="store_true", help="do not pin the timed runs to one CPU")
     parser.add_argument("--only", nargs="+", choices=WORKLOADS, help="measure only these workloads")
+    parser.add_argument("--check", action="store_true", help="only check checksums and statement counts")
     args = parser.parse_args()
 
     progsvm = os.path.join(os.path.abspath(args.build), "progsvm")
@@ -135,7 +137,7 @@ def main():
             fail("%s is missing: build first (make bench does)" % path)
     if not shutil.which(LUA):
         fail("lua5.4 is missing: apt-get install lua5.4 (bench/install-deps does)")
-    use_callgrind = not args.no_callgrind
+    use_callgrind = not args.no_callgrind and not args.check
     if use_callgrind and not shutil.which("valgrind"):
         fail("valgrind is missing: apt-get install valgrind (bench/install-deps does), or pass --no-callgrind")
     workloads = args.only or WORKLOADS
@@ -164,6 +166,10 @@ def main():
         statements[name] = profile_statements(progstool, name + ".dat", work)
         if statements[name] >= RUNAWAY_LIMIT:
             fail("%s: %d statements, not under the limit of one invocation" % (name, statements[name]))
+        if args.check:
+            print("%-10s %7d statements, checksum %s" % (name, statements[name], ours.strip()))
+    if args.check:
+        return
 
     commands = {"progsvm empty": [progsvm, empty], "lua empty": [LUA, "-e", ""], "true": ["/bin/true"],
                 "progsvm big": [progsvm, big]}
@@ -242,6 +248,7 @@ def main():
     if use_callgrind:
         line += "  %10.2fx       " % (instr["progsvm empty"] / instr["lua empty"])
     print(line + "  (target: at most 1.5x)")
+    startup_ratio = wall["progsvm empty"] / wall["lua empty"]
 
     size = os.path.getsize(big)
     load = wall["progsvm big"] - wall["progsvm empty"]
@@ -252,6 +259,11 @@ def main():
         delta = instr["progsvm big"] - instr["progsvm empty"]
         line += "; %s Minstr, %.2f instructions per byte" % (fmt_m(delta), delta / size)
     print(line)
+
+    print()
+    print("targets: speed-up geomean (wall time) %.2fx, at least 2x: %s; start-up %.2fx of lua5.4 -e '', at most 1.5x: %s"
+          % (geomean(t_ratios), "met" if geomean(t_ratios) >= 2 else "not met",
+             startup_ratio, "met" if startup_ratio <= 1.5 else "not met"))
 
 
 if __name__ == "__main__":
