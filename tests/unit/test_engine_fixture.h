@@ -19,13 +19,14 @@
 #include "support/progwriter.h"
 
 // Makes [w] the live program of the test process with a fresh pool and the
-// execution state of process start.
+// execution state of process start, in place of the program loaded before.
 inline void LoadEngineProgram(const ProgramWriter& w) {
     std::vector<uint8_t> bytes = w.Build();
     uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
     memcpy(buffer, bytes.data(), bytes.size());
     PR_ResetRuntimeTexts();
     PR_ResetExecution();
+    free(progs.buffer);  // the image of the test before; the engine never frees one
     PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
     ED_CreatePool();
 }
