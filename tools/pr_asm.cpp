@@ -516,6 +516,9 @@ void DoField(Cursor& c) {
     if (as.field_by_name.count(name)) Fail("field '%s' is declared twice", name.c_str());
     as.field_by_name.emplace(name, at);
     int32_t ref = Intern(name);
+    // Field definition 0 is never shown by dumps or written as entity text:
+    // compilers leave it empty, and so does the convenient form.
+    if (as.fielddefs.empty() && !as.explicit_form) as.fielddefs.push_back({TYPE_VOID, 0, 0});
     as.fielddefs.push_back({type, static_cast<uint16_t>(at), ref});
     if (!as.explicit_form) {
         int64_t g = Allocate(1);
@@ -752,12 +755,25 @@ void DoStatement(Cursor& c) {
         if (op < 0) Fail("expected an opcode name or a directive, found '%s'", t->text.c_str());
     }
     PendingStatement p{as.line, static_cast<uint16_t>(op), {}, as.scope};
-    for (int k = 0; k < 3 && !c.AtEnd(); k++) {
-        if (k > 0 && c.PeekIs(T_COMMA)) c.Next();
-        p.operand[k] = ReadOperand(c);
+    Operand written[3];
+    int count = 0;
+    for (; count < 3 && !c.AtEnd(); count++) {
+        if (count > 0 && c.PeekIs(T_COMMA)) c.Next();
+        written[count] = ReadOperand(c);
     }
     if (c.PeekIs(T_COMMA)) c.Next();
     if (!c.AtEnd()) Fail("expected at most three operands, found %s", Show(c.Peek()).c_str());
+    // As many operands as the instruction uses fill its used slots (NOT_F a, c);
+    // any other number fills a, b and c in order.
+    int used = 0;
+    if (op < OP_COUNT)
+        for (int k = 0; k < 3; k++) used += pr_opcode_info[op].role[k] != ROLE_N;
+    if (op < OP_COUNT && count == used && used < 3) {
+        for (int k = 0, next = 0; k < 3; k++)
+            if (pr_opcode_info[op].role[k] != ROLE_N) p.operand[k] = written[next++];
+    } else {
+        for (int k = 0; k < count; k++) p.operand[k] = written[k];
+    }
     if (op < OP_COUNT) {
         for (int k = 0; k < 3; k++) {
             PR_OperandRole role = pr_opcode_info[op].role[k];

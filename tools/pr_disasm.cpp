@@ -218,18 +218,29 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
     PR_OperandRole roles[3] = {ROLE_W, ROLE_W, ROLE_W};
     if (st.op < OP_COUNT)
         for (int k = 0; k < 3; k++) roles[k] = pr_opcode_info[st.op].role[k];
-    int last = -1;
+    // The used operands alone when the unused ones are 0 (the assembler fills
+    // the used slots from them); otherwise a, b and c up to the last non-zero one.
+    bool show[3] = {false, false, false};
+    bool unused_zero = st.op < OP_COUNT;
     for (int k = 0; k < 3; k++)
-        if (v[k] != 0 || (roles[k] != ROLE_N && st.op < OP_COUNT)) last = k;
-    if (st.op >= OP_COUNT) {
-        last = -1;
+        if (roles[k] == ROLE_N && v[k] != 0) unused_zero = false;
+    if (unused_zero) {
+        for (int k = 0; k < 3; k++) show[k] = roles[k] != ROLE_N;
+        if ((st.op == OP_DONE || st.op == OP_RETURN) && st.a == 0) show[0] = false;
+    } else {
+        int last = -1;
         for (int k = 0; k < 3; k++)
-            if (v[k] != 0) last = k;
+            if (v[k] != 0 || (st.op < OP_COUNT && roles[k] != ROLE_N)) last = k;
+        // a non-zero unused slot lies behind the used ones or between them
+        // (NOT b), so more operands than used are shown: read in order
+        for (int k = 0; k <= last; k++) show[k] = true;
     }
-    if ((st.op == OP_DONE || st.op == OP_RETURN) && st.a == 0 && st.b == 0 && st.c == 0) last = -1;
     std::string comment = std::to_string(s);
-    for (int k = 0; k <= last; k++) {
-        line += k == 0 ? std::string(line.size() < 15 ? 15 - line.size() : 1, ' ') : ", ";
+    bool first = true;
+    for (int k = 0; k < 3; k++) {
+        if (!show[k]) continue;
+        line += first ? std::string(line.size() < 15 ? 15 - line.size() : 1, ' ') : ", ";
+        first = false;
         if (roles[k] == ROLE_J) {
             int64_t target = s + static_cast<int16_t>(v[k]);
             if (target >= 0 && target < static_cast<int64_t>(dis.statements.size())) {

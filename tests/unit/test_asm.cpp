@@ -211,7 +211,9 @@ TEST(AsmLayout, FieldsGetWordsAndGlobals) {
                            "INDIRECT_F self, c, #1\n");
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(HeaderWord(r.bytes, 14), 10);
-    Definition c = RecordAt<Definition>(r.bytes, 6, 2);
+    EXPECT_EQ(HeaderWord(r.bytes, 7), 5) << "definition 0 is left empty, as compilers write it";
+    Definition none = RecordAt<Definition>(r.bytes, 6, 0), c = RecordAt<Definition>(r.bytes, 6, 3);
+    EXPECT_EQ(none.type | none.offset | none.name, 0);
     EXPECT_EQ(c.offset, 4);
     Statement s = StatementAt(r.bytes, 1);
     EXPECT_EQ(s.a, GLOBAL_CURRENT_ENTITY);
@@ -235,6 +237,24 @@ TEST(AsmLayout, BranchForms) {
     EXPECT_EQ(static_cast<int16_t>(StatementAt(r.bytes, 3).a), -2);
     EXPECT_EQ(StatementAt(r.bytes, 4).a, 0xFFFF);
     EXPECT_EQ(StatementAt(r.bytes, 5).a, 1);
+}
+
+TEST(AsmLayout, OperandsFillTheUsedSlots) {
+    AsmResult r = Assemble("NOT_F #1, #2\nNOT_F #1, #5, #2\nCALL1 #3\nCALL1 #3, #4\nRETURN #6\nop:70 #7, #8\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    auto same = [&](int s, uint16_t op, uint16_t a, uint16_t b, uint16_t c) {
+        Statement st = StatementAt(r.bytes, s);
+        EXPECT_EQ(st.op, op) << "statement " << s;
+        EXPECT_EQ(st.a, a) << "statement " << s;
+        EXPECT_EQ(st.b, b) << "statement " << s;
+        EXPECT_EQ(st.c, c) << "statement " << s;
+    };
+    same(1, OP_NOT_F, 1, 0, 2);  // as many operands as used: a and c
+    same(2, OP_NOT_F, 1, 5, 2);  // all three: in order
+    same(3, OP_CALL1, 3, 0, 0);
+    same(4, OP_CALL1, 3, 4, 0);  // more than used: in order
+    same(5, OP_RETURN, 6, 0, 0);
+    same(6, 70, 7, 8, 0);        // unknown opcodes: in order
 }
 
 // The explicit forms write exactly what they say, invalid values included.
