@@ -120,7 +120,7 @@ std::string Label(int64_t s) { return "L" + std::to_string(s); }
 void Decode() {
     const std::vector<uint8_t>& f = dis.file;
     uint8_t head[sizeof(ProgsHeader)] = {};
-    memcpy(head, f.data(), std::min(f.size(), sizeof head));
+    if (!f.empty()) memcpy(head, f.data(), std::min(f.size(), sizeof head));  // an empty file has no data pointer
     memcpy(dis.header, head, sizeof head);
     int64_t size = static_cast<int64_t>(f.size());
     for (int s = 0; s < SEC_COUNT; s++) {
