@@ -31,8 +31,11 @@ asan: $(ASAN_BUILD)/Makefile
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # A sanitizer report ends the process with status 86, never with the 1 of
-# an ordinary "Error:" exit, so no test can mistake one for the other.
-SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
+# an ordinary "Error:" exit, so no test can mistake one for the other. The
+# programs keep what they load until the process ends, by design, so leak
+# reports at exit are off here; the fuzz targets, which free everything
+# between inputs, report leaks.
+SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
 
 test-asan: asan
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
