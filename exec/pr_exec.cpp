@@ -62,6 +62,61 @@ inline uint32_t Remainder(const Modulus& mod, uint32_t x) {
 #endif
 }
 
+// Enters compiled function [f]: saves the caller on the call stack and the
+// function's frame words on the locals stack, then packs the arguments from
+// their three-word slots into the frame, word by word in ascending order.
+// The frame is pushed before either limit is tested, so a refused call is
+// reported with it in place. Returns the statement before f's first.
+inline int32_t EnterFunction(FunctionRecord* f) {
+    int32_t depth = call_depth;
+    call_stack[depth] = {current_statement, current_function};
+    call_depth = ++depth;
+    if (depth >= MAX_CALL_DEPTH) [[unlikely]] PR_RuntimeError("stack overflow");
+
+    // The record's fields are read once: stores into the global store may
+    // alias anything as far as the compiler knows.
+    const int32_t n = f->frame_words;
+    const int32_t start = f->frame_start;
+    const int32_t params = f->param_count;
+    uint8_t param_words[8];
+    memcpy(param_words, f->param_words, sizeof param_words);
+    int32_t used = locals_used;
+    if (used + n > LOCALS_STACK_WORDS) [[unlikely]] PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
+
+    PR_Word* const g = progs.globals;
+    PR_Word* const saved = locals_stack + used;
+    memcpy(saved, g + start, static_cast<size_t>(n) * sizeof(PR_Word));
+    locals_used = used + n;
+
+    PR_Word* o = g + start;
+    for (int32_t i = 0; i < params; i++) {
+        const PR_Word* slot = g + GLOBAL_PARM(i);
+        for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
+    }
+
+    current_function = f;
+    return f->entry_statement - 1;
+}
+
+// Leaves the current function: restores its frame words and the caller.
+// Returns the statement held in the frame removed.
+inline int32_t LeaveFunction() {
+    int32_t depth = call_depth;
+    if (depth <= 0) [[unlikely]] FatalError("prog stack underflow");
+    const FunctionRecord* f = current_function;
+    const int32_t n = f->frame_words;
+    const int32_t start = f->frame_start;
+    int32_t used = locals_used - n;
+    locals_used = used;
+    if (used < 0) [[unlikely]] PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
+    PR_Word* const g = progs.globals;
+    const PR_Word* const saved = locals_stack + used;
+    memcpy(g + start, saved, static_cast<size_t>(n) * sizeof(PR_Word));
+    call_depth = --depth;
+    current_function = call_stack[depth].function;
+    return call_stack[depth].statement;
+}
+
 // The loop's limit on statements_run before it takes the slow path: the
 // runaway limit, or 0 while tracing is on so that every statement is printed.
 inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
@@ -509,7 +564,7 @@ decode:
         g[GLOBAL_RETURN] = a[0];
         g[GLOBAL_RETURN + 1] = a[1];
         g[GLOBAL_RETURN + 2] = a[2];
-        int32_t s = PR_PopCall();
+        int32_t s = LeaveFunction();
         if (call_depth == entry_depth) return;
         st = statements + s + 1;
         JUMP();
@@ -612,7 +667,7 @@ decode:
             limit = SlowPathLimit();  // only builtins switch tracing
             NEXT();
         }
-        PR_PushCall(f);
+        EnterFunction(f);
         st = statements + entry;
         JUMP();
     }
@@ -724,41 +779,11 @@ void PR_ExecuteProgram(int32_t fnum) {
         RunStatements<false>(entry_depth, s + 1);
 }
 
-// Enters compiled function [f]: saves the caller on the call stack and the
-// function's frame words on the locals stack, then packs the arguments from
-// their three-word slots into the frame. The frame is pushed before either
-// limit is tested, so a refused call is reported with it in place.
-int32_t PR_PushCall(FunctionRecord* f) {
-    call_stack[call_depth] = {current_statement, current_function};
-    call_depth++;
-    if (call_depth >= MAX_CALL_DEPTH) PR_RuntimeError("stack overflow");
+// Enters compiled function [f]; the loop does the same in place.
+int32_t PR_PushCall(FunctionRecord* f) { return EnterFunction(f); }
 
-    int32_t n = f->frame_words;
-    if (locals_used + n > LOCALS_STACK_WORDS) PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
-    PR_Word* g = progs.globals;
-    memcpy(locals_stack + locals_used, g + f->frame_start, static_cast<size_t>(n) * sizeof(PR_Word));
-    locals_used += n;
-
-    int32_t o = f->frame_start;
-    for (int32_t i = 0; i < f->param_count; i++)
-        for (int32_t j = 0; j < f->param_words[i]; j++) g[o++] = g[GLOBAL_PARM(i) + j];
-
-    current_function = f;
-    return f->entry_statement - 1;
-}
-
-// Leaves the current function: restores its frame words and the caller.
-int32_t PR_PopCall() {
-    if (call_depth <= 0) FatalError("prog stack underflow");
-    int32_t n = current_function->frame_words;
-    locals_used -= n;
-    if (locals_used < 0) PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
-    memcpy(progs.globals + current_function->frame_start, locals_stack + locals_used,
-           static_cast<size_t>(n) * sizeof(PR_Word));
-    call_depth--;
-    current_function = call_stack[call_depth].function;
-    return call_stack[call_depth].statement;
-}
+// Leaves the current function; the loop does the same in place.
+int32_t PR_PopCall() { return LeaveFunction(); }
 
 // Prints the failing statement, the stack trace and the message formatted
 // from [format], then ends the run with "Program error".
