@@ -1,6 +1,7 @@
 // Engine state that no program file can reach: a statement changed after
 // loading, an invocation nested in a running one, the stack trace and the
 // underflow at depth 0, and the profile report's order and reset.
+#include "builtins/builtins.h"
 #include "test_engine_fixture.h"
 
 namespace {
@@ -84,9 +85,27 @@ TEST_F(EngineState, NestedInvocationReturnsToItsCaller) {
     EXPECT_EQ(current_statement, 1);         // it made no CALL
 }
 
-TEST_F(EngineState, CallStackAndUnderflowAtDepthZero) {
+TEST_F(EngineState, CallStackAndUnderflows) {
     EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
     EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));
+    // A return whose frame words were never saved: inner (two words) on an empty locals stack.
+    ChildResult r = RunInChild([] {
+        PR_PushCall(&progs.functions[2]);
+        locals_used = 1;
+        PR_PopCall();
+    });
+    EXPECT_EQ(r, (ChildResult{1,
+                              "DONE       \n"
+                              "     test.qc : inner\n"
+                              "<NO FUNCTION>\n"
+                              "PR_ExecuteProgram: locals stack underflow\n"
+                              "\n"
+                              "Error:Program error\n"}));
+}
+
+TEST_F(EngineState, UnimplementedBuiltinIsARunTimeError) {
+    ChildResult r = RunInChild([] { PF_Unimplemented(); });
+    EXPECT_EQ(r, (ChildResult{1, "DONE       \n<NO STACK>\nunimplemented builtin\nError:Program error\n"}));
 }
 
 TEST_F(EngineState, StartFunctionThatIsABuiltinIsRefused) {

@@ -1,7 +1,8 @@
 ; console_builtins.pasm: print joins its texts with nothing between them
 ; and prints percent signs as they are; ftos and vtos format into the one
 ; shared buffer, so two results taken one after the other read as the
-; later; break prints its line and goes on.
+; later; break prints its line and goes on. Every CALL passes its argument
+; count.
 ; args: free words
 .builtin print 8
 .builtin ftos 9
@@ -48,6 +49,18 @@
     STORE_S "7", PARM6
     STORE_S "8\n", PARM7
     CALL8   print
+    ; CALL4 to CALL7 pass their argument counts too: the later slots are not read
+    STORE_S "4\n", PARM3
+    CALL4   print
+    STORE_S "4", PARM3
+    STORE_S "5\n", PARM4
+    CALL5   print
+    STORE_S "5", PARM4
+    STORE_S "6\n", PARM5
+    CALL6   print
+    STORE_S "6", PARM5
+    STORE_S "7\n", PARM6
+    CALL7   print
     STORE_S "[", PARM0
     STORE_S argument_text, PARM1
     STORE_S "]\n", PARM2
