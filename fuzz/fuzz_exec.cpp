@@ -105,11 +105,15 @@ std::vector<uint8_t> BuildProgram() {
                                  "a text of some length that is longer than the shared buffer of one hundred and "
                                  "twenty-seven characters, so that every builtin that copies it has to cut or "
                                  "refuse it, and the trace has to cut it too"};
+    // Only the first value of each type gets a definition: traces show
+    // values of every type, and their lookups stay short.
     int word = GLOBAL_SYSTEM_WORDS;
+    uint32_t defined_types = 0;
     auto put = [&](PR_Word v, uint16_t type) {
         if (word >= VALUE_WORDS) return;
         w.globals[word] = v;
-        w.GlobalDef(type, static_cast<uint16_t>(word), "v");
+        if (!(defined_types & (1u << type))) w.GlobalDef(type, static_cast<uint16_t>(word), "v");
+        defined_types |= 1u << type;
         word++;
     };
     for (float f : floats) put(PR_Word{.f = f}, TYPE_FLOAT);

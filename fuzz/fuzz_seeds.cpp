@@ -1,9 +1,15 @@
 // fuzz/fuzz_seeds.cpp: writes the built-in seeds of the fuzz corpora: a few
-// programs that reach every kind of instruction and builtin, and entity and
-// globals texts for the fixed program. Usage: fuzz_seeds PROGRAM_DIR TEXT_DIR
+// programs that reach every kind of instruction and builtin, entity and
+// globals texts for the fixed program, and for fuzz_exec the statement
+// tables of every program in PROGRAM_DIR (the assembled test cases among
+// them). Usage: fuzz_seeds PROGRAM_DIR TEXT_DIR STATEMENT_DIR
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,14 +242,34 @@ const char* const entity_texts[] = {
     "\"savefld\" \"health\"\n\"savefnc\" \"main\"\n\"gfld\" \"sky\"\n\"self\" \"1\"\n\"nothing\" \"1\"\n}\n",
 };
 
+// Writes the statements of each seed program in [programs] (statement 0
+// left out, as fuzz_exec adds its own) into [statements]; the files that
+// the fuzzer added to the corpus are left alone.
+void WriteStatementTables(const std::string& programs, const std::string& statements) {
+    for (const auto& entry : std::filesystem::directory_iterator(programs)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("seed-", 0) != 0 && name.rfind("builtin-", 0) != 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ProgsHeader h;
+        if (bytes.size() < sizeof h) continue;
+        memcpy(&h, bytes.data(), sizeof h);
+        if (h.statements_offset < 0 || h.statement_count < 2) continue;
+        uint64_t begin = static_cast<uint64_t>(h.statements_offset) + sizeof(Statement);
+        uint64_t end = static_cast<uint64_t>(h.statements_offset) + uint64_t{8} * static_cast<uint32_t>(h.statement_count);
+        if (end > bytes.size()) continue;
+        WriteFile(statements + "/" + entry.path().stem().string() + ".st", bytes.data() + begin, end - begin);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: fuzz_seeds PROGRAM_DIR TEXT_DIR\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: fuzz_seeds PROGRAM_DIR TEXT_DIR STATEMENT_DIR\n");
         return 2;
     }
-    const std::string programs = argv[1], texts = argv[2];
+    const std::string programs = argv[1], texts = argv[2], statements = argv[3];
     WriteProgram(programs, "arithmetic", Arithmetic());
     WriteProgram(programs, "entities", Entities());
     WriteProgram(programs, "builtins", Builtins());
@@ -255,5 +281,6 @@ int main(int argc, char** argv) {
         std::string path = texts + "/builtin-" + std::to_string(n++) + ".ent";
         WriteFile(path, text, std::string(text).size());
     }
+    WriteStatementTables(programs, statements);
     return 0;
 }

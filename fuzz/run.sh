@@ -10,8 +10,9 @@ build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
 mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec "$findings"
 
-# Seeds: every test case assembled, the entity files beside the cases, and
-# the programs and texts that fuzz_seeds writes.
+# Seeds: every test case assembled, the entity files beside the cases, the
+# programs and texts that fuzz_seeds writes, and for fuzz_exec the statement
+# tables of all those programs.
 assembled=0
 while IFS= read -r -d '' case; do
   name=$(echo "${case#tests/cases/}" | tr '/' '-')
@@ -25,7 +26,7 @@ if [ -d tests/cases/enttext ]; then
     cp "$file" "fuzz/corpus-enttext/seed-$(basename "$file")" && copied=$((copied + 1))
   done < <(find tests/cases/enttext -type f ! -name '*.pasm' ! -name '*.expect' -print0)
 fi
-"$fuzz_build/fuzz_seeds" fuzz/corpus-progs fuzz/corpus-enttext || exit 1
+"$fuzz_build/fuzz_seeds" fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec || exit 1
 echo "fuzz: seeds: $assembled assembled cases, $copied entity files, and the built-in seeds"
 
 status=0
