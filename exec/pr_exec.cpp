@@ -121,10 +121,6 @@ inline int32_t LeaveFunction() {
 // runaway limit, or 0 while tracing is on so that every statement is printed.
 inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
-// Runs the function just entered by PR_PushCall from statement [first] on
-// until the call depth is back at [entry_depth]. [kGuardEnd] adds the test
-// for running past the last statement; only files whose last statement can
-// fall through need it, so the common instance has no such test.
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
 #if PR_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
@@ -133,6 +129,10 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 #define PR_LOOP_ATTRIBUTES
 #endif
 
+// Runs the function just entered from statement [first] on until the call
+// depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
+// the last statement; only files whose last statement can fall through need
+// it, so the common instance has no such test.
 template <bool kGuardEnd>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     Statement* const statements = progs.statements;
