@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -89,10 +90,9 @@ struct Assembler {
     int line = 0;
 
     bool explicit_form = false;
-    bool started = false;  // a line that makes content has been read
+    bool started = false;  // a line that adds content has been read
 
     std::string strings;             // the string block
-    bool strings_touched = false;    // a text has been stored
     bool strings_given = false;      // .strings gave the block
     std::map<std::string, int32_t> text_refs;  // first whole text of each value
 
@@ -102,7 +102,6 @@ struct Assembler {
     std::vector<Definition> globaldefs;
     std::vector<Definition> fielddefs;
     std::vector<uint32_t> globals;
-    std::vector<bool> written;
     int64_t globals_words = -1;  // .globals N
     int64_t cursor = GLOBAL_SYSTEM_WORDS;  // next free global word
     int64_t field_cursor = 0;              // next free field word
@@ -115,7 +114,7 @@ struct Assembler {
     std::vector<Scope> scopes;                // one per .function
     int scope = -1;                           // open .function
     int32_t open_function = -1;
-    int64_t frame_params = 0, frame_words = 0;
+    int64_t frame_words = 0;                  // words of the open function's frame so far
     std::map<std::string, int64_t> function_overrides;  // keys given on the open .function line
 
     std::vector<PendingValue> values;
@@ -274,7 +273,6 @@ std::string ExpectIdentifier(Cursor& c, const char* what) {
 
 // The reference of [text] in the string block: its first whole text, or a new one at the end.
 int32_t Intern(const std::string& text) {
-    as.strings_touched = true;
     auto found = as.text_refs.find(text);
     if (found != as.text_refs.end()) return found->second;
     int32_t ref = static_cast<int32_t>(as.strings.size());
@@ -408,10 +406,8 @@ void WriteWord(int64_t index, uint32_t word) {
     if (index >= MAX_GLOBAL_WORDS) Fail("global word #%lld lies beyond any global store", static_cast<long long>(index));
     if (static_cast<size_t>(index) >= as.globals.size()) {
         as.globals.resize(index + 1, 0);
-        as.written.resize(index + 1, false);
     }
     as.globals[index] = word;
-    as.written[index] = true;
 }
 
 // Takes [words] global words behind everything declared so far.
@@ -633,7 +629,6 @@ void DoFunction(Cursor& c) {
     as.scopes.push_back({});
     as.scope = static_cast<int>(as.scopes.size()) - 1;
     as.open_function = index;
-    as.frame_params = 0;
     as.frame_words = 0;
     int64_t frame_start = as.cursor;
     if (c.PeekIs(T_LPAREN)) {
@@ -938,7 +933,6 @@ void Begin() {
     as.started = true;
     if (!as.strings_given) as.strings.assign(1, '\0');
     IndexStrings();
-    as.strings_touched = true;
     BeginContent();
 }
 
@@ -1225,6 +1219,10 @@ int TOOL_Asm(int argc, char** argv) {
     } catch (const AsmError& e) {
         fflush(stdout);
         fprintf(stderr, "%s\n", e.message.c_str());
+        remove(output.c_str());
+        return 1;
+    } catch (const std::bad_alloc&) {  // a placement or file size far beyond the memory at hand
+        fprintf(stderr, "%s: not enough memory for a file of this layout\n", as.path.c_str());
         remove(output.c_str());
         return 1;
     }
