@@ -107,6 +107,13 @@ std::string CommentText(int32_t ref) {
     return quoted.substr(1, quoted.size() - 2);
 }
 
+// The first global definition at [index], or null.
+const Definition* FirstGlobalDefAt(int64_t index) {
+    for (const Definition& d : dis.globaldefs)
+        if (d.offset == index) return &d;
+    return nullptr;
+}
+
 std::string GlobalOperand(uint16_t index) {
     std::string s = "#" + std::to_string(index);
     const char* name = GlobalName(index);
@@ -254,6 +261,18 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
         } else {
             line += GlobalOperand(v[k]);
         }
+    }
+    // the values of constant operands, so the code reads without the tables
+    for (int k = 0; k < 3; k++) {
+        if (!show[k] || roles[k] == ROLE_J || roles[k] == ROLE_N) continue;
+        const Definition* d = FirstGlobalDefAt(v[k]);
+        const char* name = d ? AsmText(d->name) : nullptr;
+        if (!name || strcmp(name, "IMMEDIATE") != 0) continue;
+        int words = PR_TypeWords(d->type);
+        if (v[k] + static_cast<size_t>(words) > dis.globals.size()) continue;
+        std::string value = ValueText(d->type, v[k], words);
+        if (value.size() > 40) value = value.substr(0, 37) + "...";
+        if (!value.empty()) comment += "  #" + std::to_string(v[k]) + "=" + value;
     }
     if (st.op >= OP_CALL0 && st.op <= OP_CALL8 && st.a < dis.globals.size()) {
         int32_t fn = static_cast<int32_t>(dis.globals[st.a]);

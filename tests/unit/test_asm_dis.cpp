@@ -82,7 +82,7 @@ TEST(Dis, SmallProgramText) {
 .funcdef entry_statement=L1 name="main" source_file="small.pasm" frame_start=45
 L1:
     IFNOT      #43(x), L4                       ; 1
-    STORE_S    #45(IMMEDIATE), #4(PARM0)        ; 2
+    STORE_S    #45(IMMEDIATE), #4(PARM0)        ; 2  #45="a\tb"
     CALL1      #42(print)                       ; 3  calls print
 L4:
     DONE                                        ; 4
