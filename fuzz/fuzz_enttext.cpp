@@ -1,6 +1,7 @@
 // fuzz/fuzz_enttext.cpp: fuzz target for entity texts and globals texts,
 // read against one fixed program: each input is loaded as an entity file
-// with ED_LoadFromFile, then, after a reset, read as a globals block.
+// with ED_LoadFromFile and written back, then, after a reset, read as a
+// globals block.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +30,14 @@ void LoadProgram() {
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
 }
 
+// Reads the entity text, then writes every record in the used range and
+// the saved globals back as text, as progstool spawn does (standard output
+// goes nowhere here).
 void LoadEntities() {
     LoadProgram();
     ED_LoadFromFile(text.c_str());
+    for (int32_t n = 0; n < num_edicts; n++) ED_WriteEntity(stdout, EDICT_NUM(n));
+    ED_WriteGlobalValues(stdout);
 }
 
 // A globals text is read as a host reads one: the opening brace first.
@@ -40,6 +46,7 @@ void LoadGlobals() {
     const char* position = PR_NextToken(text.c_str());
     if (!position || token_buffer[0] != '{') return;
     ED_ParseGlobals(position);
+    ED_WriteGlobalValues(stdout);
 }
 
 }  // namespace

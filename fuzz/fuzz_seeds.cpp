@@ -227,6 +227,16 @@ ProgramWriter Calls() {
     return w;
 }
 
+// A last statement that is no return: the run goes past the table's end.
+ProgramWriter FallsThrough() {
+    ProgramWriter w = ValueProgram();
+    int32_t main = w.Function("main");
+    w.Op(OP_IFNOT, V_ONE, 1);
+    w.Op(OP_ADD_F, V_ONE, V_TWO, R_0);
+    w.Main(main);
+    return w;
+}
+
 const char* const entity_texts[] = {
     "{\n\"classname\" \"worldspawn\"\n\"message\" \"the world\"\n}\n"
     "{\n\"classname\" \"monster\"\n\"health\" \"30\"\n\"origin\" \"1 2 3\"\n\"angle\" \"90\"\n}\n"
@@ -274,6 +284,7 @@ int main(int argc, char** argv) {
     WriteProgram(programs, "entities", Entities());
     WriteProgram(programs, "builtins", Builtins());
     WriteProgram(programs, "calls", Calls());
+    WriteProgram(programs, "falls-through", FallsThrough());
     std::vector<uint8_t> fixed = FUZZ_EntityTextProgram();
     WriteFile(programs + "/builtin-enttext-program.dat", fixed.data(), fixed.size());
     int n = 0;
