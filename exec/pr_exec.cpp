@@ -20,14 +20,6 @@ PR_Word locals_stack[LOCALS_STACK_WORDS];
 int trace_enabled;
 int32_t builtin_argc;
 
-// Dispatch: computed goto where the compiler has it, the portable switch
-// otherwise or when the build asks for it with PROGSVM_SWITCH_DISPATCH.
-#if !defined(PROGSVM_SWITCH_DISPATCH) && (defined(__GNUC__) || defined(__clang__))
-#define PR_COMPUTED_GOTO 1
-#else
-#define PR_COMPUTED_GOTO 0
-#endif
-
 namespace {
 
 // Float truth of the logic instructions and zero tests: zero of either sign
@@ -190,11 +182,15 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #undef OPCODE
     };
 #define CASE(name) op_##name:
+#if PR_LOOP_CHECKS_OPCODES
 #define DECODE()                                                \
     do {                                                        \
         if (st->op >= OP_COUNT) [[unlikely]] goto bad_opcode;   \
         goto* dispatch_table[st->op];                           \
     } while (0)
+#else
+#define DECODE() goto* dispatch_table[st->op]
+#endif
 #else
 #define CASE(name) case OP_##name:
 #define DECODE() goto decode
@@ -726,8 +722,10 @@ decode:
     }
 #endif
 
+#if PR_LOOP_CHECKS_OPCODES
 bad_opcode:
     RAISE("Bad opcode %i", st->op);
+#endif
 
 ran_past_end:
     current_statement = STATEMENT_INDEX() - 1;

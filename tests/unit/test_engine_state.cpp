@@ -30,19 +30,27 @@ class EngineState : public ::testing::Test {
     void SetUp() override { LoadEngineProgram(NestedProgram()); }
 };
 
+// Only loops built with the opcode test (switch dispatch, builds without
+// NDEBUG) can report a bad op; the others rely on the loader's refusal.
 TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
+#if !PR_LOOP_CHECKS_OPCODES
+    GTEST_SKIP() << "this loop trusts the loader's opcode test and has no \"Bad opcode\" report";
+#endif
     progs.statements[3] = {70, 50, 0, 60};  // inner's first statement
     ChildResult r = RunInChild([] { PR_ExecuteProgram(1); });
     EXPECT_EQ(r, (ChildResult{1,
                               "50(seven)  7.0       60(?]                \n"
-                              "     test.qc : inner\n"
-                              "     test.qc : main\n"
+                              "     test.pr : inner\n"
+                              "     test.pr : main\n"
                               "<NO FUNCTION>\n"
                               "Bad opcode 70\n"
                               "Error:Program error\n"}));
 }
 
 TEST(EngineTrace, BadOpcodeIsTracedBeforeItIsRefused) {
+#if !PR_LOOP_CHECKS_OPCODES
+    GTEST_SKIP() << "this loop trusts the loader's opcode test and has no \"Bad opcode\" report";
+#endif
     ProgramWriter w;
     w.Op(OP_DONE);
     w.GlobalDef(TYPE_FUNCTION, 50, "traceon");
@@ -57,7 +65,7 @@ TEST(EngineTrace, BadOpcodeIsTracedBeforeItIsRefused) {
     EXPECT_EQ(RunInChild([main] { PR_ExecuteProgram(main); }), (ChildResult{1,
                                                                           "50(traceon)traceon() \n"
                                                                           "50(traceon)traceon() \n"
-                                                                          "     test.qc : main\n"
+                                                                          "     test.pr : main\n"
                                                                           "<NO FUNCTION>\n"
                                                                           "Bad opcode 66\n"
                                                                           "Error:Program error\n"}));
@@ -96,7 +104,7 @@ TEST_F(EngineState, CallStackAndUnderflows) {
     });
     EXPECT_EQ(r, (ChildResult{1,
                               "DONE       \n"
-                              "     test.qc : inner\n"
+                              "     test.pr : inner\n"
                               "<NO FUNCTION>\n"
                               "PR_ExecuteProgram: locals stack underflow\n"
                               "\n"
