@@ -75,7 +75,7 @@ def statement_mix(count, globals_count, rng):
 def build(statement_count, globals_count, field_words=16, seed=7):
     rng = random.Random(seed)
     strings = Strings()
-    source = strings.ref("bench.qc")
+    source = strings.ref("bench.pr")
 
     statements = statement_mix(statement_count, globals_count, rng)
 

@@ -31,7 +31,7 @@ int32_t ProgramWriter::Function(const std::string& name, int32_t frame_start, in
     f.frame_start = frame_start;
     f.frame_words = frame_words;
     f.name = String(name);
-    f.source_file = String("test.qc");
+    f.source_file = String("test.pr");
     f.param_count = static_cast<int32_t>(param_words.size());
     for (size_t i = 0; i < param_words.size() && i < 8; i++) f.param_words[i] = param_words[i];
     functions.push_back(f);
@@ -42,7 +42,7 @@ int32_t ProgramWriter::Builtin(const std::string& name, int32_t number) {
     FunctionRecord f{};
     f.entry_statement = -number;
     f.name = String(name);
-    f.source_file = String("builtins.qc");
+    f.source_file = String("builtins.pr");
     f.param_count = -1;
     functions.push_back(f);
     return static_cast<int32_t>(functions.size()) - 1;

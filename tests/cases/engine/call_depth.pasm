@@ -3,7 +3,7 @@
 ; with "stack overflow", its stack trace showing the caller twice at the top.
 ; exit: 1
 .builtin print 8
-.source "depth.qc"
+.source "depth.pr"
 
 ; active for n + 1 levels: rec(n) calls rec(n - 1) down to rec(0)
 .function rec(float n)

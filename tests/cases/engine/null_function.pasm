@@ -4,7 +4,7 @@
 ; Source names are right-aligned in 12 columns; longer ones shown in full.
 ; exit: 1
 .global function nothing
-.source "a.qc"
+.source "a.pr"
 .function helper
     CALL0   nothing
     RETURN
