@@ -109,8 +109,9 @@ inline int32_t LeaveFunction() {
     return call_stack[depth].statement;
 }
 
-// The loop's limit on statements_run before it takes the slow path: the
-// runaway limit, or 0 while tracing is on so that every statement is printed.
+// The loop's limit on the statements it starts before it takes the slow
+// path: the runaway limit, or 0 while tracing is on so that every statement
+// is printed.
 inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
 // GCC merges the identical tails of the instruction cases into one shared
@@ -138,9 +139,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
 
     const Statement* st = statements + first;  // the statement about to run, s
-    int32_t statements_run = 0;                 // statements started by this invocation
-    int32_t profile_mark = 0;                   // statements_run at the latest CALL
+    // The statements started by this invocation are counted down from the
+    // limit, so one decrement and sign test per statement covers the runaway
+    // limit and tracing: statements_run = limit - left at every point.
     int32_t limit = SlowPathLimit();
+    int32_t left = limit;          // statements the loop may start before the slow path
+    int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
 
 // Operands: word a, b or c of the global store, and their readings.
 #define OPA (g + st->a)
@@ -163,7 +167,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define BEGIN_STATEMENT()                                                        \
     do {                                                                         \
         if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
-        if (++statements_run > limit) [[unlikely]] goto slow_statement;          \
+        if (--left < 0) [[unlikely]] goto slow_statement;                        \
         DECODE();                                                                \
     } while (0)
 // Ends an instruction that goes on with the next statement.
@@ -199,7 +203,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
-    if (statements_run > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
     DECODE();
@@ -648,8 +652,8 @@ decode:
     CASE(CALL7)
     CASE(CALL8) {
         current_function->profile_count = static_cast<int32_t>(
-            static_cast<uint32_t>(current_function->profile_count) + static_cast<uint32_t>(statements_run - profile_mark));
-        profile_mark = statements_run;
+            static_cast<uint32_t>(current_function->profile_count) + static_cast<uint32_t>(profile_left - left));
+        profile_left = left;
         current_statement = STATEMENT_INDEX();
         builtin_argc = st->op - OP_CALL0;
         int32_t fn = IA;
@@ -660,7 +664,13 @@ decode:
         if (entry < 0) {
             if (entry <= -builtin_count) [[unlikely]] PR_RuntimeError("Bad builtin call number");
             builtin_table[-entry]();
-            limit = SlowPathLimit();  // only builtins switch tracing
+            {
+                // Only builtins switch tracing; the count run so far stays.
+                int32_t next_limit = SlowPathLimit();
+                left += next_limit - limit;
+                profile_left = left;
+                limit = next_limit;
+            }
             NEXT();
         }
         EnterFunction(f);
