@@ -54,6 +54,23 @@ inline uint32_t Remainder(const Modulus& mod, uint32_t x) {
 #endif
 }
 
+// Copies [n] words from [from] to [to], two runs that never overlap: frames
+// of up to 8 words by a jump into an unrolled run, longer ones by the library.
+inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_Word* from, int32_t n) {
+    switch (n) {
+    case 8: to[7] = from[7]; [[fallthrough]];
+    case 7: to[6] = from[6]; [[fallthrough]];
+    case 6: to[5] = from[5]; [[fallthrough]];
+    case 5: to[4] = from[4]; [[fallthrough]];
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    case 0: break;
+    default: memcpy(to, from, static_cast<size_t>(n) * sizeof(PR_Word));
+    }
+}
+
 // Enters compiled function [f]: saves the caller on the call stack and the
 // function's frame words on the locals stack, then packs the arguments from
 // their three-word slots into the frame, word by word in ascending order.
@@ -76,8 +93,7 @@ inline int32_t EnterFunction(FunctionRecord* f) {
     if (used + n > LOCALS_STACK_WORDS) [[unlikely]] PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
 
     PR_Word* const g = progs.globals;
-    PR_Word* const saved = locals_stack + used;
-    memcpy(saved, g + start, static_cast<size_t>(n) * sizeof(PR_Word));
+    CopyFrameWords(locals_stack + used, g + start, n);
     locals_used = used + n;
 
     PR_Word* o = g + start;
@@ -102,8 +118,7 @@ inline int32_t LeaveFunction() {
     locals_used = used;
     if (used < 0) [[unlikely]] PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
     PR_Word* const g = progs.globals;
-    const PR_Word* const saved = locals_stack + used;
-    memcpy(g + start, saved, static_cast<size_t>(n) * sizeof(PR_Word));
+    CopyFrameWords(g + start, locals_stack + used, n);
     call_depth = --depth;
     current_function = call_stack[depth].function;
     return call_stack[depth].statement;
