@@ -74,9 +74,10 @@ inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_
 // Enters compiled function [f]: saves the caller on the call stack and the
 // function's frame words on the locals stack, then packs the arguments from
 // their three-word slots into the frame, word by word in ascending order.
-// The frame is pushed before either limit is tested, so a refused call is
-// reported with it in place. Returns the statement before f's first.
-inline int32_t EnterFunction(FunctionRecord* f) {
+// [one_word] is the loader's mark for a function whose parameters are all
+// one word. The frame is pushed before either limit is tested, so a refused
+// call is reported with it in place. Returns the statement before f's first.
+inline __attribute__((always_inline)) int32_t EnterFunction(FunctionRecord* f, bool one_word) {
     int32_t depth = call_depth;
     call_stack[depth] = {current_statement, current_function};
     call_depth = ++depth;
@@ -97,9 +98,27 @@ inline int32_t EnterFunction(FunctionRecord* f) {
     locals_used = used + n;
 
     PR_Word* o = g + start;
-    for (int32_t i = 0; i < params; i++) {
-        const PR_Word* slot = g + GLOBAL_PARM(i);
-        for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
+    if (one_word) {
+        // Ascending as in the loop below: a frame over the parameter slots
+        // reads each slot after the writes before it.
+#define PARM(i) o[i] = g[GLOBAL_PARM(i)]
+        switch (params) {
+        case 1: PARM(0); break;
+        case 2: PARM(0); PARM(1); break;
+        case 3: PARM(0); PARM(1); PARM(2); break;
+        case 4: PARM(0); PARM(1); PARM(2); PARM(3); break;
+        case 5: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); break;
+        case 6: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); break;
+        case 7: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); PARM(6); break;
+        case 8: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); PARM(6); PARM(7); break;
+        default: break;
+        }
+#undef PARM
+    } else {
+        for (int32_t i = 0; i < params; i++) {
+            const PR_Word* slot = g + GLOBAL_PARM(i);
+            for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
+        }
     }
 
     current_function = f;
@@ -148,6 +167,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     PR_Word* const g = progs.globals;
     FunctionRecord* const functions = progs.functions;
     const int32_t function_count = progs.header->function_count;
+    const uint8_t* const one_word_params = progs.one_word_params;
     uint8_t* const pool = edict_pool;
     const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
     const int32_t field_words = progs.header->entity_field_words;
@@ -688,7 +708,7 @@ decode:
             }
             NEXT();
         }
-        EnterFunction(f);
+        EnterFunction(f, one_word_params[fn]);
         st = statements + entry;
         JUMP();
     }
@@ -803,7 +823,7 @@ void PR_ExecuteProgram(int32_t fnum) {
 }
 
 // Enters compiled function [f]; the loop does the same in place.
-int32_t PR_PushCall(FunctionRecord* f) { return EnterFunction(f); }
+int32_t PR_PushCall(FunctionRecord* f) { return EnterFunction(f, progs.one_word_params[PR_FunctionIndex(f)]); }
 
 // Leaves the current function; the loop does the same in place.
 int32_t PR_PopCall() { return LeaveFunction(); }

@@ -8,6 +8,7 @@
 // a global store that cannot overwrite a checked table). Each section is
 // tested against the file's size just before it is first read.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
@@ -130,6 +131,28 @@ void CheckFunctions() {
     }
 }
 
+// Fills the engine's table of functions whose parameters are all one word,
+// which a call moves by an unrolled run. The table is kept from one load to
+// the next and grows as needed.
+void MarkOneWordParameters() {
+    static uint8_t* table;
+    static uint32_t capacity;
+    const uint32_t count = static_cast<uint32_t>(progs.header->function_count);  // not negative: checked
+    if (count > capacity) {
+        uint8_t* grown = static_cast<uint8_t*>(realloc(table, count));
+        if (!grown) FatalError("PR_LoadProgs: out of memory for %u functions", count);
+        table = grown;
+        capacity = count;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        const FunctionRecord& f = progs.functions[i];
+        bool one_word = f.param_count <= 8;
+        for (int32_t p = 0; one_word && p < f.param_count; p++) one_word = f.param_words[p] == 1;
+        table[i] = one_word;
+    }
+    progs.one_word_params = table;
+}
+
 void CheckDefinitions(const char* what, const Definition* defs, int32_t count, int32_t words) {
     for (int32_t i = 0; i < count; i++) {
         const Definition& d = defs[i];
@@ -226,6 +249,7 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
         if (Overlaps(functions, written[t])) FatalError("PR_LoadProgs: the functions overlap the %s", written_names[t]);
 
     CheckFunctions();
+    MarkOneWordParameters();
     CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count);
     CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words);
 

@@ -31,6 +31,7 @@ struct ProgramImage {
     int32_t edict_area_bytes;        // bytes of the whole entity pool
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
+    const uint8_t* one_word_params;  // per function: 1 when every parameter is one word
 };
 extern ProgramImage progs;
 
