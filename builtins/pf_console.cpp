@@ -1,5 +1,6 @@
 // builtins/pf_console.cpp: the output, conversion and control builtins (0, 1,
 // 8, 9, 10, 12, 13) and PF_JoinArgs, which joins text arguments.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -60,8 +61,29 @@ void PF_Print() {
 }
 
 // Builtin 9: the float argument in the form "%g", in temp_text_buffer.
+// Whole numbers below 10^6 in magnitude, the common case, are written digit
+// by digit: "%g" gives them as plain digits, negative zero as "-0".
 void PF_FloatToText() {
-    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "%g", static_cast<double>(PF_ParmFloat(0)));
+    const float v = PF_ParmFloat(0);
+    if (v > -1000000.0f && v < 1000000.0f) {
+        const int32_t whole = static_cast<int32_t>(v);
+        if (static_cast<float>(whole) == v) {
+            char digits[8];
+            int count = 0;
+            uint32_t rest = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
+            do {
+                digits[count++] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest);
+            char* out = temp_text_buffer;
+            if (std::signbit(v)) *out++ = '-';
+            while (count) *out++ = digits[--count];
+            *out = '\0';
+            PF_Return()->i = REF_TEMP_TEXT;
+            return;
+        }
+    }
+    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "%g", static_cast<double>(v));
     PF_Return()->i = REF_TEMP_TEXT;
 }
 
