@@ -96,7 +96,21 @@ void PF_Substring() {
 }
 
 // PF_TextToFloat (38): the leading number of the text by atof, 0 if none.
-void PF_TextToFloat() { PF_Return()->f = static_cast<float>(atof(ParmText(0))); }
+// A text of one to seven decimal digits and nothing else, the common case,
+// is converted here: a whole number below 10^7, which a float holds exactly,
+// so the value is the one atof gives. Signs, blanks, points, exponents and
+// anything after the digits are left to atof.
+void PF_TextToFloat() {
+    const char* text = ParmText(0);
+    int32_t value = 0;
+    int digits = 0;
+    while (digits < 8 && text[digits] >= '0' && text[digits] <= '9') value = value * 10 + (text[digits++] - '0');
+    if (digits > 0 && digits < 8 && text[digits] == '\0') {
+        PF_Return()->f = static_cast<float>(value);
+        return;
+    }
+    PF_Return()->f = static_cast<float>(atof(text));
+}
 
 // PF_TextToVector (39): three numbers separated by blanks; blanks and single
 // quotes before each are skipped, and components past the text's end are 0.
