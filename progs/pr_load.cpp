@@ -73,6 +73,13 @@ bool BranchInTable(int32_t s, uint16_t raw, int32_t count) {
     return target >= 0 && target < count;
 }
 
+// Refuses statement [s], whose op [op] has an operand out of bounds.
+[[noreturn]] void RefuseOperand(int32_t s, uint16_t op) {
+    if (op == OP_IF || op == OP_IFNOT) FatalError("PR_LoadProgs: out of bounds IF/IFNOT (statement %d)\n", s);
+    if (op == OP_GOTO) FatalError("PR_LoadProgs: out of bounds GOTO (statement %d)\n", s);
+    FatalError("PR_LoadProgs: out of bounds global index (statement %d)\n", s);
+}
+
 // Checks every statement by its opcode's operand roles; returns the highest
 // global word any operand reaches, plus one.
 int64_t CheckStatements() {
@@ -84,20 +91,16 @@ int64_t CheckStatements() {
         if (st.op >= OP_COUNT) FatalError("PR_LoadProgs: unknown opcode %d at statement %d\n", st.op, s);
         const PR_OpcodeInfo& info = pr_opcode_info[st.op];
         const uint16_t operand[3] = {st.a, st.b, st.c};
-        const char* message = st.op == OP_IF || st.op == OP_IFNOT
-                                  ? "PR_LoadProgs: out of bounds IF/IFNOT (statement %d)\n"
-                              : st.op == OP_GOTO ? "PR_LoadProgs: out of bounds GOTO (statement %d)\n"
-                                                 : "PR_LoadProgs: out of bounds global index (statement %d)\n";
         for (int k = 0; k < 3; k++) {
             switch (info.role[k]) {
             case ROLE_N:
                 break;
             case ROLE_J:
-                if (!BranchInTable(s, operand[k], h.statement_count)) FatalError(message, s);
+                if (!BranchInTable(s, operand[k], h.statement_count)) RefuseOperand(s, st.op);
                 break;
             case ROLE_W:
             case ROLE_V:
-                if (operand[k] >= globals) FatalError(message, s);
+                if (operand[k] >= globals) RefuseOperand(s, st.op);
                 reach = std::max<int64_t>(reach, operand[k] + (info.role[k] == ROLE_V ? 3 : 1));
                 break;
             }
