@@ -72,17 +72,37 @@ inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_
     }
 }
 
-// Enters compiled function [f]: saves the caller on the call stack and the
-// function's frame words on the locals stack, then packs the arguments from
-// their three-word slots into the frame, word by word in ascending order.
-// [one_word] is the loader's mark for a function whose parameters are all
-// one word. The frame is pushed before either limit is tested, so a refused
-// call is reported with it in place. Returns the statement before f's first.
-inline __attribute__((always_inline)) int32_t EnterFunction(FunctionRecord* f, bool one_word) {
-    int32_t depth = call_depth;
-    call_stack[depth] = {current_statement, current_function};
-    call_depth = ++depth;
-    if (depth >= MAX_CALL_DEPTH) [[unlikely]] PR_RuntimeError("stack overflow");
+// The call state that entering and leaving a function changes. The loop
+// keeps it in locals and writes it back (StoreCallState) before anything
+// outside the loop can look at it: a builtin, a run-time error report, the
+// end of the invocation.
+struct CallState {
+    FunctionRecord* function;  // current_function
+    int32_t depth;             // call_depth
+    int32_t used;              // locals_used
+};
+inline CallState LoadCallState() { return {current_function, call_depth, locals_used}; }
+inline void StoreCallState(const CallState& state) {
+    current_function = state.function;
+    call_depth = state.depth;
+    locals_used = state.used;
+}
+
+// Enters compiled function [f] from [state]: saves the caller on the call
+// stack and the function's frame words on the locals stack, then packs the
+// arguments from their three-word slots into the frame, word by word in
+// ascending order. [one_word] is the loader's mark for a function whose
+// parameters are all one word. The frame is pushed before either limit is
+// tested, so a refused call is reported with it in place. Returns the
+// statement before f's first.
+inline __attribute__((always_inline)) int32_t EnterFunction(CallState& state, PR_Word* const g, FunctionRecord* f,
+                                                            bool one_word) {
+    call_stack[state.depth] = {current_statement, state.function};
+    state.depth++;
+    if (state.depth >= MAX_CALL_DEPTH) [[unlikely]] {
+        StoreCallState(state);
+        PR_RuntimeError("stack overflow");
+    }
 
     // The record's fields are read once: stores into the global store may
     // alias anything as far as the compiler knows.
@@ -91,12 +111,13 @@ inline __attribute__((always_inline)) int32_t EnterFunction(FunctionRecord* f, b
     const int32_t params = f->param_count;
     uint8_t param_words[8];
     memcpy(param_words, f->param_words, sizeof param_words);
-    int32_t used = locals_used;
-    if (used + n > LOCALS_STACK_WORDS) [[unlikely]] PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
+    if (state.used + n > LOCALS_STACK_WORDS) [[unlikely]] {
+        StoreCallState(state);
+        PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
+    }
 
-    PR_Word* const g = progs.globals;
-    CopyFrameWords(locals_stack + used, g + start, n);
-    locals_used = used + n;
+    CopyFrameWords(locals_stack + state.used, g + start, n);
+    state.used += n;
 
     PR_Word* o = g + start;
     if (one_word) {
@@ -122,26 +143,26 @@ inline __attribute__((always_inline)) int32_t EnterFunction(FunctionRecord* f, b
         }
     }
 
-    current_function = f;
+    state.function = f;
     return f->entry_statement - 1;
 }
 
-// Leaves the current function: restores its frame words and the caller.
-// Returns the statement held in the frame removed.
-inline int32_t LeaveFunction() {
-    int32_t depth = call_depth;
-    if (depth <= 0) [[unlikely]] FatalError("prog stack underflow");
-    const FunctionRecord* f = current_function;
+// Leaves the current function of [state]: restores its frame words and the
+// caller. Returns the statement held in the frame removed.
+inline __attribute__((always_inline)) int32_t LeaveFunction(CallState& state, PR_Word* const g) {
+    if (state.depth <= 0) [[unlikely]] FatalError("prog stack underflow");
+    const FunctionRecord* f = state.function;
     const int32_t n = f->frame_words;
     const int32_t start = f->frame_start;
-    int32_t used = locals_used - n;
-    locals_used = used;
-    if (used < 0) [[unlikely]] PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
-    PR_Word* const g = progs.globals;
-    CopyFrameWords(g + start, locals_stack + used, n);
-    call_depth = --depth;
-    current_function = call_stack[depth].function;
-    return call_stack[depth].statement;
+    state.used -= n;
+    if (state.used < 0) [[unlikely]] {
+        StoreCallState(state);
+        PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
+    }
+    CopyFrameWords(g + start, locals_stack + state.used, n);
+    state.depth--;
+    state.function = call_stack[state.depth].function;
+    return call_stack[state.depth].statement;
 }
 
 // The loop's limit on the statements it starts before it takes the slow
@@ -224,6 +245,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     int32_t limit = SlowPathLimit();
     int32_t left = limit;          // statements the loop may start before the slow path
     int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
+    CallState state = LoadCallState();
 
 // Operands: word a, b or c of the global store, and their readings.
 #define OPA (g + st->a)
@@ -238,6 +260,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Raises a run-time error that shows the running statement.
 #define RAISE(...)                              \
     do {                                        \
+        StoreCallState(state);                  \
         current_statement = STATEMENT_INDEX();  \
         PR_RuntimeError(__VA_ARGS__);           \
     } while (0)
@@ -633,8 +656,11 @@ decode:
         g[GLOBAL_RETURN] = a[0];
         g[GLOBAL_RETURN + 1] = a[1];
         g[GLOBAL_RETURN + 2] = a[2];
-        int32_t s = LeaveFunction();
-        if (call_depth == entry_depth) return;
+        int32_t s = LeaveFunction(state, g);
+        if (state.depth == entry_depth) {
+            StoreCallState(state);
+            return;
+        }
         st = code + s + 1;
         JUMP();
     }
@@ -720,18 +746,19 @@ decode:
     CASE(CALL6)
     CASE(CALL7)
     CASE(CALL8) {
-        current_function->profile_count = static_cast<int32_t>(
-            static_cast<uint32_t>(current_function->profile_count) + static_cast<uint32_t>(profile_left - left));
+        state.function->profile_count = static_cast<int32_t>(
+            static_cast<uint32_t>(state.function->profile_count) + static_cast<uint32_t>(profile_left - left));
         profile_left = left;
         current_statement = STATEMENT_INDEX();
         builtin_argc = st->op - OP_CALL0;
         int32_t fn = IA;
-        if (fn == 0) [[unlikely]] PR_RuntimeError("NULL function");
-        if (fn < 0 || fn >= function_count) [[unlikely]] PR_RuntimeError("Bad function number %i", fn);
+        if (fn == 0) [[unlikely]] RAISE("NULL function");
+        if (fn < 0 || fn >= function_count) [[unlikely]] RAISE("Bad function number %i", fn);
         FunctionRecord* f = functions + fn;
         int32_t entry = f->entry_statement;
         if (entry < 0) {
-            if (entry <= -builtin_count) [[unlikely]] PR_RuntimeError("Bad builtin call number");
+            if (entry <= -builtin_count) [[unlikely]] RAISE("Bad builtin call number");
+            StoreCallState(state);  // builtins report errors and nested runs use it
             builtin_table[-entry]();
             {
                 // Only builtins switch tracing; the count run so far stays.
@@ -742,7 +769,7 @@ decode:
             }
             NEXT();
         }
-        EnterFunction(f, one_word_params[fn]);
+        EnterFunction(state, g, f, one_word_params[fn]);
         st = code + entry;
         JUMP();
     }
@@ -805,6 +832,7 @@ bad_opcode:
     RAISE("Bad opcode %i", st->op);
 
 ran_past_end:
+    StoreCallState(state);
     current_statement = STATEMENT_INDEX() - 1;
     PR_RuntimeError("PR_ExecuteProgram: execution ran past the last statement");
 
@@ -881,10 +909,20 @@ void PR_ExecuteProgram(int32_t fnum) {
 }
 
 // Enters compiled function [f]; the loop does the same in place.
-int32_t PR_PushCall(FunctionRecord* f) { return EnterFunction(f, progs.one_word_params[PR_FunctionIndex(f)]); }
+int32_t PR_PushCall(FunctionRecord* f) {
+    CallState state = LoadCallState();
+    int32_t s = EnterFunction(state, progs.globals, f, progs.one_word_params[PR_FunctionIndex(f)]);
+    StoreCallState(state);
+    return s;
+}
 
 // Leaves the current function; the loop does the same in place.
-int32_t PR_PopCall() { return LeaveFunction(); }
+int32_t PR_PopCall() {
+    CallState state = LoadCallState();
+    int32_t s = LeaveFunction(state, progs.globals);
+    StoreCallState(state);
+    return s;
+}
 
 // Prints the failing statement, the stack trace and the message formatted
 // from [format], then ends the run with "Program error".
