@@ -256,6 +256,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define IA (OPA->i)
 #define IB (OPB->i)
 #define SET_FC(value) (OPC->f = static_cast<float>(value))
+// c := 1.0 or 0.0, written as the float's bits: no integer to float conversion.
+#define SET_TRUTH(condition) (OPC->u = (condition) ? 0x3F800000u : 0u)
 #define STATEMENT_INDEX() static_cast<int32_t>(st - code)
 // Raises a run-time error that shows the running statement.
 #define RAISE(...)                              \
@@ -402,7 +404,7 @@ decode:
     ** Unordered (a NaN on either side) counts as equal; -0 equals +0.
     */
     CASE(EQ_F) {
-        SET_FC(FloatEqualOrUnordered(FA, FB));
+        SET_TRUTH(FloatEqualOrUnordered(FA, FB));
         NEXT();
     }
 
@@ -412,7 +414,7 @@ decode:
     CASE(EQ_V) {
         const PR_Word* a = OPA;
         const PR_Word* b = OPB;
-        SET_FC(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
+        SET_TRUTH(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
                FloatEqualOrUnordered(a[2].f, b[2].f));
         NEXT();
     }
@@ -427,7 +429,7 @@ decode:
         if (!a) [[unlikely]] RAISE("bad string reference %d", IA);
         const char* b = PR_StringText(IB);
         if (!b) [[unlikely]] RAISE("bad string reference %d", IB);
-        SET_FC(strcmp(a, b) == 0);
+        SET_TRUTH(strcmp(a, b) == 0);
         NEXT();
     }
 
@@ -437,7 +439,7 @@ decode:
     */
     CASE(EQ_E)
     CASE(EQ_FNC) {
-        SET_FC(IA == IB);
+        SET_TRUTH(IA == IB);
         NEXT();
     }
 
@@ -445,7 +447,7 @@ decode:
     ** c := a != b, ordered: always the opposite of OP_EQ_F
     */
     CASE(NE_F) {
-        SET_FC(!FloatEqualOrUnordered(FA, FB));
+        SET_TRUTH(!FloatEqualOrUnordered(FA, FB));
         NEXT();
     }
 
@@ -455,7 +457,7 @@ decode:
     CASE(NE_V) {
         const PR_Word* a = OPA;
         const PR_Word* b = OPB;
-        SET_FC(!(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
+        SET_TRUTH(!(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
                  FloatEqualOrUnordered(a[2].f, b[2].f)));
         NEXT();
     }
@@ -480,7 +482,7 @@ decode:
     */
     CASE(NE_E)
     CASE(NE_FNC) {
-        SET_FC(IA != IB);
+        SET_TRUTH(IA != IB);
         NEXT();
     }
 
@@ -488,7 +490,7 @@ decode:
     ** c := a <= b, or unordered
     */
     CASE(LE) {
-        SET_FC(!(FA > FB));
+        SET_TRUTH(!(FA > FB));
         NEXT();
     }
 
@@ -496,7 +498,7 @@ decode:
     ** c := a >= b, ordered
     */
     CASE(GE) {
-        SET_FC(FA >= FB);
+        SET_TRUTH(FA >= FB);
         NEXT();
     }
 
@@ -504,7 +506,7 @@ decode:
     ** c := a < b, or unordered
     */
     CASE(LT) {
-        SET_FC(!(FA >= FB));
+        SET_TRUTH(!(FA >= FB));
         NEXT();
     }
 
@@ -512,7 +514,7 @@ decode:
     ** c := a > b, ordered
     */
     CASE(GT) {
-        SET_FC(FA > FB);
+        SET_TRUTH(FA > FB);
         NEXT();
     }
 
@@ -669,7 +671,7 @@ decode:
     ** c := a is false: zero of either sign, or a NaN
     */
     CASE(NOT_F) {
-        SET_FC(!FloatTrue(FA));
+        SET_TRUTH(!FloatTrue(FA));
         NEXT();
     }
 
@@ -678,7 +680,7 @@ decode:
     */
     CASE(NOT_V) {
         const PR_Word* a = OPA;
-        SET_FC(!FloatTrue(a[0].f) && !FloatTrue(a[1].f) && !FloatTrue(a[2].f));
+        SET_TRUTH(!FloatTrue(a[0].f) && !FloatTrue(a[1].f) && !FloatTrue(a[2].f));
         NEXT();
     }
 
@@ -689,11 +691,11 @@ decode:
     CASE(NOT_S) {
         int32_t ref = IA;
         if (ref == 0) {
-            SET_FC(1);
+            SET_TRUTH(1);
         } else {
             const char* text = PR_StringText(ref);
             if (!text) [[unlikely]] RAISE("bad string reference %d", ref);
-            SET_FC(text[0] == '\0');
+            SET_TRUTH(text[0] == '\0');
         }
         NEXT();
     }
@@ -703,7 +705,7 @@ decode:
     */
     CASE(NOT_ENT)
     CASE(NOT_FNC) {
-        SET_FC(IA == 0);
+        SET_TRUTH(IA == 0);
         NEXT();
     }
 
@@ -793,7 +795,7 @@ decode:
     ** c := a and b both true as floats (zero of either sign and NaN are false)
     */
     CASE(AND) {
-        SET_FC(FloatTrue(FA) && FloatTrue(FB));
+        SET_TRUTH(FloatTrue(FA) && FloatTrue(FB));
         NEXT();
     }
 
@@ -801,7 +803,7 @@ decode:
     ** c := a or b true as floats
     */
     CASE(OR) {
-        SET_FC(FloatTrue(FA) || FloatTrue(FB));
+        SET_TRUTH(FloatTrue(FA) || FloatTrue(FB));
         NEXT();
     }
 
@@ -844,6 +846,7 @@ ran_past_end:
 #undef IA
 #undef IB
 #undef SET_FC
+#undef SET_TRUTH
 #undef STATEMENT_INDEX
 #undef RAISE
 #undef BEGIN_STATEMENT
