@@ -27,7 +27,11 @@ struct CallFrame {
     FunctionRecord* function;  // current_function at the time of the call; null for the outermost
 };
 
-// Execution state, shared by every invocation of PR_ExecuteProgram.
+// Execution state, shared by every invocation of PR_ExecuteProgram. While
+// the loop runs it keeps current_function, call_depth and locals_used in
+// locals; they are written back before a builtin runs, before a run-time
+// error report and when the invocation returns, so builtins, nested
+// invocations and reports always see them current.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int32_t current_statement;         // statement a run-time error report shows
 extern int32_t call_depth;                // CallFrames in use

@@ -415,7 +415,7 @@ decode:
         const PR_Word* a = OPA;
         const PR_Word* b = OPB;
         SET_TRUTH(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
-               FloatEqualOrUnordered(a[2].f, b[2].f));
+                  FloatEqualOrUnordered(a[2].f, b[2].f));
         NEXT();
     }
 
@@ -458,7 +458,7 @@ decode:
         const PR_Word* a = OPA;
         const PR_Word* b = OPB;
         SET_TRUTH(!(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
-                 FloatEqualOrUnordered(a[2].f, b[2].f)));
+                    FloatEqualOrUnordered(a[2].f, b[2].f)));
         NEXT();
     }
 
