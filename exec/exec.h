@@ -14,6 +14,17 @@
 #define PR_COMPUTED_GOTO 0
 #endif
 
+// Whether the loop tests each op against the opcode count ("Bad opcode").
+// The loader refuses every op above the last and nothing writes the
+// statement table after loading, so the threaded release loop jumps through
+// its table untested; the switch build (its default case) and builds
+// without NDEBUG keep the test.
+#if !PR_COMPUTED_GOTO || !defined(NDEBUG)
+#define PR_LOOP_CHECKS_OPCODES 1
+#else
+#define PR_LOOP_CHECKS_OPCODES 0
+#endif
+
 constexpr int32_t MAX_CALL_DEPTH = 32;
 constexpr int32_t LOCALS_STACK_WORDS = 2048;
 #ifdef PROGSVM_FUZZ

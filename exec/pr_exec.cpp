@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "builtins/builtins.h"
@@ -178,57 +177,14 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 #define PR_LOOP_ATTRIBUTES
 #endif
 
-#if PR_COMPUTED_GOTO
-// A statement as the threaded loop runs it: the address of its instruction
-// case beside a copy of the statement's fields.
-struct Code {
-    const void* handler;  // the case of op; for an op above the last, the "Bad opcode" report
-    uint16_t op, a, b, c;
-};
-
-// The threaded copy of the loaded statement table, plus one entry behind the
-// last statement whose handler reports running past the end, so that no
-// statement tests for the end. Made by the first invocation after each load
-// (the statement table does not change after loading), kept from one load
-// to the next and grown as needed.
-Code* threaded_code;
-uint32_t threaded_capacity;  // entries allocated
-uint32_t threaded_load;      // progs.load_number of the copy, 0 for none
-
-// The loop's label addresses: the OP_COUNT instruction cases, then the end
-// report and the "Bad opcode" report. Set by RunStatements(-1, 0).
-const void* const* loop_labels;
-constexpr int32_t LABEL_RAN_PAST_END = OP_COUNT;
-constexpr int32_t LABEL_BAD_OPCODE = OP_COUNT + 1;
-#else
-using Code = Statement;  // the switch loop runs the statement table itself
-#endif
-
 // Runs the function just entered from statement [first] on until the call
 // depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
-// the last statement to the switch loop; only files whose last statement can
-// fall through need it, so the common instance has no such test. The
-// threaded loop needs none: the entry behind its last statement reports.
-// With [entry_depth] -1 it only sets loop_labels.
+// the last statement; only files whose last statement can fall through need
+// it, so the common instance has no such test.
 template <bool kGuardEnd>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
-#if PR_COMPUTED_GOTO
-    static const void* const labels[OP_COUNT + 2] = {
-#define OPCODE(num, name, printed, a, b, c) &&op_##name,
-#include "progs/pr_opcodes.def"
-#undef OPCODE
-        &&ran_past_end,
-        &&bad_opcode,
-    };
-    if (entry_depth < 0) {
-        loop_labels = labels;
-        return;
-    }
-    const Code* const code = threaded_code;
-#else
-    const Code* const code = progs.statements;
-#endif
-    const Code* const code_end = code + progs.header->statement_count;
+    Statement* const statements = progs.statements;
+    const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
     FunctionRecord* const functions = progs.functions;
     const int32_t function_count = progs.header->function_count;
@@ -238,7 +194,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const int32_t field_words = progs.header->entity_field_words;
     const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
 
-    const Code* st = code + first;  // the statement about to run, s
+    const Statement* st = statements + first;  // the statement about to run, s
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
     // limit and tracing: statements_run = limit - left at every point.
@@ -258,7 +214,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define SET_FC(value) (OPC->f = static_cast<float>(value))
 // c := 1.0 or 0.0, written as the float's bits: no integer to float conversion.
 #define SET_TRUTH(condition) (OPC->u = (condition) ? 0x3F800000u : 0u)
-#define STATEMENT_INDEX() static_cast<int32_t>(st - code)
+#define STATEMENT_INDEX() static_cast<int32_t>(st - statements)
 // Raises a run-time error that shows the running statement.
 #define RAISE(...)                              \
     do {                                        \
@@ -270,7 +226,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // covers tracing (the slow path sorts the two out), then the op.
 #define BEGIN_STATEMENT()                                                        \
     do {                                                                         \
-        if (kGuardEnd && st == code_end) [[unlikely]] goto ran_past_end;         \
+        if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
         if (--left < 0) [[unlikely]] goto slow_statement;                        \
         DECODE();                                                                \
     } while (0)
@@ -284,8 +240,21 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define JUMP() BEGIN_STATEMENT()
 
 #if PR_COMPUTED_GOTO
+    static void* const dispatch_table[OP_COUNT] = {
+#define OPCODE(num, name, printed, a, b, c) &&op_##name,
+#include "progs/pr_opcodes.def"
+#undef OPCODE
+    };
 #define CASE(name) op_##name:
-#define DECODE() goto* st->handler
+#if PR_LOOP_CHECKS_OPCODES
+#define DECODE()                                                \
+    do {                                                        \
+        if (st->op >= OP_COUNT) [[unlikely]] goto bad_opcode;   \
+        goto* dispatch_table[st->op];                           \
+    } while (0)
+#else
+#define DECODE() goto* dispatch_table[st->op]
+#endif
 #else
 #define CASE(name) case OP_##name:
 #define DECODE() goto decode
@@ -294,11 +263,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
-#if PR_COMPUTED_GOTO
-    if (st == code_end) goto ran_past_end;  // never traced: there is no such statement
-#endif
     if (limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
-    if (trace_enabled) PR_TraceStatement(progs.statements + STATEMENT_INDEX());
+    if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
     DECODE();
 #else
@@ -663,7 +629,7 @@ decode:
             StoreCallState(state);
             return;
         }
-        st = code + s + 1;
+        st = statements + s + 1;
         JUMP();
     }
 
@@ -772,7 +738,7 @@ decode:
             NEXT();
         }
         EnterFunction(state, g, f, one_word_params[fn]);
-        st = code + entry;
+        st = statements + entry;
         JUMP();
     }
 
@@ -830,8 +796,10 @@ decode:
     }
 #endif
 
+#if PR_LOOP_CHECKS_OPCODES
 bad_opcode:
     RAISE("Bad opcode %i", st->op);
+#endif
 
 ran_past_end:
     StoreCallState(state);
@@ -863,27 +831,6 @@ bool RecordInPool(int32_t ref) {
 
 }  // namespace
 
-#if PR_COMPUTED_GOTO
-// Makes the threaded copy of the loaded statement table unless it is there.
-void PrepareThreadedCode() {
-    if (threaded_load == progs.load_number && threaded_code) return;
-    if (!loop_labels) RunStatements<false>(-1, 0);
-    const uint32_t count = static_cast<uint32_t>(progs.header->statement_count);  // not negative: checked
-    if (count + 1 > threaded_capacity) {
-        Code* grown = static_cast<Code*>(realloc(threaded_code, (static_cast<size_t>(count) + 1) * sizeof(Code)));
-        if (!grown) FatalError("PR_ExecuteProgram: out of memory for %u statements", count);
-        threaded_code = grown;
-        threaded_capacity = count + 1;
-    }
-    for (uint32_t i = 0; i < count; i++) {
-        const Statement& st = progs.statements[i];
-        threaded_code[i] = {loop_labels[st.op < OP_COUNT ? st.op : LABEL_BAD_OPCODE], st.op, st.a, st.b, st.c};
-    }
-    threaded_code[count] = {loop_labels[LABEL_RAN_PAST_END], 0, 0, 0, 0};
-    threaded_load = progs.load_number;
-}
-#endif
-
 // Runs function [fnum] to its end. A nested invocation returns when the
 // call depth is back at the depth it found.
 void PR_ExecuteProgram(int32_t fnum) {
@@ -900,15 +847,10 @@ void PR_ExecuteProgram(int32_t fnum) {
                         progs.strings + f->name);
     int32_t entry_depth = call_depth;
     int32_t s = PR_PushCall(f);
-#if PR_COMPUTED_GOTO
-    PrepareThreadedCode();
-    RunStatements<false>(entry_depth, s + 1);
-#else
     if (progs.last_statement_falls_through)
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);
-#endif
 }
 
 // Enters compiled function [f]; the loop does the same in place.

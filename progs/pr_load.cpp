@@ -176,9 +176,7 @@ void PR_LoadProgs(const char* path) {
 }
 
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
-    static uint32_t loads;
     memset(&progs, 0, sizeof progs);
-    progs.load_number = ++loads;
     progs.buffer = buffer;
     progs.file_size = size;
     progs.header = reinterpret_cast<ProgsHeader*>(buffer);

@@ -32,7 +32,6 @@ struct ProgramImage {
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
     const uint8_t* one_word_params;  // per function: 1 when every parameter is one word
-    uint32_t load_number;            // 1 for the process's first load, then 2, ...: tells loads apart
 };
 extern ProgramImage progs;
 

@@ -30,7 +30,12 @@ class EngineState : public ::testing::Test {
     void SetUp() override { LoadEngineProgram(NestedProgram()); }
 };
 
+// Only loops built with the opcode test (switch dispatch, builds without
+// NDEBUG) can report a bad op; the others rely on the loader's refusal.
 TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
+#if !PR_LOOP_CHECKS_OPCODES
+    GTEST_SKIP() << "this loop trusts the loader's opcode test and has no \"Bad opcode\" report";
+#endif
     progs.statements[3] = {70, 50, 0, 60};  // inner's first statement
     ChildResult r = RunInChild([] { PR_ExecuteProgram(1); });
     EXPECT_EQ(r, (ChildResult{1,
@@ -43,6 +48,9 @@ TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
 }
 
 TEST(EngineTrace, BadOpcodeIsTracedBeforeItIsRefused) {
+#if !PR_LOOP_CHECKS_OPCODES
+    GTEST_SKIP() << "this loop trusts the loader's opcode test and has no \"Bad opcode\" report";
+#endif
     ProgramWriter w;
     w.Op(OP_DONE);
     w.GlobalDef(TYPE_FUNCTION, 50, "traceon");
