@@ -29,6 +29,14 @@ inline float PF_ParmFloat(int i) { return PF_Parm(i)->f; }
 inline int32_t PF_ParmInt(int i) { return PF_Parm(i)->i; }
 inline PR_Word* PF_Return() { return progs.globals + GLOBAL_RETURN; }
 
+// The text of string parameter [i]; a reference that designates no text is
+// an error of the compiled program and is never read.
+const char* PF_ParmText(int i);
+
+// Parameter [i] as an integer, truncated toward zero; values beyond the
+// 32-bit range saturate and a NaN counts as 0.
+int32_t PF_ParmTruncated(int i);
+
 // 5.2 output, conversion and control
 void PF_Unimplemented();
 void PF_Break();

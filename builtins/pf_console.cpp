@@ -10,19 +10,6 @@
 
 bool join_text_truncated;
 
-namespace {
-
-// The text of string argument [i]; a reference that designates no text is
-// an error of the compiled program.
-const char* ArgumentText(int32_t i) {
-    int32_t ref = PF_ParmInt(i);
-    const char* text = PR_StringText(ref);
-    if (!text) PR_RuntimeError("bad string reference %d", ref);
-    return text;
-}
-
-}  // namespace
-
 // Joins the texts of parameters [start] to builtin_argc - 1 into
 // join_text_buffer. The joined text is cut at 255 characters; then
 // join_text_truncated is set, so that builtins acting on the text can refuse
@@ -32,7 +19,7 @@ const char* PF_JoinArgs(int32_t start) {
     join_text_buffer[0] = '\0';
     join_text_truncated = false;
     for (int32_t i = start < 0 ? 0 : start; i < builtin_argc; i++) {
-        const char* text = ArgumentText(i);
+        const char* text = PF_ParmText(i);
         size_t len = strlen(text);
         size_t room = JOIN_TEXT_SIZE - 1 - used;
         if (len > room) {
@@ -56,8 +43,8 @@ void PF_Break() { printf("break statement\n"); }
 // The output is that of the joined text, but never cut: every argument is
 // checked first, then each is printed in full.
 void PF_Print() {
-    for (int32_t i = 0; i < builtin_argc; i++) ArgumentText(i);
-    for (int32_t i = 0; i < builtin_argc; i++) printf("%s", ArgumentText(i));
+    for (int32_t i = 0; i < builtin_argc; i++) PF_ParmText(i);
+    for (int32_t i = 0; i < builtin_argc; i++) printf("%s", PF_ParmText(i));
 }
 
 // Builtin 9: the float argument in the form "%g", in temp_text_buffer.

@@ -29,24 +29,15 @@ static const char* CallerName() {
     return name ? name : "";
 }
 
-// The text of string argument [i]; a reference that designates no text is
-// refused.
-static const char* ArgumentText(int32_t i) {
-    int32_t ref = PF_ParmInt(i);
-    const char* text = PR_StringText(ref);
-    if (!text) PR_RuntimeError("bad string reference %d", ref);
-    return text;
-}
-
 // The report of PF_Error and PF_EntityError: the [kind] line with the
 // caller's name, the texts of all arguments one after another (in full,
 // like print: they are only printed), then the current entity's dump. A
 // current entity word that addresses no record is shown instead of a dump;
 // [release] then has nothing to release. Ends the process.
 [[noreturn]] static void ErrorReport(const char* kind, const char* who, bool release) {
-    for (int32_t i = 0; i < builtin_argc; i++) ArgumentText(i);
+    for (int32_t i = 0; i < builtin_argc; i++) PF_ParmText(i);
     printf("======%s ERROR in %s:\n", kind, CallerName());
-    for (int32_t i = 0; i < builtin_argc; i++) printf("%s", ArgumentText(i));
+    for (int32_t i = 0; i < builtin_argc; i++) printf("%s", PF_ParmText(i));
     printf("\n");
     int32_t ref = progs.globals[GLOBAL_CURRENT_ENTITY].i;
     if (IsRecordRef(ref)) {

@@ -23,24 +23,6 @@ constexpr int LINE_TEXT_CHARS = TEMP_TEXT_SIZE - 1;
 // the next call on that descriptor starts with it.
 static std::unordered_map<int, unsigned char> held_bytes;
 
-// The text of parameter [i]; a reference that designates no text is refused.
-static const char* ParmText(int i) {
-    int32_t ref = PF_ParmInt(i);
-    const char* text = PR_StringText(ref);
-    if (!text) PR_RuntimeError("bad string reference %d", ref);
-    return text;
-}
-
-// Parameter [i] as an integer, truncated toward zero; values beyond the
-// 32-bit range saturate and a NaN counts as 0.
-static int32_t ParmTruncated(int i) {
-    double v = std::trunc(static_cast<double>(PF_ParmFloat(i)));
-    if (v != v) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // The joined texts from parameter [start] on, refused when they do not fit
 // the join buffer: [who] acts on the text, so a cut one would name
 // something else.
@@ -87,8 +69,8 @@ void PF_System() {
 // file first (creating). New files get read and write for the owner, under
 // the umask. The descriptor, or -1, is returned as a float.
 void PF_FileOpen() {
-    const char* name = ParmText(0);
-    int32_t mode = ParmTruncated(1);
+    const char* name = PF_ParmText(0);
+    int32_t mode = PF_ParmTruncated(1);
     int flags;
     if (mode == 0)
         flags = O_RDONLY;
@@ -104,7 +86,7 @@ void PF_FileOpen() {
 // PF_FileClose (41): closes the descriptor of parameter 0; failures are not
 // reported. Standard output is flushed before descriptor 1 closes.
 void PF_FileClose() {
-    int32_t fd = ParmTruncated(0);
+    int32_t fd = PF_ParmTruncated(0);
     if (fd == 1) fflush(stdout);
     held_bytes.erase(fd);
     close(fd);
@@ -122,7 +104,7 @@ static ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
 // right behind a full piece is consumed with it, so that a line of exactly
 // 127 characters reads as one line.
 void PF_FileReadLine() {
-    int fd = ParmTruncated(0);
+    int fd = PF_ParmTruncated(0);
     char* text = temp_text_buffer;
     memset(text, 0, LINE_TEXT_CHARS);
     int q = 0;
@@ -159,7 +141,7 @@ void PF_FileReadLine() {
 // output is flushed before a write to descriptor 1 or 2 so that the texts
 // keep their order with what the program printed.
 void PF_FileWrite() {
-    int32_t fd = ParmTruncated(0);
+    int32_t fd = PF_ParmTruncated(0);
     const char* text = JoinWhole(1, "PF_FileWrite", "text to write");
     size_t length = strlen(text);
     if (fd == 1 || fd == 2) fflush(stdout);

@@ -8,30 +8,11 @@
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
 
-// The text of parameter [i]; a reference that designates no text (a freed
-// heap copy among them) is an error of the program and is never read.
-static const char* ParmText(int i) {
-    int32_t ref = PF_ParmInt(i);
-    const char* text = PR_StringText(ref);
-    if (!text) PR_RuntimeError("bad string reference %d", ref);
-    return text;
-}
-
-// Parameter [i] as an integer, truncated toward zero; values beyond the
-// 32-bit range saturate and a NaN counts as 0.
-static int32_t ParmTruncated(int i) {
-    double v = std::trunc(static_cast<double>(PF_ParmFloat(i)));
-    if (v != v) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // PF_HeapString (33): a heap copy of the text of parameter 0, which lives
 // until PF_FreeString releases it. The live copies hold at most
 // HEAP_TEXT_LIMIT bytes in all; a copy past that is refused.
 void PF_HeapString() {
-    const char* text = ParmText(0);
+    const char* text = PF_ParmText(0);
     size_t length = strlen(text);
     if (PR_HeapTextBytes() + length + 1 > HEAP_TEXT_LIMIT)
         PR_RuntimeError("PF_HeapString: the heap copies in use would exceed %zu bytes", HEAP_TEXT_LIMIT);
@@ -54,7 +35,7 @@ void PF_FreeString() {
 }
 
 // PF_StrLen (35): the bytes before the terminator, as a float.
-void PF_StrLen() { PF_Return()->f = static_cast<float>(strlen(ParmText(0))); }
+void PF_StrLen() { PF_Return()->f = static_cast<float>(strlen(PF_ParmText(0))); }
 
 // PF_StrCat (36): the text of parameter 0 followed by the joined texts of
 // parameters 1 on, in concat_text_buffer. The buffer is cleared over its
@@ -66,7 +47,7 @@ void PF_StrCat() {
     const char* rest = PF_JoinArgs(1);
     if (join_text_truncated)
         PR_RuntimeError("PF_StrCat: the texts after the first exceed %d characters", JOIN_TEXT_SIZE - 1);
-    const char* first = ParmText(0);
+    const char* first = PF_ParmText(0);
     size_t first_length = strlen(first), rest_length = strlen(rest);
     if (first_length + rest_length > CONCAT_TEXT_SIZE - 1)
         PR_RuntimeError("PF_StrCat: the result exceeds %d characters", CONCAT_TEXT_SIZE - 1);
@@ -81,8 +62,8 @@ void PF_StrCat() {
 // position, a negative start 0, a negative length 0. The result is cut at
 // the 127 characters the buffer holds; the text may itself lie in it.
 void PF_Substring() {
-    const char* s = ParmText(0);
-    int32_t start = ParmTruncated(1), length = ParmTruncated(2);
+    const char* s = PF_ParmText(0);
+    int32_t start = PF_ParmTruncated(1), length = PF_ParmTruncated(2);
     size_t text_length = strlen(s);
     int32_t L = text_length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(text_length);
     if (start > L) start = L - 1;
@@ -101,7 +82,7 @@ void PF_Substring() {
 // so the value is the one atof gives. Signs, blanks, points, exponents and
 // anything after the digits are left to atof.
 void PF_TextToFloat() {
-    const char* text = ParmText(0);
+    const char* text = PF_ParmText(0);
     int32_t value = 0;
     int digits = 0;
     while (digits < 8 && text[digits] >= '0' && text[digits] <= '9') value = value * 10 + (text[digits++] - '0');
@@ -115,7 +96,7 @@ void PF_TextToFloat() {
 // PF_TextToVector (39): three numbers separated by blanks; blanks and single
 // quotes before each are skipped, and components past the text's end are 0.
 void PF_TextToVector() {
-    const char* p = ParmText(0);
+    const char* p = PF_ParmText(0);
     PR_Word* r = PF_Return();
     for (int i = 0; i < 3; i++) {
         while (*p == ' ' || *p == '\'') p++;

@@ -1,8 +1,10 @@
 // builtins/pf_table.cpp: the numbered builtin table, the shared text
 // buffers and PF_JoinArgs.
+#include <cmath>
 #include <cstring>
 
 #include "builtins/builtins.h"
+#include "exec/exec.h"
 #include "progs/pr_strings.h"
 
 char join_text_buffer[JOIN_TEXT_SIZE];
@@ -56,3 +58,18 @@ const PF_Builtin builtin_table[builtin_count] = {
     PF_FileReadLine,      // 42
     PF_FileWrite,         // 43
 };
+
+const char* PF_ParmText(int i) {
+    int32_t ref = PF_ParmInt(i);
+    const char* text = PR_StringText(ref);
+    if (!text) PR_RuntimeError("bad string reference %d", ref);
+    return text;
+}
+
+int32_t PF_ParmTruncated(int i) {
+    double v = std::trunc(static_cast<double>(PF_ParmFloat(i)));
+    if (v != v) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
