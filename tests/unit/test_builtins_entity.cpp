@@ -107,20 +107,8 @@ TEST_F(FindScan, RefusesABadSearchTextAndABadField) {
 }
 
 TEST_F(FindScan, AStartBelowNumberMinusOneEndsTheRun) {
-    EXPECT_EXIT(
-        {
-            fflush(stdout);
-            dup2(2, 1);
-            Find(-2 * progs.edict_size, t[MONSTER]);
-        },
-        ::testing::ExitedWithCode(1), "^Error:EDICT_NUM: bad number -1\n$");
-    EXPECT_EXIT(
-        {
-            fflush(stdout);
-            dup2(2, 1);
-            Next(-2 * progs.edict_size);
-        },
-        ::testing::ExitedWithCode(1), "^Error:EDICT_NUM: bad number -1\n$");
+    EXPECT_EXIT_PRINTING(Find(-2 * progs.edict_size, t[MONSTER]), 1, "^Error:EDICT_NUM: bad number -1\n$");
+    EXPECT_EXIT_PRINTING(Next(-2 * progs.edict_size), 1, "^Error:EDICT_NUM: bad number -1\n$");
 }
 
 TEST_F(FindScan, NextEntityWalksTheRecordsInUse) {
@@ -162,13 +150,7 @@ TEST_F(Entities, EntityToTextNamesTheNumber) {
 }
 
 TEST_F(Entities, PrintEntityRefusesANumberOutsideThePool) {
-    EXPECT_EXIT(
-        {
-            fflush(stdout);
-            dup2(2, 1);
-            CallRefs(PF_PrintEntity, {Ref(256)});
-        },
-        ::testing::ExitedWithCode(1), "^Error:EDICT_NUM: bad number 256\n$");
+    EXPECT_EXIT_PRINTING(CallRefs(PF_PrintEntity, {Ref(256)}), 1, "^Error:EDICT_NUM: bad number 256\n$");
 }
 
 // --- the error reports ---
@@ -182,14 +164,7 @@ class ErrorReports : public Entities {
     }
 };
 
-#define EXPECT_REPORT(statement, output)                                              \
-    EXPECT_EXIT(                                                                      \
-        {                                                                             \
-            fflush(stdout);                                                           \
-            dup2(2, 1);                                                               \
-            statement;                                                                \
-        },                                                                            \
-        ::testing::ExitedWithCode(1), "^" + BuiltinLiteral(output) + "$")
+#define EXPECT_REPORT(statement, output) EXPECT_FATAL(statement, output)
 
 TEST_F(ErrorReports, ServerErrorShowsTheCallerTheTextAndTheCurrentEntity) {
     Spawn();

@@ -17,7 +17,7 @@
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "support/progwriter.h"
+#include "support/inprocess.h"
 
 // Field references of the fixture program.
 enum : uint16_t {
@@ -48,16 +48,10 @@ inline ProgramWriter BuiltinProgram(const std::vector<std::string>& names = {},
     return w;
 }
 
-// Makes [w] the live program of the test process, with a fresh pool and
-// the execution state of process start.
+// Makes [w] the live program of the test process, with the fixture's main
+// function as the one whose builtins run.
 inline void LoadBuiltinProgram(const ProgramWriter& w) {
-    std::vector<uint8_t> bytes = w.Build();
-    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
-    memcpy(buffer, bytes.data(), bytes.size());
-    PR_ResetRuntimeTexts();
-    PR_ResetExecution();
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
-    ED_CreatePool();
+    LoadInProcess(w);
     current_function = &progs.functions[1];
 }
 
@@ -106,28 +100,11 @@ inline uint32_t Bits(float v) {
     return u;
 }
 
-// The regular expression that matches [text] literally.
-inline std::string BuiltinLiteral(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (strchr("\\^$.|?*+()[]{}", c)) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // Expects [statement] to end the process with status 1 after a run-time
 // error whose message is [message]: the output ends with the message line
 // and the fatal line. Standard output goes to the stream the test reads.
-#define EXPECT_PROGRAM_ERROR(statement, message)                                               \
-    EXPECT_EXIT(                                                                               \
-        {                                                                                      \
-            fflush(stdout);                                                                    \
-            dup2(2, 1);                                                                        \
-            statement;                                                                         \
-        },                                                                                     \
-        ::testing::ExitedWithCode(1),                                                          \
-        BuiltinLiteral(std::string(message) + "\nError:Program error\n") + "$")
+#define EXPECT_PROGRAM_ERROR(statement, message) \
+    EXPECT_EXIT_PRINTING(statement, 1, RegexLiteral(std::string(message) + "\nError:Program error\n") + "$")
 
 // Heap copies live until the program frees them or the process ends; a
 // test frees what it left, so that leak checks see only real leaks.

@@ -16,20 +16,10 @@
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "support/progwriter.h"
+#include "support/inprocess.h"
 
-// Makes [w] the live program of the test process with a fresh pool and the
-// execution state of process start, in place of the program loaded before.
-inline void LoadEngineProgram(const ProgramWriter& w) {
-    std::vector<uint8_t> bytes = w.Build();
-    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
-    memcpy(buffer, bytes.data(), bytes.size());
-    PR_ResetRuntimeTexts();
-    PR_ResetExecution();
-    free(progs.buffer);  // the image of the test before; the engine never frees one
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
-    ED_CreatePool();
-}
+// Makes [w] the live program of the test process (see support/inprocess.h).
+inline void LoadEngineProgram(const ProgramWriter& w) { LoadInProcess(w); }
 
 struct ChildResult {
     int status;          // exit status; 0 when [body] returned

@@ -14,7 +14,7 @@
 #include "entity/edict.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "support/progwriter.h"
+#include "support/inprocess.h"
 
 // Field references of the fixture program.
 enum : uint16_t {
@@ -86,38 +86,6 @@ inline ProgramWriter EntTextProgram() {
     w.GlobalDef(TYPE_FLOAT, G_UNDERSCORE, "_under");
     return w;
 }
-
-// Makes [w] the live program of the test process, with a fresh pool.
-inline void LoadInProcess(const ProgramWriter& w) {
-    std::vector<uint8_t> bytes = w.Build();
-    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
-    memcpy(buffer, bytes.data(), bytes.size());
-    PR_ResetRuntimeTexts();
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
-    ED_CreatePool();
-}
-
-// The regular expression that matches [text] literally.
-inline std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (strchr("\\^$.|?*+()[]{}", c)) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-// Expects [statement] to end the process with status 1 and print [output]
-// (the whole standard output of the statement, "Error:" line included).
-// Standard output is sent to the stream the death test reads.
-#define EXPECT_FATAL(statement, output)                                                          \
-    EXPECT_EXIT(                                                                                 \
-        {                                                                                        \
-            fflush(stdout);                                                                      \
-            dup2(2, 1);                                                                          \
-            statement;                                                                           \
-        },                                                                                       \
-        ::testing::ExitedWithCode(1), "^" + Literal(output) + "$")
 
 // Runs [statement] and returns what it printed.
 #define CAPTURE_OUTPUT(statement)                          \
