@@ -33,8 +33,8 @@ TEST_F(Builtins, TextToFloatIsTheLibraryValue) {
     std::vector<std::string> texts = {"0",        "7",        "00",       "0000000",  "1234567",  "9999999",
                                       "12345678", "99999999", "0001234",  "10000000", "-5",       "+5",
                                       "-0",       " 5",       "5 ",       "5x",       "5.",       "5.5",
-                                      "5e3",      "0x10",     "1e",       "",         "x",        "16777217",
-                                      "123456789012", "\t7",  "0x",       "inf",      "nan"};
+                                      "5e3",      ".5",       "1e",       "",         "x",        "16777217",
+                                      "123456789012", "\t7",  "0x",       "1e400",    "-1e-50"};
     for (int32_t i = 0; i < 10000000; i += 9973) texts.push_back(std::to_string(i));
     for (const std::string& text : texts) {
         CallRefs(PF_TextToFloat, {HeapText(text)});

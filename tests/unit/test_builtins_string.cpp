@@ -215,6 +215,29 @@ TEST_F(Strings, TextToFloatReadsTheLeadingNumber) {
     EXPECT_EQ(PF_Return()->f, 0.1f);
 }
 
+// Only decimal numbers are read: a hexadecimal number reads as its leading
+// 0, and the words for infinity and not-a-number do not begin a number.
+TEST_F(Strings, TextToFloatReadsDecimalNumbersOnly) {
+    struct {
+        const char* text;
+        float expected;  // compared bit for bit
+    } cases[] = {{"0x10", 0.0f},  {"-0x10", -0.0f}, {" 0X1p3", 0.0f}, {"inf", 0.0f},   {"-infinity", 0.0f},
+                 {"nan", 0.0f},   {"NAN(1)", 0.0f}, {".5", 0.5f},     {"-.5e1", -5.0f}, {"1.e2", 100.0f},
+                 {"\t\n +7x", 7.0f}, {"+.e1", 0.0f},  {"-", 0.0f},      {"0x", 0.0f},     {"09", 9.0f}};
+    for (auto& c : cases) {
+        CallRefs(PF_TextToFloat, {Text(c.text)});
+        EXPECT_EQ(Bits(PF_Return()->f), Bits(c.expected)) << "\"" << c.text << "\"";
+    }
+    CallRefs(PF_TextToVector, {Text("0x10 inf 2")});
+    EXPECT_EQ(progs.globals[1].f, 0.0f);
+    EXPECT_EQ(progs.globals[2].f, 0.0f);
+    EXPECT_EQ(progs.globals[3].f, 2.0f);
+    CallRefs(PF_TextToVector, {Text("'nan -0x1 .25'")});
+    EXPECT_EQ(Bits(progs.globals[1].f), Bits(0.0f));
+    EXPECT_EQ(Bits(progs.globals[2].f), Bits(-0.0f));
+    EXPECT_EQ(progs.globals[3].f, 0.25f);
+}
+
 TEST_F(Strings, TextToVectorReadsThreeBlankSeparatedNumbers) {
     struct {
         int text;
