@@ -16,8 +16,9 @@ void Usage() {
            "Loads PROGRAM as progsvm does (with an empty argument text) and reads the\n"
            "entity text ENTITYFILE: the first block fills the world, every later block\n"
            "a new record, and each record whose classname names a function is spawned\n"
-           "by running that function. Then writes every record from 0 up to the last\n"
-           "one in use as an entity block, and the saved globals as a globals block.\n\n"
+           "by running that function. Then writes every record from 0 up to the highest\n"
+           "one ever handed out as an entity block (a free one as an empty block), and\n"
+           "the saved globals as a globals block.\n\n"
            "  --globals GLOBALSFILE  first read one globals block from GLOBALSFILE into\n"
            "                         the global store, as written by an earlier run\n\n"
            "A fatal condition prints an Error: line and exits with status 1.\n");
