@@ -193,11 +193,6 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
         FatalError("PR_LoadProgs: file is shorter than its header (%u bytes)", progs.file_size);
 
     // Each view is set once its section is known to lie in the file.
-    if (h.entity_field_words < 0 || h.entity_field_words > (0x7FFFFFFF / 256 - 4) / 4)
-        FatalError("PR_LoadProgs: entity_field_words %d is out of range", h.entity_field_words);
-    progs.edict_size = h.entity_field_words * 4 + 4;
-    progs.edict_area_bytes = progs.edict_size * 256;
-
     // On this little-endian host the table conversions leave every byte as
     // it is; the field definitions are still visited for the saved-global test.
     ConvertAndCheckFieldDefs();
@@ -213,6 +208,10 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     int64_t reach = CheckStatements();
 
     // The engine's own checks.
+    if (h.entity_field_words < 0 || h.entity_field_words > (0x7FFFFFFF / 256 - 4) / 4)
+        FatalError("PR_LoadProgs: entity_field_words %d is out of range", h.entity_field_words);
+    progs.edict_size = h.entity_field_words * 4 + 4;
+    progs.edict_area_bytes = progs.edict_size * 256;
     Span functions = CheckSection("functions", h.functions_offset, h.function_count, sizeof(FunctionRecord));
     Span globaldefs = CheckSection("global definitions", h.globaldefs_offset, h.globaldef_count, sizeof(Definition));
     Span fielddefs = CheckSection("field definitions", h.fielddefs_offset, h.fielddef_count, sizeof(Definition));

@@ -76,6 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
                        w.Op(99);
                    },
                    "1:Error:PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL\n"},
+        // The loader's own limit on the record size comes after the
+        // refusals every reader of the format makes.
+        LoaderCase{"savefield_before_field_words",
+                   [](ProgramWriter& w) {
+                       w.entity_field_words = 1 << 22;
+                       w.FieldDef(TYPE_FLOAT | DEF_SAVEGLOBAL, 0, "f");
+                   },
+                   "1:Error:PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL\n"},
+        LoaderCase{"statement_before_field_words",
+                   [](ProgramWriter& w) {
+                       w.entity_field_words = -1;
+                       w.Op(OP_ADD_F, 1, 2, 9999);
+                   },
+                   kGlobalIndex2},
         LoaderCase{"saveglobal_ok", [](ProgramWriter& w) { w.GlobalDef(TYPE_FLOAT | DEF_SAVEGLOBAL, 51, "y"); }, kLoads},
         LoaderCase{"unknown_opcode", [](ProgramWriter& w) { w.Op(66, 1, 2, 3); },
                    "1:Error:PR_LoadProgs: unknown opcode 66 at statement 2\n\n"},
