@@ -105,6 +105,7 @@ static ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
 // 127 characters reads as one line.
 void PF_FileReadLine() {
     int fd = PF_ParmTruncated(0);
+    if (fd == 0) fflush(stdout);  // a prompt shows before the read waits for input
     char* text = temp_text_buffer;
     memset(text, 0, LINE_TEXT_CHARS);
     int q = 0;

@@ -349,25 +349,35 @@ std::string ReadUntil(int fd, const std::string& want, int seconds) {
     return got;
 }
 
-TEST(Prompt, ShowsBeforeReadWordWaits) {
+// A program that prints a prompt, reads from standard input with [reader]
+// (builtin 30, or builtin 42 on descriptor 0) and prints what it read.
+std::string PromptProgram(const std::string& name, bool read_line) {
     ProgramWriter w;
     w.Op(OP_DONE);
     int32_t main = w.Function("main");
     w.SetInt(42, w.Builtin("Print", 8));
-    w.SetInt(43, w.Builtin("ReadWord", 30));
+    w.SetInt(43, read_line ? w.Builtin("FileReadLine", 42) : w.Builtin("ReadWord", 30));
     w.SetInt(44, w.String("word? "));
     w.SetInt(45, w.String("\n"));
+    w.SetFloat(46, 0);  // descriptor 0
     w.Op(OP_STORE_S, 44, GLOBAL_PARM(0));
     w.Op(OP_CALL1, 42);
-    w.Op(OP_CALL0, 43);
+    w.Op(OP_STORE_F, 46, GLOBAL_PARM(0));
+    w.Op(read_line ? OP_CALL1 : OP_CALL0, 43);
     w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM(0));
     w.Op(OP_STORE_S, 45, GLOBAL_PARM(1));
     w.Op(OP_CALL2, 42);
     w.Op(OP_RETURN, 0);
     w.Main(main);
-    std::string path = TempPath("prompt.dat");
+    std::string path = TempPath(name);
     w.Write(path);
+    return path;
+}
 
+class Prompt : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Prompt, ShowsBeforeTheReadWaits) {
+    std::string path = PromptProgram(GetParam() ? "prompt-line.dat" : "prompt-word.dat", GetParam());
     int to_child[2], from_child[2];
     ASSERT_EQ(pipe(to_child), 0);
     ASSERT_EQ(pipe(from_child), 0);
@@ -383,7 +393,7 @@ TEST(Prompt, ShowsBeforeReadWordWaits) {
     }
     close(to_child[0]);
     close(from_child[1]);
-    // The word is sent only once the prompt has arrived: without the flush
+    // The input is sent only once the prompt has arrived: without the flush
     // before the read, the prompt would wait in the output buffer.
     std::string prompt = ReadUntil(from_child[0], "word? ", 20);
     EXPECT_EQ(prompt, "word? ");
@@ -396,5 +406,10 @@ TEST(Prompt, ShowsBeforeReadWordWaits) {
     EXPECT_EQ(rest, "hello\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadWordAndReadLine, Prompt, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ReadLineOnDescriptor0" : "ReadWord");
+                         });
 
 }  // namespace
