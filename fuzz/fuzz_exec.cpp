@@ -23,7 +23,7 @@ constexpr int STORE_WORDS = 256;    // operands are taken modulo this
 constexpr int VALUE_WORDS = 128;    // words 42..127 hold the fixed values
 constexpr int FIELD_WORDS = 12;     // records of 52 bytes
 constexpr int EDICT_BYTES = FIELD_WORDS * 4 + 4;
-constexpr int HELPERS = 4;          // compiled functions besides main
+constexpr int HELPERS = 6;          // compiled functions besides main
 constexpr int MAX_STATEMENTS = 4096;
 
 const uint8_t* input_data;
@@ -64,9 +64,10 @@ std::vector<uint8_t> BuildProgram() {
         functions.push_back(f);
     };
     compiled("main", first, 128, 16, {});
-    const std::vector<uint8_t> shapes[HELPERS] = {{3, 1}, {1, 1, 1}, {}, {3, 3, 3, 1, 1, 1, 1, 1}};
+    const std::vector<uint8_t> shapes[HELPERS] = {{3, 1}, {1, 1, 1}, {}, {3, 3, 3, 1, 1, 1, 1, 1},
+                                                  {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}};
     for (int h = 0; h < HELPERS; h++)
-        compiled("helper", first + static_cast<int32_t>(count * (h + 1) / (HELPERS + 1)), 144 + 20 * h, 20, shapes[h]);
+        compiled("helper", first + static_cast<int32_t>(count * (h + 1) / (HELPERS + 1)), 144 + 16 * h, 16, shapes[h]);
     for (int n = 1; n < 44; n++) {
         FunctionRecord f{};
         f.entry_statement = -n;
