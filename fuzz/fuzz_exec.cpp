@@ -58,7 +58,7 @@ std::vector<uint8_t> BuildProgram() {
         f.frame_start = frame_start;
         f.frame_words = frame_words;
         f.name = w.String(name);
-        f.source_file = w.String("fuzz.qc");
+        f.source_file = w.String("fuzz.pr");
         f.param_count = static_cast<int32_t>(params.size());
         for (size_t i = 0; i < params.size(); i++) f.param_words[i] = params[i];
         functions.push_back(f);
@@ -72,7 +72,7 @@ std::vector<uint8_t> BuildProgram() {
         FunctionRecord f{};
         f.entry_statement = -n;
         f.name = w.String("builtin");
-        f.source_file = w.String("builtins.qc");
+        f.source_file = w.String("builtins.pr");
         f.param_count = -1;
         functions.push_back(f);
     }
