@@ -79,13 +79,17 @@ void PR_TraceStatement(const Statement* st) {
 void PR_ProfileReport() {
     FunctionRecord* functions = progs.functions;
     int32_t count = progs.header->function_count;
-    for (int printed = 0;; printed++) {
+    for (int printed = 0; printed < PROFILE_LINES; printed++) {
         FunctionRecord* best = nullptr;
         for (int32_t i = 0; i < count; i++)
             if (functions[i].profile_count > 0 && (!best || functions[i].profile_count > best->profile_count))
                 best = &functions[i];
         if (!best) return;
-        if (printed < PROFILE_LINES) printf("%7i %s\n", best->profile_count, progs.strings + best->name);
+        printf("%7i %s\n", best->profile_count, progs.strings + best->name);
         best->profile_count = 0;
     }
+    // The functions past the tenth are not listed but cleared all the same:
+    // one pass does what searching them out one by one would.
+    for (int32_t i = 0; i < count; i++)
+        if (functions[i].profile_count > 0) functions[i].profile_count = 0;
 }
