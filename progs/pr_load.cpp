@@ -54,9 +54,10 @@ bool Overlaps(Span x, Span y) { return x.begin < y.end && y.begin < x.end && x.b
 // True when [ref] names a text of the file's string region.
 bool InStringRegion(int32_t ref) { return static_cast<uint32_t>(ref) < progs.string_region_size; }
 
-void ConvertAndCheckFieldDefs() {
+// Converts the field definitions and refuses a saved one; returns their bytes.
+Span ConvertAndCheckFieldDefs() {
     const ProgsHeader& h = *progs.header;
-    CheckSection("field definitions", h.fielddefs_offset, h.fielddef_count, sizeof(Definition));
+    Span span = CheckSection("field definitions", h.fielddefs_offset, h.fielddef_count, sizeof(Definition));
     progs.pr_fielddefs = reinterpret_cast<Definition*>(progs.buffer + h.fielddefs_offset);
     for (int32_t i = 0; i < h.fielddef_count; i++) {
         Definition& d = progs.pr_fielddefs[i];
@@ -65,6 +66,7 @@ void ConvertAndCheckFieldDefs() {
         d.name = LittleLong(d.name);
         if (d.type & DEF_SAVEGLOBAL) FatalError("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
     }
+    return span;
 }
 
 // True when the branch from statement [s] by the signed offset [raw] stays in the table.
@@ -109,10 +111,29 @@ int64_t CheckStatements() {
     return reach;
 }
 
+// The engine's table of functions whose parameters are all one word, which
+// a call moves by an unrolled run; room for [count] functions. The table is
+// kept from one load to the next and grows as needed.
+uint8_t* OneWordParameterMarks(uint32_t count) {
+    static uint8_t* table;
+    static uint32_t capacity;
+    if (count > capacity) {
+        uint8_t* grown = static_cast<uint8_t*>(realloc(table, count));
+        if (!grown) FatalError("PR_LoadProgs: out of memory for %u functions", count);
+        table = grown;
+        capacity = count;
+    }
+    return table;
+}
+
+// Checks the records of compiled functions and marks those whose
+// parameters are all one word.
 void CheckFunctions() {
     const ProgsHeader& h = *progs.header;
+    uint8_t* one_word = OneWordParameterMarks(static_cast<uint32_t>(h.function_count));  // not negative: checked
     for (int32_t i = 0; i < h.function_count; i++) {
         FunctionRecord& f = progs.functions[i];
+        one_word[i] = 0;
         if (!InStringRegion(f.name) || !InStringRegion(f.source_file))
             FatalError("PR_LoadProgs: function %d names a text outside the string block", i);
         if (f.entry_statement < 0 || i == 0) continue;  // builtins and the null function never enter
@@ -124,46 +145,29 @@ void CheckFunctions() {
             FatalError("PR_LoadProgs: function %d has its frame outside the global store", i);
         if (f.param_count > 8) FatalError("PR_LoadProgs: function %d has %d parameters, more than 8", i, f.param_count);
         int64_t packed = 0;
+        bool all_one_word = true;
         for (int32_t p = 0; p < f.param_count; p++) {
             if (GLOBAL_PARM(p) + f.param_words[p] > h.global_count)
                 FatalError("PR_LoadProgs: function %d has parameter %d outside the global store", i, p);
             packed += f.param_words[p];
+            all_one_word = all_one_word && f.param_words[p] == 1;
         }
         if (packed > f.frame_words)
             FatalError("PR_LoadProgs: function %d has parameters outside its frame", i);
+        one_word[i] = all_one_word;
     }
+    progs.one_word_params = one_word;
 }
 
-// Fills the engine's table of functions whose parameters are all one word,
-// which a call moves by an unrolled run. The table is kept from one load to
-// the next and grows as needed.
-void MarkOneWordParameters() {
-    static uint8_t* table;
-    static uint32_t capacity;
-    const uint32_t count = static_cast<uint32_t>(progs.header->function_count);  // not negative: checked
-    if (count > capacity) {
-        uint8_t* grown = static_cast<uint8_t*>(realloc(table, count));
-        if (!grown) FatalError("PR_LoadProgs: out of memory for %u functions", count);
-        table = grown;
-        capacity = count;
-    }
-    for (uint32_t i = 0; i < count; i++) {
-        const FunctionRecord& f = progs.functions[i];
-        bool one_word = f.param_count <= 8;
-        for (int32_t p = 0; one_word && p < f.param_count; p++) one_word = f.param_words[p] == 1;
-        table[i] = one_word;
-    }
-    progs.one_word_params = table;
-}
-
-void CheckDefinitions(const char* what, const Definition* defs, int32_t count, int32_t words) {
+// Refuses a definition whose name lies outside the string region or whose
+// value words lie outside the [words] words of [place].
+void CheckDefinitions(const char* what, const Definition* defs, int32_t count, int32_t words, const char* place) {
     for (int32_t i = 0; i < count; i++) {
         const Definition& d = defs[i];
         if (!InStringRegion(d.name))
             FatalError("PR_LoadProgs: %s definition %d names a text outside the string block", what, i);
         if (static_cast<int64_t>(d.offset) + PR_TypeWords(d.type) > words)
-            FatalError("PR_LoadProgs: %s definition %d lies outside the %s", what, i,
-                       defs == progs.pr_globaldefs ? "global store" : "entity record");
+            FatalError("PR_LoadProgs: %s definition %d lies outside the %s", what, i, place);
     }
 }
 
@@ -195,7 +199,7 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     // Each view is set once its section is known to lie in the file.
     // On this little-endian host the table conversions leave every byte as
     // it is; the field definitions are still visited for the saved-global test.
-    ConvertAndCheckFieldDefs();
+    Span fielddefs = ConvertAndCheckFieldDefs();
     Span statements = CheckSection("statements", h.statements_offset, h.statement_count, sizeof(Statement));
     progs.statements = reinterpret_cast<Statement*>(buffer + h.statements_offset);
     for (int32_t s = 0; s < h.statement_count; s++) {
@@ -214,7 +218,6 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     progs.edict_area_bytes = progs.edict_size * 256;
     Span functions = CheckSection("functions", h.functions_offset, h.function_count, sizeof(FunctionRecord));
     Span globaldefs = CheckSection("global definitions", h.globaldefs_offset, h.globaldef_count, sizeof(Definition));
-    Span fielddefs = CheckSection("field definitions", h.fielddefs_offset, h.fielddef_count, sizeof(Definition));
     CheckSection("globals", h.globals_offset, h.global_count, 4);
     if (h.strings_offset < 0 || static_cast<uint32_t>(h.strings_offset) > progs.file_size)
         FatalError("PR_LoadProgs: the string block lies outside the file (offset %d)", h.strings_offset);
@@ -245,15 +248,13 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
         if (Overlaps(store, t.span)) FatalError("PR_LoadProgs: the global store overlaps the %s", t.name);
 
     // The engine writes profile counts into the function table.
-    const Span written[] = {statements, globaldefs, fielddefs, {0, static_cast<int64_t>(sizeof(ProgsHeader))}};
-    const char* const written_names[] = {"statements", "global definitions", "field definitions", "header"};
-    for (int t = 0; t < 4; t++)
-        if (Overlaps(functions, written[t])) FatalError("PR_LoadProgs: the functions overlap the %s", written_names[t]);
+    for (const auto& t : tables)  // every table but the functions themselves (tables[1])
+        if (&t != &tables[1] && Overlaps(functions, t.span))
+            FatalError("PR_LoadProgs: the functions overlap the %s", t.name);
 
     CheckFunctions();
-    MarkOneWordParameters();
-    CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count);
-    CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words);
+    CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count, "global store");
+    CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words, "entity record");
 
     if (h.statement_count > 0) {
         uint16_t last = progs.statements[h.statement_count - 1].op;
