@@ -21,6 +21,11 @@ extern char input_word_buffer[INPUT_WORD_SIZE];
 
 // Joins the texts of parameters [start]..builtin_argc-1 into join_text_buffer.
 const char* PF_JoinArgs(int32_t start);
+
+// PF_JoinArgs for a builtin that acts on the text: a joined text that does
+// not fit is refused with the run-time error [refusal] (a format taking the
+// capacity) rather than cut.
+const char* PF_JoinArgsWhole(int32_t start, const char* refusal);
 extern bool join_text_truncated;  // the last PF_JoinArgs cut its text at 255 characters
 
 // Parameter and return slots.

@@ -33,6 +33,15 @@ const char* PF_JoinArgs(int32_t start) {
     return join_text_buffer;
 }
 
+// The joined texts from parameter [start] on, for a builtin that acts on
+// them: a text cut at the join buffer would name something else, so one
+// that does not fit is refused with [refusal], a format taking the capacity.
+const char* PF_JoinArgsWhole(int32_t start, const char* refusal) {
+    const char* text = PF_JoinArgs(start);
+    if (join_text_truncated) PR_RuntimeError(refusal, JOIN_TEXT_SIZE - 1);
+    return text;
+}
+
 // Builtin 0: fills slot 0 of the table; no call can reach it.
 void PF_Unimplemented() { PR_RuntimeError("unimplemented builtin"); }
 

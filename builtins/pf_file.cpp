@@ -23,16 +23,6 @@ constexpr int LINE_TEXT_CHARS = TEMP_TEXT_SIZE - 1;
 // the next call on that descriptor starts with it.
 static std::unordered_map<int, unsigned char> held_bytes;
 
-// The joined texts from parameter [start] on, refused when they do not fit
-// the join buffer: [who] acts on the text, so a cut one would name
-// something else.
-static const char* JoinWhole(int32_t start, const char* who, const char* what) {
-    const char* text = PF_JoinArgs(start);
-    if (join_text_truncated)
-        PR_RuntimeError("%s: the %s exceeds %d characters", who, what, JOIN_TEXT_SIZE - 1);
-    return text;
-}
-
 // PF_ReadWord (30): the next white-space delimited word of standard input,
 // in input_word_buffer. At the end of input the buffer keeps the previous
 // word. A longer word than the buffer holds comes in pieces, one per call.
@@ -48,7 +38,7 @@ void PF_ReadWord() {
 // PF_GetEnv (31): the value of the variable that the joined texts name, or
 // the null reference when it is not set.
 void PF_GetEnv() {
-    const char* name = JoinWhole(0, "PF_GetEnv", "variable name");
+    const char* name = PF_JoinArgsWhole(0, "PF_GetEnv: the variable name exceeds %d characters");
     const char* value = getenv(name);
     PF_Return()->i = value ? PR_EnvironmentTextRef(value) : 0;
 }
@@ -57,7 +47,7 @@ void PF_GetEnv() {
 // waits for it; its status is not passed on. Standard output is flushed
 // first so that the command's output follows what the program printed.
 void PF_System() {
-    const char* command = JoinWhole(0, "PF_System", "command");
+    const char* command = PF_JoinArgsWhole(0, "PF_System: the command exceeds %d characters");
     fflush(stdout);
     if (system(command) == -1) {
         // the command could not be started; nothing is reported
@@ -143,7 +133,7 @@ void PF_FileReadLine() {
 // keep their order with what the program printed.
 void PF_FileWrite() {
     int32_t fd = PF_ParmTruncated(0);
-    const char* text = JoinWhole(1, "PF_FileWrite", "text to write");
+    const char* text = PF_JoinArgsWhole(1, "PF_FileWrite: the text to write exceeds %d characters");
     size_t length = strlen(text);
     if (fd == 1 || fd == 2) fflush(stdout);
     if (length > 0 && write(fd, text, length) < 0) {

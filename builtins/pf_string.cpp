@@ -44,9 +44,7 @@ void PF_StrLen() { PF_Return()->f = static_cast<float>(strlen(PF_ParmText(0))); 
 // buffer holds, or a result longer than concat_text_buffer holds, is refused.
 void PF_StrCat() {
     memset(concat_text_buffer, 0, 127);
-    const char* rest = PF_JoinArgs(1);
-    if (join_text_truncated)
-        PR_RuntimeError("PF_StrCat: the texts after the first exceed %d characters", JOIN_TEXT_SIZE - 1);
+    const char* rest = PF_JoinArgsWhole(1, "PF_StrCat: the texts after the first exceed %d characters");
     const char* first = PF_ParmText(0);
     size_t first_length = strlen(first), rest_length = strlen(rest);
     if (first_length + rest_length > CONCAT_TEXT_SIZE - 1)
