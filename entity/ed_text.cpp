@@ -115,6 +115,17 @@ const char* PR_PlainValueText(unsigned type, const PR_Word* value) {
     return FormatValue(plain_text_buffer, PLAIN, type, value);
 }
 
+const PR_Word* ED_ShownFieldValue(const Edict* e, const Definition& d) {
+    const char* name = progs.strings + d.name;
+    size_t len = strlen(name);
+    if (len >= 2 && name[len - 2] == '_') return nullptr;
+    const PR_Word* value = ED_Fields(e) + d.offset;
+    int words = PR_TypeWords(d.type);  // a type outside 0..7 takes one word
+    for (int w = 0; w < words; w++)
+        if (value[w].u != 0) return value;
+    return nullptr;
+}
+
 // Prints the record [e]: "FREE" for a free record, otherwise its number and
 // every field whose words are not all zero, except definition 0 and names
 // whose second-to-last character is '_'. [e] must be a record of the pool.
@@ -129,18 +140,12 @@ void ED_PrintEntity(const Edict* e) {
     snprintf(header, sizeof header, "\nEDICT %i:\n", ED_EdictToRef(e) / progs.edict_size);
     Append(b, header);
 
-    const PR_Word* fields = ED_Fields(e);
     for (int32_t i = 1; i < progs.header->fielddef_count; i++) {
         const Definition& d = progs.pr_fielddefs[i];
+        const PR_Word* value = ED_ShownFieldValue(e, d);
+        if (!value) continue;
         const char* name = progs.strings + d.name;
         size_t len = strlen(name);
-        if (len >= 2 && name[len - 2] == '_') continue;
-        const PR_Word* value = fields + d.offset;
-        int words = PR_TypeWords(d.type);  // a type outside 0..7 takes one word
-        bool all_zero = true;
-        for (int w = 0; w < words; w++)
-            if (value[w].u != 0) all_zero = false;
-        if (all_zero) continue;
         Append(b, name);
         if (len < DUMP_NAME_COLUMNS) AppendBlanks(b, DUMP_NAME_COLUMNS - len);
         Append(b, PR_ValueText(d.type, value));

@@ -1,7 +1,6 @@
 // entity/ed_write.cpp: the writing side of the entity text format: one
 // entity record, or the saved globals, as a block of quoted pairs.
 #include <cstdio>
-#include <cstring>
 
 #include "entity/edict.h"
 #include "progs/pr_strings.h"
@@ -15,23 +14,10 @@ void WritePair(FILE* stream, const char* name, unsigned type, const PR_Word* val
     fprintf(stream, "\"%s\"\n", PR_PlainValueText(type, value));
 }
 
-// Names whose second-to-last character is '_' (the parts of a vector
-// field: angles_x, angles_y, ...) are never written.
-bool IsComponentName(const char* name) {
-    size_t length = strlen(name);
-    return length >= 2 && name[length - 2] == '_';
-}
-
-bool AllWordsZero(const PR_Word* value, int words) {
-    for (int i = 0; i < words; i++)
-        if (value[i].u != 0) return false;
-    return true;
-}
-
 }  // namespace
 
 // Writes [e] to [stream] as one entity block: a free record as an empty
-// block, a record in use with every named field whose words are not all zero.
+// block, a record in use with the fields a dump shows (ED_ShownFieldValue).
 void ED_WriteEntity(FILE* stream, const Edict* e) {
     fprintf(stream, "{\n");
     if (e->free) {
@@ -40,11 +26,8 @@ void ED_WriteEntity(FILE* stream, const Edict* e) {
     }
     for (int32_t i = 1; i < progs.header->fielddef_count; i++) {
         const Definition& d = progs.pr_fielddefs[i];
-        const char* name = PR_StringText(d.name);
-        if (IsComponentName(name)) continue;
-        const PR_Word* value = ED_Fields(e) + d.offset;
-        if (AllWordsZero(value, PR_TypeWords(d.type))) continue;
-        WritePair(stream, name, d.type, value);
+        const PR_Word* value = ED_ShownFieldValue(e, d);
+        if (value) WritePair(stream, PR_StringText(d.name), d.type, value);
     }
     fprintf(stream, "}\n");
 }

@@ -38,6 +38,11 @@ Edict* EDICT_NUM(int32_t number);  // refuses a number outside 0..255
 const char* PR_ValueText(unsigned type, const PR_Word* value);
 const char* PR_PlainValueText(unsigned type, const PR_Word* value);
 
+// The value of field definition [d] in [e] as dumps and the entity writer
+// show it, or null when they skip it: a name whose second-to-last character
+// is '_' (the parts of a vector field), or value words that are all zero.
+const PR_Word* ED_ShownFieldValue(const Edict* e, const Definition& d);
+
 void ED_PrintEntity(const Edict* e);
 void ED_PrintEntityNumber(int32_t number);
 void ED_PrintAllEntities();
