@@ -1,11 +1,10 @@
-// tests/support/progwriter.cpp: the program-file writer and process helpers of the tests.
+// tests/support/progwriter.cpp: the tests' program-file writer, which lays
+// out a ProgramWriter as a file image the loader reads.
 #include "support/progwriter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 ProgramWriter::ProgramWriter() {
     FunctionRecord null_function{};
@@ -111,27 +110,3 @@ void ProgramWriter::Write(const std::string& path) const {
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
-
-std::string TempPath(const std::string& name) {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/progsvm-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir + "/" + name;
-}
-
-ProcessResult RunCommand(const std::string& command) {
-    std::string full = command + " </dev/null 2>/dev/null";
-    FILE* pipe = popen(full.c_str(), "r");
-    ProcessResult result{-1, ""};
-    if (!pipe) return result;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-ProcessResult RunProgsvm(const std::string& args) { return RunCommand(std::string(PROGSVM_BIN) + " " + args); }
