@@ -1,5 +1,6 @@
 // tests/support/inprocess.h: runs engine code inside the test process: loads
-// a program built by ProgramWriter, and expects code that ends the process.
+// a program built by ProgramWriter, captures what it prints, and expects
+// code that ends the process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +40,17 @@ inline std::string RegexLiteral(const std::string& text) {
     }
     return out;
 }
+
+// Runs [statement] and returns what it printed on standard output; code
+// that writes to a stream it is given is passed stdout.
+#define CAPTURE_OUTPUT(statement)                        \
+    ([&] {                                               \
+        fflush(stdout);                                  \
+        ::testing::internal::CaptureStdout();            \
+        statement;                                       \
+        fflush(stdout);                                  \
+        return ::testing::internal::GetCapturedStdout(); \
+    }())
 
 // Expects [statement] to end the process with status [status] after
 // printing output that [regex] matches; standard output goes to the stream

@@ -17,16 +17,6 @@
 #include "support/enttext_program.h"
 #include "support/inprocess.h"
 
-// Runs [statement] and returns what it printed.
-#define CAPTURE_OUTPUT(statement)                          \
-    ([&] {                                                 \
-        fflush(stdout);                                    \
-        ::testing::internal::CaptureStdout();              \
-        statement;                                         \
-        fflush(stdout);                                    \
-        return ::testing::internal::GetCapturedStdout();   \
-    }())
-
 class EntText : public ::testing::Test {
   protected:
     void SetUp() override { LoadInProcess(EntTextProgram()); }
