@@ -91,3 +91,10 @@ void PF_PrintEntity();
 void PF_NextEntity();
 void PF_EntityToText();
 void PF_CopyEntity();
+
+// Returns the builtins to their state at process start: empty shared
+// buffers, no cut join, no byte held back by a file read, the random
+// sequence from its start (fuzz and test builds, between two programs).
+void PF_ResetBuiltins();
+// Forgets the bytes that file reads hold back for their next call.
+void PF_ResetFileReads();

@@ -140,3 +140,5 @@ void PF_FileWrite() {
         // failures are not reported
     }
 }
+
+void PF_ResetFileReads() { held_bytes.clear(); }

@@ -36,3 +36,6 @@ void PF_FileReadLine() {
 
 // PF_FileWrite (43): joins the texts and writes them nowhere.
 void PF_FileWrite() { PF_JoinArgs(1); }
+
+// No file is read here, so no byte is held back.
+void PF_ResetFileReads() {}

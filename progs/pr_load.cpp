@@ -261,3 +261,8 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
         progs.last_statement_falls_through = !(last == OP_DONE || last == OP_RETURN || last == OP_GOTO);
     }
 }
+
+void PR_ResetProgram() {
+    free(progs.buffer);
+    memset(&progs, 0, sizeof progs);
+}

@@ -43,6 +43,10 @@ void PR_LoadProgs(const char* path);
 // keeps the buffer. Returns only on success.
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size);
 
+// Frees the live program's buffer and empties the image: the state of
+// process start (fuzz and test builds, between two programs).
+void PR_ResetProgram();
+
 // Lookups over the loaded tables; null when nothing matches.
 Definition* PR_GlobalAtOffset(int32_t offset);
 Definition* PR_FieldAtOffset(int32_t offset);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
@@ -24,9 +25,11 @@ inline void LoadInProcess(const ProgramWriter& w) {
     std::vector<uint8_t> bytes = w.Build();
     uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
     memcpy(buffer, bytes.data(), bytes.size());
-    PR_ResetRuntimeTexts();
     PR_ResetExecution();
-    free(progs.buffer);  // the image of the test before; the engine never frees one
+    PR_ResetRuntimeTexts();
+    PR_ResetProgram();  // the image of the test before; the engine never frees one
+    ED_ResetPool();
+    PF_ResetBuiltins();
     PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
     ED_CreatePool();
 }
