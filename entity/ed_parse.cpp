@@ -203,7 +203,9 @@ const char* ED_ParseEdict(const char* position, Edict* e) {
         if (angle_value) {
             if (strlen(token_buffer) >= ANGLE_VALUE_SIZE)
                 FatalError("ED_ParseEdict: angle value longer than %d characters", ANGLE_VALUE_SIZE - 1);
-            snprintf(rewritten, sizeof rewritten, "0 %s 0", token_buffer);
+            // The precision restates the test above for g++ without
+            // optimization, which cannot see it (-Wformat-truncation).
+            snprintf(rewritten, sizeof rewritten, "0 %.*s 0", ANGLE_VALUE_SIZE - 1, token_buffer);
             value = rewritten;
         }
         if (!ED_ParseFieldValue(ED_Fields(e), field, value)) FatalError("ED_ParseEdict: parse error");

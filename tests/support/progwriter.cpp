@@ -80,7 +80,19 @@ std::vector<uint8_t> ProgramWriter::Build() const {
     h.vars_check = 41330;
     h.strings_offset = static_cast<int32_t>(out.size());
     h.strings_size = static_cast<int32_t>(strings.size());
+    // g++ 12 at -O2 takes this copy behind the header for one into the 60
+    // bytes the vector held before it grew (-Warray-bounds, and with that
+    // silenced -Wstringop-overread): a false positive of its range
+    // analysis across the reallocation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
     out.insert(out.end(), strings.begin(), strings.end());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     h.statements_offset = static_cast<int32_t>(out.size());
     h.statement_count = static_cast<int32_t>(statements.size());
     Append(out, statements);
