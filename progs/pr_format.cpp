@@ -9,9 +9,3 @@ const PR_OpcodeInfo pr_opcode_info[OP_COUNT] = {
 #include "pr_opcodes.def"
 #undef OPCODE
 };
-
-const char* const opcode_names[OP_COUNT] = {
-#define OPCODE(num, name, printed, a, b, c) printed,
-#include "pr_opcodes.def"
-#undef OPCODE
-};
