@@ -31,7 +31,11 @@ inline void AppendToken(int& length, char c) {
     token_buffer[length++] = c;
 }
 
-// Field-typed values that name these are refused without a message.
+// Field-typed values that name these are refused without a message. The
+// names are display settings (the sky, fog and its parts, the far clip
+// distance) that editors write into entity texts for the host that
+// draws the world; no program defines fields for them, so a miss on one is
+// expected and only the value is refused, without a line of noise.
 bool IsQuietFieldName(const char* name) {
     return strcmp(name, "sky") == 0 || strcmp(name, "fog") == 0 || strncmp(name, "fog_", 4) == 0 ||
            strcmp(name, "farclip") == 0;
