@@ -244,12 +244,16 @@ void ED_ParseGlobals(const char* position) {
     }
 }
 
+namespace {
+
 // The class name of [e]: field word 0 as a string reference, 0 for none. A
 // program without fields gives its records no class name.
-static int32_t ClassName(const Edict* e) {
+int32_t ClassName(const Edict* e) {
     if (progs.header->entity_field_words < 1) return 0;
     return ED_Fields(e)[0].i;
 }
+
+}  // namespace
 
 // Reads the entity text [text] block by block: the first block fills the
 // world, every later one a record from ED_Alloc. A record with a class name
