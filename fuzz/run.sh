@@ -1,6 +1,8 @@
 #!/bin/bash
 # fuzz/run.sh BUILD FUZZ_BUILD SECONDS: seeds the corpora and runs each fuzz
-# target for SECONDS seconds. BUILD holds the regular progstool (for
+# target for SECONDS seconds, starting from the committed minimized corpus
+# fuzz/corpus/<target>/ besides the seeds, so that a short run begins at the
+# coverage past runs reached; new inputs go to the work corpora only. BUILD holds the regular progstool (for
 # assembling the test cases); FUZZ_BUILD the fuzz targets. Ends with status 1
 # when a target found an input that crashes, hangs or trips a sanitizer; the
 # input is left in FUZZ_BUILD/findings/.
@@ -31,11 +33,11 @@ echo "fuzz: seeds: $assembled assembled cases, $copied entity files, and the bui
 
 status=0
 run() {
-  local target=$1 corpus=$2
-  shift 2
+  local target=$1 corpus=$2 committed=$3
+  shift 3
   local log=$fuzz_build/$target.log
   echo "fuzz: $target for $seconds s"
-  "$fuzz_build/$target" "$corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  "$fuzz_build/$target" "$corpus" "$committed" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$findings/$target-" "$@" >"$log" 2>&1
   local rc=$?
   grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed "s/^/  /"
@@ -45,7 +47,7 @@ run() {
     status=1
   fi
 }
-run fuzz_progs fuzz/corpus-progs -max_len=65536
-run fuzz_enttext fuzz/corpus-enttext -max_len=8192 -dict=fuzz/enttext.dict
-run fuzz_exec fuzz/corpus-exec -max_len=4096
+run fuzz_progs fuzz/corpus-progs fuzz/corpus/progs -max_len=65536
+run fuzz_enttext fuzz/corpus-enttext fuzz/corpus/enttext -max_len=8192 -dict=fuzz/enttext.dict
+run fuzz_exec fuzz/corpus-exec fuzz/corpus/exec -max_len=4096
 exit $status
