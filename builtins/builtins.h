@@ -92,6 +92,9 @@ void PF_NextEntity();
 void PF_EntityToText();
 void PF_CopyEntity();
 
+// Hands the shared result buffers to the string table, which names them
+// by their fixed references; once at start-up, before any builtin runs.
+void PF_InitBuiltins();
 // Returns the builtins to their state at process start: empty shared
 // buffers, no cut join, no byte held back by a file read, the random
 // sequence from its start (fuzz and test builds, between two programs).

@@ -75,6 +75,12 @@ int32_t PF_ParmTruncated(int i) {
     return static_cast<int32_t>(v);
 }
 
+void PF_InitBuiltins() {
+    PR_SetFixedText(REF_TEMP_TEXT, temp_text_buffer);
+    PR_SetFixedText(REF_CONCAT_TEXT, concat_text_buffer);
+    PR_SetFixedText(REF_INPUT_WORD, input_word_buffer);
+}
+
 void PF_ResetBuiltins() {
     memset(join_text_buffer, 0, sizeof join_text_buffer);
     memset(temp_text_buffer, 0, sizeof temp_text_buffer);
@@ -83,4 +89,5 @@ void PF_ResetBuiltins() {
     join_text_truncated = false;
     PF_ResetFileReads();
     srand(1);  // the sequence rand() draws before any seed
+    PF_InitBuiltins();
 }

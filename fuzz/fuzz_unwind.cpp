@@ -21,6 +21,7 @@ void FUZZ_Init() {
     // Printing costs the fuzzer time but nothing is read back.
     if (!freopen("/dev/null", "w", stdout)) abort();
     HOST_InitOutput();
+    PF_InitBuiltins();
 }
 
 // Each subsystem returns its own state to that of process start; every

@@ -8,9 +8,11 @@
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
-// Builds the argument text, loads the program, creates the pool and stores
-// the argument text's reference; returns the start function's number.
+// Hands the builtins' buffers to the string table, builds the argument
+// text, loads the program, creates the pool and stores the argument text's
+// reference; returns the start function's number.
 int32_t HOST_StartProgram(const char* path, int count, char** words) {
+    PF_InitBuiltins();
     HOST_BuildArgumentText(count, words);
     PR_LoadProgs(path);
     ED_CreatePool();
