@@ -24,14 +24,13 @@ constexpr int LINE_TEXT_CHARS = TEMP_TEXT_SIZE - 1;
 static std::unordered_map<int, unsigned char> held_bytes;
 
 // PF_ReadWord (30): the next white-space delimited word of standard input,
-// in input_word_buffer. At the end of input the buffer keeps the previous
-// word. A longer word than the buffer holds comes in pieces, one per call.
-// Standard output is flushed first so that a prompt shows.
+// in input_word_buffer. When no word comes (the end of input, or a read
+// error) the buffer holds the empty text, so a program that reads until the
+// empty word stops. A longer word than the buffer holds comes in pieces, one
+// per call. Standard output is flushed first so that a prompt shows.
 void PF_ReadWord() {
     fflush(stdout);
-    if (scanf("%1023s", input_word_buffer) != 1) {
-        // end of input: the previous word stays
-    }
+    if (scanf("%1023s", input_word_buffer) != 1) input_word_buffer[0] = '\0';
     PF_Return()->i = REF_INPUT_WORD;
 }
 

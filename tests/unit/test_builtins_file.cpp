@@ -262,12 +262,12 @@ class StandardInput : public Files {
     }
 };
 
-TEST_F(StandardInput, WordsThenThePreviousWordAtTheEnd) {
+TEST_F(StandardInput, WordsThenTheEmptyTextAtTheEnd) {
     Feed("two words\n");
     EXPECT_EQ(Next(), "two");
     EXPECT_EQ(Next(), "words");
-    EXPECT_EQ(Next(), "words");
-    EXPECT_EQ(Next(), "words");
+    EXPECT_EQ(Next(), "");
+    EXPECT_EQ(Next(), "") << "the end of input stays the empty text";
 }
 
 TEST_F(StandardInput, WhiteSpaceOfEveryKindSeparates) {
@@ -275,7 +275,7 @@ TEST_F(StandardInput, WhiteSpaceOfEveryKindSeparates) {
     EXPECT_EQ(Next(), "alpha");
     EXPECT_EQ(Next(), "beta");
     EXPECT_EQ(Next(), "gamma");
-    EXPECT_EQ(Next(), "gamma");
+    EXPECT_EQ(Next(), "");
 }
 
 TEST_F(StandardInput, ALongerWordComesInPieces) {
@@ -284,6 +284,14 @@ TEST_F(StandardInput, ALongerWordComesInPieces) {
     EXPECT_EQ(Next(), word);
     EXPECT_EQ(Next(), "tail");
     EXPECT_EQ(Next(), "next");
+    EXPECT_EQ(Next(), "") << "a last word without white space behind it is whole";
+}
+
+TEST_F(StandardInput, AReadErrorGivesTheEmptyText) {
+    Feed("word");
+    EXPECT_EQ(Next(), "word");
+    ASSERT_NE(freopen("/", "r", stdin), nullptr);  // a folder: every read fails
+    EXPECT_EQ(Next(), "");
 }
 
 // --- environment and commands ---
@@ -411,5 +419,84 @@ INSTANTIATE_TEST_SUITE_P(ReadWordAndReadLine, Prompt, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "ReadLineOnDescriptor0" : "ReadWord");
                          });
+
+// --- words from a pipe, read until the empty word ---
+
+// A program that reads words until the empty text comes and prints each in
+// brackets, then "end".
+std::string WordLoopProgram() {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.SetInt(42, w.Builtin("Print", 8));
+    w.SetInt(43, w.Builtin("ReadWord", 30));
+    w.SetInt(44, w.String("["));
+    w.SetInt(45, w.String("]\n"));
+    w.SetInt(46, w.String("end\n"));
+    w.Op(OP_CALL0, 43);                        // 1
+    w.Op(OP_NOT_S, GLOBAL_RETURN, 0, 47);      // 2
+    w.Op(OP_IF, 47, 6);                        // 3: to 9
+    w.Op(OP_STORE_S, 44, GLOBAL_PARM(0));      // 4
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM(1));
+    w.Op(OP_STORE_S, 45, GLOBAL_PARM(2));
+    w.Op(OP_CALL3, 42);
+    w.Op(OP_GOTO, static_cast<uint16_t>(-7));  // 8: to 1
+    w.Op(OP_STORE_S, 46, GLOBAL_PARM(0));      // 9
+    w.Op(OP_CALL1, 42);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string path = TempPath("word-loop.dat");
+    w.Write(path);
+    return path;
+}
+
+// Runs progsvm on [path] with [input] written into a pipe on its standard
+// input, the pipe closed behind it; the output until the process ends.
+ProcessResult RunWithPipedInput(const std::string& path, const std::string& input) {
+    int to_child[2], from_child[2];
+    ProcessResult r{-1, ""};
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[0]);
+        close(to_child[1]);
+        close(from_child[0]);
+        close(from_child[1]);
+        execl(PROGSVM_BIN, PROGSVM_BIN, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    if (!input.empty() && write(to_child[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "short write into the pipe";
+    close(to_child[1]);
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(from_child[0], chunk, sizeof chunk)) > 0) r.output.append(chunk, static_cast<size_t>(n));
+    close(from_child[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+TEST(ReadWordFromAPipe, ALoopUntilTheEmptyWordEnds) {
+    const std::string path = WordLoopProgram();
+    const struct {
+        std::string input, output;
+    } cases[] = {
+        {"alpha\n", "[alpha]\nend\n"},
+        {"  alpha beta\n\tgamma", "[alpha]\n[beta]\n[gamma]\nend\n"},
+        {"", "end\n"},
+        {" \n\t\n", "end\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunWithPipedInput(path, c.input);
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.output, c.output) << c.input;
+    }
+}
 
 }  // namespace
