@@ -12,6 +12,7 @@
 
 #include "builtins/builtins.h"
 #include "exec/exec.h"
+#include "host/host.h"
 #include "progs/pr_strings.h"
 
 static_assert(INPUT_WORD_SIZE == 1024, "PF_ReadWord's scanf width is INPUT_WORD_SIZE - 1");
@@ -127,15 +128,19 @@ void PF_FileReadLine() {
 }
 
 // PF_FileWrite (43): writes the joined texts of parameters 1 on to the
-// descriptor of parameter 0 with one write, no newline added. Standard
-// output is flushed before a write to descriptor 1 or 2 so that the texts
-// keep their order with what the program printed.
+// descriptor of parameter 0 with one write, no newline added; failures are
+// not reported, except on descriptor 1: standard output that cannot be
+// written ends the process as it does for printed text. Standard output is
+// flushed before a write to descriptor 1 or 2 so that the texts keep their
+// order with what the program printed.
 void PF_FileWrite() {
     int32_t fd = PF_ParmTruncated(0);
     const char* text = PF_JoinArgsWhole(1, "PF_FileWrite: the text to write exceeds %d characters");
     size_t length = strlen(text);
     if (fd == 1 || fd == 2) fflush(stdout);
-    if (length > 0 && write(fd, text, length) < 0) {
+    if (fd == 1) {
+        HOST_WriteOutput(text, length);
+    } else if (length > 0 && write(fd, text, length) < 0) {
         // failures are not reported
     }
 }
