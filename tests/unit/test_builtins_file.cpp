@@ -450,50 +450,20 @@ std::string WordLoopProgram() {
     return path;
 }
 
-// Runs progsvm on [path] with [input] written into a pipe on its standard
-// input, the pipe closed behind it; the output until the process ends.
-ProcessResult RunWithPipedInput(const std::string& path, const std::string& input) {
-    int to_child[2], from_child[2];
-    ProcessResult r{-1, ""};
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(to_child[0], 0);
-        dup2(from_child[1], 1);
-        close(to_child[0]);
-        close(to_child[1]);
-        close(from_child[0]);
-        close(from_child[1]);
-        execl(PROGSVM_BIN, PROGSVM_BIN, path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    if (!input.empty() && write(to_child[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        ADD_FAILURE() << "short write into the pipe";
-    close(to_child[1]);
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(from_child[0], chunk, sizeof chunk)) > 0) r.output.append(chunk, static_cast<size_t>(n));
-    close(from_child[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
 TEST(ReadWordFromAPipe, ALoopUntilTheEmptyWordEnds) {
     const std::string path = WordLoopProgram();
     const struct {
-        std::string input, output;
+        std::string input;  // a format of printf(1): \n and \t stand for their bytes
+        std::string output;
     } cases[] = {
-        {"alpha\n", "[alpha]\nend\n"},
-        {"  alpha beta\n\tgamma", "[alpha]\n[beta]\n[gamma]\nend\n"},
+        {"alpha\\n", "[alpha]\nend\n"},
+        {"  alpha beta\\n\\tgamma", "[alpha]\n[beta]\n[gamma]\nend\n"},
         {"", "end\n"},
-        {" \n\t\n", "end\n"},
+        {" \\n\\t\\n", "end\n"},
     };
     for (const auto& c : cases) {
-        ProcessResult r = RunWithPipedInput(path, c.input);
+        // The pipe lies inside the parentheses, so it, not /dev/null, is progsvm's input.
+        ProcessResult r = RunCommand("(printf '" + c.input + "' | " + PROGSVM_BIN + " " + path + ")");
         EXPECT_EQ(r.status, 0) << c.input;
         EXPECT_EQ(r.output, c.output) << c.input;
     }
