@@ -135,7 +135,7 @@ def check_builtins(reference_text, builtins, errors):
         return
     seen = {}
     for cells in table_rows(lines):
-        if len(cells) != 5 or not cells[0].isdigit():
+        if len(cells) != 6 or not cells[0].isdigit():
             continue
         number, name = int(cells[0]), cells[1].strip("`")
         seen[number] = name
