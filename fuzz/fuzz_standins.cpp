@@ -6,8 +6,11 @@
 #include "builtins/builtins.h"
 #include "progs/pr_strings.h"
 
-// PF_ReadWord (30): behaves as at the end of input: the previous word stays.
-void PF_ReadWord() { PF_Return()->i = REF_INPUT_WORD; }
+// PF_ReadWord (30): behaves as at the end of input: the empty text.
+void PF_ReadWord() {
+    input_word_buffer[0] = '\0';
+    PF_Return()->i = REF_INPUT_WORD;
+}
 
 // PF_GetEnv (31): joins the name and finds no variable.
 void PF_GetEnv() {
