@@ -1,5 +1,6 @@
 // tools/progstool.cpp: the companion command of the interpreter; dispatches
-// to the subcommand named by the first word.
+// to the subcommand named by the first word and holds the shared manners.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -29,7 +30,21 @@ const Subcommand subcommands[] = {
 void Usage(FILE* out) {
     fprintf(out, "usage: progstool COMMAND [ARGS...]\n\ncommands:\n");
     for (const Subcommand& c : subcommands) fprintf(out, "  %-7s %s\n", c.name, c.summary);
-    fprintf(out, "\nprogstool COMMAND --help shows the usage of one command.\n");
+    fprintf(out, "\nprogstool COMMAND --help (or progstool help COMMAND) shows the usage of one command.\n");
+}
+
+const Subcommand* FindSubcommand(const char* name) {
+    for (const Subcommand& c : subcommands)
+        if (strcmp(name, c.name) == 0) return &c;
+    return nullptr;
+}
+
+// Prints "progstool[ COMMAND]: " and the message from [format] on standard error.
+void Complain(const char* command, const char* format, va_list args) {
+    fflush(stdout);
+    fprintf(stderr, "progstool%s%s: ", command ? " " : "", command ? command : "");
+    vfprintf(stderr, format, args);
+    fputc('\n', stderr);
 }
 
 }  // namespace
@@ -40,19 +55,53 @@ bool TOOL_WantsHelp(int argc, char** argv) {
     return false;
 }
 
+bool TOOL_IsOption(const char* word) { return word[0] == '-' && word[1] != '\0'; }
+
+int TOOL_UsageError(const char* command, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Complain(command, format, args);
+    va_end(args);
+    fprintf(stderr, "Try 'progstool %s%s--help' for more information.\n", command ? command : "", command ? " " : "");
+    return 2;
+}
+
+int TOOL_Fail(const char* command, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Complain(command, format, args);
+    va_end(args);
+    return 1;
+}
+
 int main(int argc, char** argv) {
     HOST_InitOutput();
-    if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-        Usage(stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        Usage(stderr);
+        return 2;
     }
-    if (strcmp(argv[1], "--version") == 0) {
+    const char* word = argv[1];
+    if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+        Usage(stdout);
+        return 0;
+    }
+    if (strcmp(word, "--version") == 0) {
         printf("progstool %s (program format version 6, system-variable check 41330)\n", PROGSVM_VERSION);
         return 0;
     }
-    for (const Subcommand& c : subcommands)
-        if (strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
-    fprintf(stderr, "progstool: unknown command '%s'\n", argv[1]);
-    Usage(stderr);
-    return 2;
+    if (strcmp(word, "help") == 0) {  // progstool help [COMMAND]: the --help of either
+        if (argc == 2) {
+            Usage(stdout);
+            return 0;
+        }
+        const Subcommand* c = FindSubcommand(argv[2]);
+        if (!c) return TOOL_UsageError(nullptr, "unknown command '%s'", argv[2]);
+        if (argc > 3) return TOOL_UsageError(nullptr, "unexpected argument '%s' after help %s", argv[3], argv[2]);
+        char help[] = "--help";
+        char* words[] = {help, nullptr};
+        return c->run(1, words);
+    }
+    if (const Subcommand* c = FindSubcommand(word)) return c->run(argc - 2, argv + 2);
+    if (TOOL_IsOption(word)) return TOOL_UsageError(nullptr, "unknown option '%s'", word);
+    return TOOL_UsageError(nullptr, "unknown command '%s'", word);
 }

@@ -8,21 +8,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "host/host.h"
+#include "progs/progs.h"
 
 namespace {
 
 // Reads [fd] to its end into [bytes], at most [limit] + 1 bytes so that a
 // larger input is seen; false with errno set on a read error.
-bool ReadToEnd(int fd, int64_t limit, int64_t expected, std::vector<uint8_t>* bytes) {
+bool ReadToEnd(int fd, int64_t limit, int64_t expected, size_t room_behind, std::vector<uint8_t>* bytes) {
     bytes->clear();
     size_t used = 0;
     size_t want = static_cast<size_t>(std::min<int64_t>(limit + 1, expected > 0 ? expected + 1 : 65536));
+    bytes->reserve(want + room_behind);
     bytes->resize(want);
     for (;;) {
         if (used == bytes->size()) {
             if (static_cast<int64_t>(used) > limit) break;
             size_t grown = std::min<size_t>(bytes->size() * 2, static_cast<size_t>(limit) + 1);
+            bytes->reserve(grown + room_behind);
             bytes->resize(grown);
         }
         ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
@@ -42,7 +49,7 @@ bool ReadToEnd(int fd, int64_t limit, int64_t expected, std::vector<uint8_t>* by
 std::string TOOL_InputName(const char* path) { return strcmp(path, "-") == 0 ? "standard input" : path; }
 
 bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<uint8_t>* bytes,
-                    std::string* error) {
+                    std::string* error, size_t room_behind) {
     const std::string name = TOOL_InputName(path);
     const bool standard_input = strcmp(path, "-") == 0;
     auto fail = [&](const std::string& message) {
@@ -73,8 +80,37 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
         int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail_errno();
     }
-    if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, bytes)) return fail_errno();
+    if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, room_behind, bytes)) return fail_errno();
     if (static_cast<int64_t>(bytes->size()) > limit) return fail(too_large);
     if (bytes->empty() && !empty_ok) return fail(name + " is empty");
     return true;
+}
+
+bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes) {
+    size_t n = std::min<size_t>(bytes.size(), 4096);
+    for (size_t i = 0; i < n; i++) {
+        uint8_t c = bytes[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    }
+    return n > 0;
+}
+
+void TOOL_LoadProgram(const char* command, const char* path) {
+    // The image lives until the process ends, as the loader's buffer does.
+    static std::vector<uint8_t> image;
+    std::string error;
+    if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, false, &image, &error, LOAD_SLACK_BYTES)) {
+        fflush(stdout);
+        fprintf(stderr, "progstool %s: %s\n", command, error.c_str());
+        exit(1);
+    }
+    if (TOOL_LooksLikeText(image)) {
+        fflush(stdout);
+        fprintf(stderr, "progstool %s: %s is a text file: assemble it with progstool asm\n", command,
+                TOOL_InputName(path).c_str());
+        exit(1);
+    }
+    const size_t size = image.size();
+    image.resize(size + LOAD_SLACK_BYTES, 0);  // within the capacity kept behind the data
+    PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));
 }

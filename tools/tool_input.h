@@ -2,6 +2,7 @@
 // without blocking, regular files (or standard input) only, sizes checked first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +18,20 @@ constexpr int64_t TOOL_TEXT_LIMIT = int64_t{256} << 20;
 // [error] to a message without the command's name: "cannot read X: reason",
 // "X is a directory", "X is not a regular file", "X is empty" or
 // "X is larger than N bytes".
+// [room_behind] bytes of capacity are kept behind the data, so that the
+// caller can append that many without a copy.
 bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<uint8_t>* bytes,
-                    std::string* error);
+                    std::string* error, size_t room_behind = 0);
+
+// True when [bytes] read as text rather than as a program file: no control
+// byte but tab, line end and carriage return among the first 4096.
+bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes);
+
+// Loads and checks the program file [path] as progsvm does, for progstool
+// [command] ("info"). A file that cannot be read, is empty, too large or a
+// text ends the run with "progstool COMMAND: reason" on standard error and
+// status 1; the loader's own refusals end it as in progsvm.
+void TOOL_LoadProgram(const char* command, const char* path);
 
 // The name of input [path] in messages: "standard input" for "-".
 std::string TOOL_InputName(const char* path);
