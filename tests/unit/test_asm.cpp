@@ -94,13 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:1: expected a function field (entry_statement, frame_start, frame_words, profile_count, "
                   "name, source_file, param_count, param_words), found 'entry'\n"}));
 
-TEST(AsmErrors, FailedAssemblyRemovesAnEarlierOutput) {
+// A failed assembly touches no file: an older OUT stays as it was.
+TEST(AsmErrors, FailedAssemblyLeavesAnEarlierOutputAsItWas) {
     std::string in = TempPath("stale.pasm"), out = TempPath("stale.dat");
     WriteText(out, "an older program");
     WriteText(in, ".function main\n    ADD_F\n.end\n");
     std::string errors;
     EXPECT_EQ(RunForErrors(std::string(PROGSTOOL_BIN) + " asm " + in + " -o " + out, &errors), 1);
-    EXPECT_FALSE(std::ifstream(out).good()) << "a failed assembly left " << out;
+    EXPECT_EQ(ReadBytes(out), std::vector<uint8_t>({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'}));
 }
 
 TEST(AsmErrors, MissingSourceIsAnError) {
