@@ -2,6 +2,10 @@
 // Each takes the words after its own name and returns the process exit status.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 int TOOL_Info(int argc, char** argv);
 int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
@@ -24,3 +28,11 @@ int TOOL_Fail(const char* command, const char* format, ...) __attribute__((forma
 // True for a word that reads as an option: "-" followed by anything ("-"
 // alone names standard input).
 bool TOOL_IsOption(const char* word);
+
+// The text form of the program file [file] as progstool dis prints it, the
+// first comment naming it [name]. Any bytes are taken.
+std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name);
+
+// Prints the layout of the loaded program as progstool info does, the
+// first line naming the file [name].
+void TOOL_PrintInfo(const char* name);

@@ -32,7 +32,6 @@ namespace {
 constexpr size_t SHOWN_NAME_LIMIT = 64;
 // Texts longer than this are referred to as str:N rather than quoted.
 constexpr size_t QUOTED_TEXT_LIMIT = 256;
-constexpr int WORD_SLOTS = 65536;  // a definition's offset is 16 bits
 
 struct Disassembly {
     std::vector<uint8_t> file;
@@ -119,7 +118,7 @@ bool ShownName(const char* text) {
 
 // The name of global word [index] that the assembler accepts inside #N( ), or null.
 const char* GlobalName(int64_t index) {
-    if (index >= 0 && index < WORD_SLOTS && dis.name_at[index]) return dis.name_at[index];
+    if (index >= 0 && index < static_cast<int64_t>(dis.name_at.size()) && dis.name_at[index]) return dis.name_at[index];
     return ASM_SystemWordName(index);
 }
 
@@ -136,7 +135,8 @@ std::string CommentText(int32_t ref) {
 
 // The first global definition at [index], or null.
 const Definition* FirstGlobalDefAt(int64_t index) {
-    if (index < 0 || index >= WORD_SLOTS || dis.first_def_at[index] < 0) return nullptr;
+    if (index < 0 || index >= static_cast<int64_t>(dis.first_def_at.size()) || dis.first_def_at[index] < 0)
+        return nullptr;
     return &dis.globaldefs[dis.first_def_at[index]];
 }
 
@@ -165,8 +165,10 @@ void BuildLookups() {
             start = i + 1;
         }
 
-    dis.first_def_at.assign(WORD_SLOTS, -1);
-    dis.name_at.assign(WORD_SLOTS, nullptr);
+    size_t words = 0;  // the tables reach the highest word a definition names
+    for (const Definition& d : dis.globaldefs) words = std::max<size_t>(words, d.offset + 1u);
+    dis.first_def_at.assign(words, -1);
+    dis.name_at.assign(words, nullptr);
     for (size_t i = 0; i < dis.globaldefs.size(); i++) {
         const Definition& d = dis.globaldefs[i];
         if (dis.first_def_at[d.offset] < 0) dis.first_def_at[d.offset] = static_cast<int32_t>(i);
@@ -187,7 +189,9 @@ void BuildLookups() {
         const char* name = AsmText(d.name);
         if (name) first_field.emplace(name, d.offset);
     }
-    dis.field_value_name.assign(WORD_SLOTS, nullptr);
+    size_t field_words = 0;
+    for (const Definition& d : dis.fielddefs) field_words = std::max<size_t>(field_words, d.offset + 1u);
+    dis.field_value_name.assign(field_words, nullptr);
     for (const Definition& d : dis.fielddefs) {
         const char* name = AsmText(d.name);
         if (dis.field_value_name[d.offset] || !ShownName(name)) continue;
@@ -242,7 +246,7 @@ std::string ValueText(uint16_t type, int64_t index, int words) {
         return dis.first_function.at(name) == v ? name : "";
     }
     case TYPE_FIELD:  // the assembler takes the first field definition of a name
-        if (w[0] < static_cast<uint32_t>(WORD_SLOTS) && dis.field_value_name[w[0]]) return dis.field_value_name[w[0]];
+        if (w[0] < dis.field_value_name.size() && dis.field_value_name[w[0]]) return dis.field_value_name[w[0]];
         break;
     }
     return "";
@@ -558,6 +562,15 @@ void Disassemble(const char* path) {
 
 }  // namespace
 
+std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name) {
+    dis = Disassembly{};
+    dis.file = std::move(file);
+    Disassemble(name);
+    std::string text = std::move(dis.out);
+    dis = Disassembly{};
+    return text;
+}
+
 int TOOL_Dis(int argc, char** argv) {
     const char* path = nullptr;
     for (int i = 0; i < argc; i++) {
@@ -577,11 +590,11 @@ int TOOL_Dis(int argc, char** argv) {
         path = word;
     }
     if (!path) return TOOL_UsageError("dis", "missing PROGRAM");
-    dis = Disassembly{};
+    std::vector<uint8_t> file;
     std::string error;
-    if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, true, &dis.file, &error)) return TOOL_Fail("dis", "%s", error.c_str());
-    Disassemble(TOOL_InputName(path).c_str());
-    if (fwrite(dis.out.data(), 1, dis.out.size(), stdout) != dis.out.size() || fflush(stdout) != 0)
+    if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, true, &file, &error)) return TOOL_Fail("dis", "%s", error.c_str());
+    std::string text = TOOL_Disassemble(std::move(file), TOOL_InputName(path).c_str());
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0)
         return TOOL_Fail("dis", "cannot write standard output: %s", strerror(errno));
     return 0;
 }

@@ -32,6 +32,11 @@ int TOOL_Info(int argc, char** argv) {
     }
     if (!path) return TOOL_UsageError("info", "missing PROGRAM");
     TOOL_LoadProgram("info", path);
+    TOOL_PrintInfo(path);
+    return 0;
+}
+
+void TOOL_PrintInfo(const char* path) {
     const ProgsHeader& h = *progs.header;
     const int32_t* words = reinterpret_cast<const int32_t*>(progs.header);
     printf("file                %s (%u bytes)\n", path, progs.file_size);
@@ -55,5 +60,4 @@ int TOOL_Info(int argc, char** argv) {
     printf("\nfunctions           %d (%d builtin)\n", h.function_count, builtins);
     printf("start function      %d\n", progs.globals[GLOBAL_MAIN_FUNCTION].i);
     printf("ok\n");
-    return 0;
 }
