@@ -277,6 +277,32 @@ TEST(Spawn, OutputFileHoldsTheEntityTextAlone) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), entities);
 }
 
+// Values the writer writes and the reader's buffers refuse (the format's
+// limits, listed in docs/entity-text.md): a saved global's name of 64
+// characters, and a vector whose components are near the largest float.
+TEST(Spawn, WrittenTextsPastTheReadersBuffers) {
+    ProgramWriter w = SpawnProgram();
+    const std::string long_name(64, 'g');
+    w.globals.resize(80);
+    w.GlobalDef(TYPE_FLOAT | DEF_SAVEGLOBAL, 70, long_name);
+    ProcessResult first = Spawn(w, "{ classname worldspawn origin \"3e38 -3e38 3e38\" }", "past");
+    ASSERT_EQ(first.status, 0);
+    size_t globals = first.output.rfind("{\n");
+    EXPECT_NE(first.output.find("\"" + long_name + "\" \"0.000000\"\n", globals), std::string::npos);
+    size_t origin = first.output.find("\"origin\" \"");
+    ASSERT_NE(origin, std::string::npos) << first.output;
+    EXPECT_GT(first.output.find('\n', origin) - origin - 12, 127u) << first.output;
+
+    std::string entities = first.output.substr(first.output.find("{\n"), globals - first.output.find("{\n"));
+    EXPECT_EQ(Spawn(w, entities, "past-entities").output,
+              "Error:ED_ParseFieldValue: vector text longer than 127 characters\n");
+    std::string saved = TempPath("past.globals");
+    std::ofstream(saved, std::ios::binary) << first.output.substr(globals);
+    ProcessResult again = Spawn(w, "{ classname worldspawn }", "past-globals", " --globals " + saved);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "Error:ED_ParseGlobals: key longer than 63 characters\n");
+}
+
 TEST(Spawn, UsageErrorsExitWithTwo) {
     std::string tool = std::string(PROGSTOOL_BIN) + " spawn";
     const struct {
