@@ -207,6 +207,8 @@ void DoFuncdef(Cursor& c) {
     int32_t index = static_cast<int32_t>(img.functions.size());
     ReadFunctionFields(c, f, index, nullptr);
     img.functions.push_back(f);
+    if (f.frame_start >= 0 && f.frame_words > 0)  // the frame's words are in use, named or not
+        ASM_Hold(f.frame_start, std::min<int64_t>(f.frame_words, 65536));
     const char* text =
         f.name >= 0 && static_cast<size_t>(f.name) < img.strings.size() ? img.strings.c_str() + f.name : nullptr;
     if (text && *text) as.function_by_name.emplace(text, index);
