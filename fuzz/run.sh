@@ -33,7 +33,13 @@ for example in examples/*.pasm; do
   [ -e "$example" ] || continue
   "$build/progstool" asm "$example" -o "fuzz/corpus-dis/seed-example-$(basename "${example%.pasm}").dat" >/dev/null 2>&1
 done
-echo "fuzz: seeds: $assembled assembled cases, $copied entity files, and the built-in seeds"
+# fuzz_asm: the texts themselves, test cases and examples.
+mkdir -p fuzz/corpus-asm
+texts=0
+while IFS= read -r -d '' text; do
+  cp "$text" "fuzz/corpus-asm/seed-$(echo "$text" | tr '/' '-')" && texts=$((texts + 1))
+done < <(find tests/cases examples -name '*.pasm' -print0 2>/dev/null)
+echo "fuzz: seeds: $assembled assembled cases, $copied entity files, $texts texts, and the built-in seeds"
 
 status=0
 run() {
@@ -55,4 +61,5 @@ run fuzz_progs fuzz/corpus-progs -max_len=65536
 run fuzz_enttext fuzz/corpus-enttext -max_len=8192 -dict=fuzz/enttext.dict
 run fuzz_exec fuzz/corpus-exec -max_len=4096
 run fuzz_dis fuzz/corpus-dis -max_len=65536
+run fuzz_asm fuzz/corpus-asm -max_len=16384 -dict=fuzz/asm.dict
 exit $status
