@@ -41,8 +41,8 @@ struct AsmImage {
     int64_t globals_words = -1;                 // .globals N
     int64_t field_end = 0;                      // field words the definitions reach
     std::map<int, int64_t> header_override;     // .header
-    int64_t placed[SEC_COUNT] = {-1, -1, -1, -1, -1, -1};  // .place
-    int placed_line[SEC_COUNT] = {};            // the lines of those .place directives
+    int64_t placed[SECTION_COUNT] = {-1, -1, -1, -1, -1, -1};  // .place
+    int placed_line[SECTION_COUNT] = {};            // the lines of those .place directives
     int64_t file_size = -1;                     // .file_size
     std::vector<AsmBytes> raw_bytes;            // .bytes
 };
