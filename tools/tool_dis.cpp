@@ -176,9 +176,11 @@ void BuildLookups() {
         if (!dis.name_at[d.offset] && ShownName(text)) dis.name_at[d.offset] = text;
     }
 
+    // Only names short enough to show are looked up, so only those are kept
+    // (a name equal to one of them is as short): no name is read past that.
     for (size_t i = 0; i < dis.functions.size(); i++) {
         const char* name = AsmText(dis.functions[i].name);
-        if (name) dis.first_function.emplace(name, static_cast<int32_t>(i));
+        if (ShownName(name)) dis.first_function.emplace(name, static_cast<int32_t>(i));
     }
 
     // The assembler reads a field value by name, as the first field
@@ -187,7 +189,7 @@ void BuildLookups() {
     std::unordered_map<std::string_view, uint16_t> first_field;
     for (const Definition& d : dis.fielddefs) {
         const char* name = AsmText(d.name);
-        if (name) first_field.emplace(name, d.offset);
+        if (ShownName(name)) first_field.emplace(name, d.offset);
     }
     size_t field_words = 0;
     for (const Definition& d : dis.fielddefs) field_words = std::max<size_t>(field_words, d.offset + 1u);
