@@ -139,12 +139,19 @@ const char* DefinitionName(const Definition& d) {
     return d.name >= 0 && static_cast<size_t>(d.name) < img.strings.size() ? img.strings.c_str() + d.name : nullptr;
 }
 
-// True when a global definition at [index] or the system word there is called [name].
-bool IndexCarriesName(int64_t index, const std::string& name) {
-    for (const Definition& d : img.globaldefs) {
-        const char* text = DefinitionName(d);
-        if (d.offset == index && text && name == text) return true;
-    }
+// The names of the global definitions by word, built once for the checks of #N(name).
+std::multimap<int64_t, std::string> NamesByWord() {
+    std::multimap<int64_t, std::string> names;
+    for (const Definition& d : img.globaldefs)
+        if (const char* text = DefinitionName(d)) names.emplace(d.offset, text);
+    return names;
+}
+
+// True when a global definition at [index] ([names]) or the system word there is called [name].
+bool IndexCarriesName(const std::multimap<int64_t, std::string>& names, int64_t index, const std::string& name) {
+    auto [from, to] = names.equal_range(index);
+    for (auto it = from; it != to; ++it)
+        if (it->second == name) return true;
     const char* system = ASM_SystemWordName(index);
     if (system && name == system) return true;
     return (index == GLOBAL_CURRENT_ENTITY && name == "current_entity");
@@ -195,12 +202,13 @@ void SecondPass() {
         }
         img.statements[s] = {p.op, v[0], v[1], v[2]};
     }
+    const std::multimap<int64_t, std::string> names = NamesByWord();
     for (size_t s = 0; s < img.statements.size(); s++) {
         const PendingStatement& p = as.pending[s];
         as.line = p.line;
         for (int k = 0; k < 3; k++) {
             const Operand& o = p.operand[k];
-            if (o.kind == Operand::INDEX && o.annotated && !IndexCarriesName(o.number, o.name))
+            if (o.kind == Operand::INDEX && o.annotated && !IndexCarriesName(names, o.number, o.name))
                 ASM_Fail("expected the name of global #%lld inside '( )', found '%s'", static_cast<long long>(o.number),
                          o.name.c_str());
         }
@@ -211,6 +219,7 @@ void SecondPass() {
         if (target < 0) ASM_Fail("expected a label for entry_statement, found '%s'", e.label.c_str());
         img.functions[e.function].entry_statement = static_cast<int32_t>(target);
     }
+    std::map<std::string, int64_t> fields_by_name;
     for (const PendingValue& pv : as.values) {
         as.line = pv.line;
         const Value& v = pv.value;
@@ -219,13 +228,14 @@ void SecondPass() {
             if (found == as.function_by_name.end()) ASM_Fail("expected a function name, found '%s'", v.name.c_str());
             ASM_WriteWord(pv.index, static_cast<uint32_t>(found->second));
         } else if (v.kind == Value::FIELD_NAME) {
+            if (fields_by_name.empty())  // the field definitions by name, the first of each name
+                for (const Definition& d : img.fielddefs)
+                    if (const char* text = DefinitionName(d)) fields_by_name.emplace(text, d.offset);
             int64_t field = -1;
             auto found = as.field_by_name.find(v.name);
             if (found != as.field_by_name.end()) field = found->second;
-            for (size_t i = 0; field < 0 && i < img.fielddefs.size(); i++) {
-                const char* text = DefinitionName(img.fielddefs[i]);
-                if (text && v.name == text) field = img.fielddefs[i].offset;
-            }
+            auto defined = fields_by_name.find(v.name);
+            if (field < 0 && defined != fields_by_name.end()) field = defined->second;
             if (field < 0) ASM_Fail("expected a field name, found '%s'", v.name.c_str());
             ASM_WriteWord(pv.index, static_cast<uint32_t>(field));
         } else {

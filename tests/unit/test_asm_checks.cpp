@@ -2,6 +2,8 @@
 // bytes, program files), where its automatic layout puts words beside
 // explicit ones, edited dis text, and its warnings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "progs/progdefs.h"
 #include "test_asm_fixture.h"
@@ -172,6 +174,56 @@ TEST(AsmExplicitPlaces, ValueStringAndGlobalAtWordZero) {
     EXPECT_EQ(d.offset, 0);
     EXPECT_EQ(TextAt(r.bytes, d.name), "zero");
     EXPECT_EQ(TextAt(r.bytes, static_cast<int32_t>(GlobalWord(r.bytes, 50))), "hello");
+}
+
+// Inputs asm cannot read are named with the reason, status 1 and no output;
+// none is waited for (a FIFO without a writer) or read without end (/dev/zero).
+TEST(AsmInput, UnreadableInputsAreNamed) {
+    std::string folder = TempPath("asm-in-folder"), fifo = TempPath("asm-in-fifo"), big = TempPath("asm-in-big.pasm");
+    mkdir(folder.c_str(), 0700);
+    mkfifo(fifo.c_str(), 0600);
+    FILE* f = fopen(big.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fclose(f);
+    ASSERT_EQ(truncate(big.c_str(), (int64_t{256} << 20) + 1), 0);  // sparse
+    const struct {
+        std::string words, errors;
+    } cases[] = {
+        {folder, "progstool asm: " + folder + " is a directory\n"},
+        {fifo, "progstool asm: " + fifo + " is not a regular file\n"},
+        {"/dev/zero", "progstool asm: /dev/zero is not a regular file\n"},
+        {TempPath("asm-in-none.pasm"), "progstool asm: cannot read " + TempPath("asm-in-none.pasm") +
+                                           ": No such file or directory\n"},
+        {big, "progstool asm: " + big + " is larger than 268435456 bytes\n"},
+        {"- <&-", "progstool asm: cannot read standard input: Bad file descriptor\n"},
+    };
+    std::string out = TempPath("asm-in.dat");
+    for (const auto& c : cases) {
+        remove(out.c_str());
+        ProcessResult r = RunKeepingErrors("timeout 20 " + std::string(PROGSTOOL_BIN) + " asm -o " + out + " " + c.words);
+        EXPECT_EQ(r.status, 1) << c.words;
+        EXPECT_EQ(r.errors, c.errors) << c.words;
+        EXPECT_FALSE(std::ifstream(out).good()) << c.words;
+    }
+    remove(big.c_str());
+}
+
+TEST(AsmInput, UsageErrorsNameTheWord) {
+    const struct {
+        const char* words;
+        const char* first_line;
+    } cases[] = {
+        {"asm", "progstool asm: missing SOURCE\n"},
+        {"asm -x a.pasm", "progstool asm: unknown option '-x'\n"},
+        {"asm a.pasm b.pasm", "progstool asm: unexpected argument 'b.pasm'\n"},
+        {"asm a.pasm -o", "progstool asm: option '-o' needs a file name\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunKeepingErrors(std::string(PROGSTOOL_BIN) + " " + c.words);
+        EXPECT_EQ(r.status, 2) << c.words;
+        EXPECT_EQ(r.errors, std::string(c.first_line) + "Try 'progstool asm --help' for more information.\n")
+            << c.words;
+    }
 }
 
 }  // namespace
