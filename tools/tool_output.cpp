@@ -22,7 +22,7 @@ void Refuse(const std::string& command, const std::string& path, const char* rea
 void WriteFailed(ToolOutput* out, int error) {
     if (out->failed) return;
     out->failed = true;
-    Refuse(out->command, out->path, strerror(error ? error : EIO));
+    Refuse(out->command, out->is_stdout ? "standard output" : out->path, strerror(error ? error : EIO));
 }
 
 // The permission bits a new file gets: 0666 less the process's umask.
@@ -119,7 +119,7 @@ bool TOOL_OpenOutput(ToolOutput* out, const std::string& command, const std::str
         return false;
     }
     out->temp = buffer.data();
-    fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode());
+    fchmod(fd, exists ? (st.st_mode & 0777) : NewFileMode());  // a replaced file keeps its permissions
     out->file = fdopen(fd, "wb");
     if (!out->file) {
         int error = errno;
