@@ -79,6 +79,7 @@ int64_t FindLabel(const std::string& name, int scope) {
     return found != as.labels.end() ? found->second : -1;
 }
 
+// The global word called [name] in [scope], then at file level, then among the system words; -1 for none.
 int64_t LookupName(const std::string& name, int scope) {
     if (scope >= 0) {
         auto found = as.scopes[scope].names.find(name);
@@ -190,6 +191,8 @@ void WarnWritesIntoConstants() {
     }
 }
 
+// Resolves the statements' operands, checks #N(name), fills entry labels and
+// the pending values, sets the start function and warns.
 void SecondPass() {
     for (size_t s = 0; s < img.statements.size(); s++) {
         const PendingStatement& p = as.pending[s];
@@ -272,6 +275,7 @@ bool LooksLikeProgramFile(const std::string& text) {
     return text.size() >= 4 && text[0] == PROGS_VERSION && text[1] == 0 && text[2] == 0 && text[3] == 0;
 }
 
+// The usage of progstool asm, on standard output.
 void Usage() {
     printf("usage: progstool asm [--werror] SOURCE [-o OUT]\n\n"
            "Assembles the text program SOURCE (- reads standard input) into the\n"

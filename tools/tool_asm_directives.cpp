@@ -271,6 +271,7 @@ void DoFunction(Cursor& c) {
 // True when statement [op] never goes on to the statement behind it.
 bool EndsTheWay(uint16_t op) { return op == OP_DONE || op == OP_RETURN || op == OP_GOTO || op >= OP_COUNT; }
 
+// .end of a .function: its frame size, and the warning when it can run on past its end.
 void DoEnd(Cursor& c) {
     if (as.scope < 0) ASM_Fail("expected .function before .end");
     FunctionRecord& f = img.functions[as.open_function];
@@ -320,6 +321,7 @@ void DoStrings(const std::vector<std::string>& lines, size_t& i) {
     ASM_Fail("expected .end of the .strings block");
 }
 
+// .header NAME VALUE: one header word as given.
 void DoHeader(Cursor& c) {
     std::string name = ASM_ExpectIdentifier(c, "a header word name");
     int word = -1;
@@ -330,6 +332,7 @@ void DoHeader(Cursor& c) {
     ASM_ExpectEnd(c);
 }
 
+// .place SECTION OFFSET: where a section's bytes start.
 void DoPlace(Cursor& c) {
     std::string name = ASM_ExpectIdentifier(c, "a section name");
     int s = -1;
@@ -343,6 +346,7 @@ void DoPlace(Cursor& c) {
     ASM_ExpectEnd(c);
 }
 
+// .bytes OFFSET HH ...: raw bytes written over everything else.
 void DoBytes(Cursor& c) {
     int64_t at = ASM_ExpectIntIn(c, "a byte offset", 0, as.max_file_bytes);
     AsmBytes b{at, {}};
@@ -358,6 +362,7 @@ void DoBytes(Cursor& c) {
     img.raw_bytes.push_back(b);
 }
 
+// .value #N [TYPE] VALUE: the initial value of one word, or three for a vector.
 void DoValue(Cursor& c) {
     int64_t at = ASM_ExpectPosition(c, "a global word", LastGlobalWord());
     uint16_t type = 0xFFFF;

@@ -16,6 +16,7 @@ std::string Where(int column) {
     return at + ": ";
 }
 
+// The printf-formatted text of [format] and [args].
 std::string Format(const char* format, va_list args) {
     char message[1024];
     vsnprintf(message, sizeof message, format, args);
