@@ -18,11 +18,12 @@ namespace {
 void Usage() {
     printf("usage: progstool spawn PROGRAM ENTITYFILE [--globals GLOBALSFILE] [-o FILE]\n\n"
            "Loads PROGRAM as progsvm does (with an empty argument text) and reads the\n"
-           "entity text ENTITYFILE (- for standard input): the first block fills the\n"
-           "world, every later block a new record, and each record whose classname names\n"
-           "a function is spawned by running that function. Then writes every record\n"
-           "from 0 up to the highest one ever handed out as an entity block (a free one\n"
-           "as an empty block), and the saved globals as a globals block.\n\n"
+           "entity text ENTITYFILE: the first block fills the world, every later block\n"
+           "a new record, and each record whose classname names a function is spawned\n"
+           "by running that function. Then writes every record from 0 up to the highest\n"
+           "one ever handed out as an entity block (a free one as an empty block), and\n"
+           "the saved globals as a globals block. One of the inputs may be - for\n"
+           "standard input.\n\n"
            "  --globals GLOBALSFILE  first read one globals block from GLOBALSFILE into\n"
            "                         the global store, as written by an earlier run\n"
            "  -o FILE                write the entity text to FILE, replaced only once\n"
@@ -81,8 +82,9 @@ int TOOL_Spawn(int argc, char** argv) {
         }
     }
     if (positional < 2) return TOOL_UsageError("spawn", positional ? "missing ENTITYFILE" : "missing PROGRAM");
-    if (globals_path && strcmp(globals_path, "-") == 0 && strcmp(paths[1], "-") == 0)
-        return TOOL_UsageError("spawn", "standard input can be read only once");
+    int from_stdin = (strcmp(paths[0], "-") == 0) + (strcmp(paths[1], "-") == 0) +
+                     (globals_path && strcmp(globals_path, "-") == 0);
+    if (from_stdin > 1) return TOOL_UsageError("spawn", "standard input can be read only once");
 
     std::vector<std::string> inputs = {paths[0], paths[1]};
     if (globals_path) inputs.push_back(globals_path);

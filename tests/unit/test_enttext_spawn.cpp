@@ -316,6 +316,8 @@ TEST(Spawn, UsageErrorsExitWithTwo) {
         {" a b --bogus", "unknown option '--bogus'"},
         {" --globals g a", "missing ENTITYFILE"},
         {" a b -o x -o y", "'-o' given twice"},
+        {" - -", "standard input can be read only once"},
+        {" a - --globals -", "standard input can be read only once"},
     };
     for (const auto& c : cases) {
         ProcessResult r = RunKeepingErrors(tool + c.args);
