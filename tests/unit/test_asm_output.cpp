@@ -143,7 +143,16 @@ TEST(AsmOutput, StandardOutputAndDevicesInPlace) {
     std::string errors;
     EXPECT_EQ(AsmIn(dir, "good.pasm -o /dev/null", &errors), 0) << errors;
     EXPECT_TRUE(IsCharDevice("/dev/null")) << "/dev/null was replaced";
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"good.pasm"}));
+    ASSERT_EQ(mkfifo((dir + "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(RunForErrors("cd '" + dir + "' && (cat pipe > got & timeout 20 " + PROGSTOOL_BIN +
+                               " asm good.pasm -o pipe; wait)",
+                           &errors),
+              0)
+        << errors;
+    EXPECT_EQ(ReadBytes(dir + "got"), expected);
+    struct stat st;
+    EXPECT_TRUE(lstat((dir + "pipe").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"good.pasm", "got", "pipe"}));
 }
 
 // A copy of /dev/null made with mknod (only root may make one): an error
