@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_common.h"
@@ -35,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The text holds printable ASCII and line ends only: every text of the
     // file, names included, is escaped where it is shown.
     std::string text = TOOL_Disassemble(std::vector<uint8_t>(data, data + size), "fuzz\n.dat");
-    if (text.empty() || text.back() != '\n') abort();
-    for (unsigned char c : text)
-        if (c != '\n' && (c < 0x20 || c >= 0x7F)) abort();
+    static const std::string allowed = [] {
+        std::string set = "\n";
+        for (char c = 0x20; c < 0x7F; c++) set += c;
+        return set;
+    }();
+    if (text.empty() || text.back() != '\n' || strspn(text.c_str(), allowed.c_str()) != text.size()) abort();
     input_data = data;
     input_size = size;
     FUZZ_Run(LoadAndDescribe);
