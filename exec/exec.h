@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "progs/progs.h"
 
@@ -76,6 +77,8 @@ const char* PR_GlobalNameText(int32_t index);
 
 // Prints the functions charged the most statements and clears the counts.
 void PR_ProfileReport();
+// The same report written to [out].
+void PR_ProfileReportTo(FILE* out);
 
 // Returns the execution state to that of process start (fuzz and test builds).
 void PR_ResetExecution();

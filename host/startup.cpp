@@ -8,13 +8,17 @@
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
-// Hands the builtins' buffers to the string table, builds the argument
-// text, loads the program, creates the pool and stores the argument text's
-// reference; returns the start function's number.
+// Builds the argument text, loads the program and starts it.
 int32_t HOST_StartProgram(const char* path, int count, char** words) {
-    PF_InitBuiltins();
     HOST_BuildArgumentText(count, words);
     PR_LoadProgs(path);
+    return HOST_StartLoadedProgram();
+}
+
+// Hands the builtins' buffers to the string table, creates the pool and
+// stores the argument text's reference; returns the start function's number.
+int32_t HOST_StartLoadedProgram() {
+    PF_InitBuiltins();
     ED_CreatePool();
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
     return progs.globals[GLOBAL_MAIN_FUNCTION].i;
