@@ -16,7 +16,7 @@ int32_t current_statement;
 int32_t call_depth;
 CallFrame call_stack[MAX_CALL_DEPTH];
 int32_t locals_used;
-PR_Word locals_stack[LOCALS_STACK_WORDS];
+PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
 int trace_enabled;
 int32_t builtin_argc;
 
@@ -71,97 +71,85 @@ inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_
     }
 }
 
-// The call state that entering and leaving a function changes. The loop
-// keeps it in locals and writes it back (StoreCallState) before anything
-// outside the loop can look at it: a builtin, a run-time error report, the
-// end of the invocation.
+// The call state that entering and leaving a function changes, as the loop
+// keeps it: the running function's descriptor and the tops of the two
+// stacks. It is written back (StoreCallState) before anything outside the
+// loop can look at it: a builtin, a run-time error report, the end of the
+// invocation.
 struct CallState {
-    FunctionRecord* function;  // current_function
-    int32_t depth;             // call_depth
-    int32_t used;              // locals_used
+    const PR_CallDescriptor* function;  // current_function's descriptor
+    CallFrame* frame;                   // call_stack + call_depth
+    PR_Word* locals;                    // locals_stack + locals_used
 };
-inline CallState LoadCallState() { return {current_function, call_depth, locals_used}; }
+inline const PR_CallDescriptor* DescriptorOf(const FunctionRecord* f) {
+    return f ? progs.calls + PR_FunctionIndex(f) : nullptr;
+}
+inline CallState LoadCallState() {
+    return {DescriptorOf(current_function), call_stack + call_depth, locals_stack + locals_used};
+}
 inline void StoreCallState(const CallState& state) {
-    current_function = state.function;
-    call_depth = state.depth;
-    locals_used = state.used;
+    current_function = state.function ? state.function->record : nullptr;
+    call_depth = static_cast<int32_t>(state.frame - call_stack);
+    locals_used = static_cast<int32_t>(state.locals - locals_stack);
 }
 
-// Enters compiled function [f] from [state]: saves the caller on the call
-// stack and the function's frame words on the locals stack, then packs the
-// arguments from their three-word slots into the frame, word by word in
-// ascending order. [one_word] is the loader's mark for a function whose
-// parameters are all one word. The frame is pushed before either limit is
-// tested, so a refused call is reported with it in place. Returns the
-// statement before f's first.
-inline __attribute__((always_inline)) int32_t EnterFunction(CallState& state, PR_Word* const g, FunctionRecord* f,
-                                                            bool one_word) {
-    call_stack[state.depth] = {current_statement, state.function};
-    state.depth++;
-    if (state.depth >= MAX_CALL_DEPTH) [[unlikely]] {
+// Enters compiled function [d] from [state] at the CALL [call], the general
+// way that serves every record: saves the caller on the call stack and the
+// function's frame words on the locals stack, then packs the arguments from
+// their three-word slots into the frame, word by word in ascending order.
+// The frame is pushed before either limit is tested, so a refused call is
+// reported with it in place. Returns the statement before d's first.
+int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call, const PR_CallDescriptor* d) {
+    *state.frame++ = {call, state.function};
+    if (state.frame >= call_stack + MAX_CALL_DEPTH) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("stack overflow");
     }
 
     // The record's fields are read once: stores into the global store may
     // alias anything as far as the compiler knows.
+    const FunctionRecord* f = d->record;
     const int32_t n = f->frame_words;
     const int32_t start = f->frame_start;
     const int32_t params = f->param_count;
     uint8_t param_words[8];
     memcpy(param_words, f->param_words, sizeof param_words);
-    if (state.used + n > LOCALS_STACK_WORDS) [[unlikely]] {
+    if (n > locals_stack + LOCALS_STACK_WORDS - state.locals) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
     }
 
-    CopyFrameWords(locals_stack + state.used, g + start, n);
-    state.used += n;
+    CopyFrameWords(state.locals, g + start, n);
+    state.locals += n;
 
     PR_Word* o = g + start;
-    if (one_word) {
-        // Ascending as in the loop below: a frame over the parameter slots
-        // reads each slot after the writes before it.
-#define PARM(i) o[i] = g[GLOBAL_PARM(i)]
-        switch (params) {
-        case 1: PARM(0); break;
-        case 2: PARM(0); PARM(1); break;
-        case 3: PARM(0); PARM(1); PARM(2); break;
-        case 4: PARM(0); PARM(1); PARM(2); PARM(3); break;
-        case 5: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); break;
-        case 6: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); break;
-        case 7: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); PARM(6); break;
-        case 8: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); PARM(6); PARM(7); break;
-        default: break;
-        }
-#undef PARM
-    } else {
-        for (int32_t i = 0; i < params; i++) {
-            const PR_Word* slot = g + GLOBAL_PARM(i);
-            for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
-        }
+    for (int32_t i = 0; i < params; i++) {
+        const PR_Word* slot = g + GLOBAL_PARM(i);
+        for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
     }
 
-    state.function = f;
+    state.function = d;
     return f->entry_statement - 1;
 }
 
-// Leaves the current function of [state]: restores its frame words and the
-// caller. Returns the statement held in the frame removed.
-inline __attribute__((always_inline)) int32_t LeaveFunction(CallState& state, PR_Word* const g) {
-    if (state.depth <= 0) [[unlikely]] FatalError("prog stack underflow");
-    const FunctionRecord* f = state.function;
-    const int32_t n = f->frame_words;
-    const int32_t start = f->frame_start;
-    state.used -= n;
-    if (state.used < 0) [[unlikely]] {
-        StoreCallState(state);
-        PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
+// Copies the [n] words of a saved frame from [from] back to [to] by the
+// descriptor's restore class [restore]: two overlapping copies of a fixed
+// size cover every n of a class, so no word outside the frame is written.
+inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const PR_Word* from, int32_t n,
+                                                               uint8_t restore) {
+    switch (restore) {
+    case RESTORE_NONE: break;
+    case RESTORE_ONE: to[0] = from[0]; break;
+    case RESTORE_TWO_TO_THREE:
+        memcpy(to, from, 8);
+        memcpy(to + n - 2, from + n - 2, 8);
+        break;
+    case RESTORE_FOUR_TO_EIGHT:
+        memcpy(to, from, 16);
+        memcpy(to + n - 4, from + n - 4, 16);
+        break;
+    default: memcpy(to, from, static_cast<size_t>(n) * sizeof(PR_Word));
     }
-    CopyFrameWords(g + start, locals_stack + state.used, n);
-    state.depth--;
-    state.function = call_stack[state.depth].function;
-    return call_stack[state.depth].statement;
 }
 
 // The loop's limit on the statements it starts before it takes the slow
@@ -186,9 +174,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
-    FunctionRecord* const functions = progs.functions;
-    const int32_t function_count = progs.header->function_count;
-    const uint8_t* const one_word_params = progs.one_word_params;
+    const PR_CallDescriptor* const calls = progs.calls;
+    const uint32_t function_count = static_cast<uint32_t>(progs.header->function_count);
     uint8_t* const pool = edict_pool;
     const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
     const int32_t field_words = progs.header->entity_field_words;
@@ -202,6 +189,14 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     int32_t left = limit;          // statements the loop may start before the slow path
     int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
     CallState state = LoadCallState();
+    CallFrame* const entry_frame = call_stack + entry_depth;
+    CallFrame* const frames_end = call_stack + MAX_CALL_DEPTH;
+    PR_Word* const locals_end = locals_stack + LOCALS_STACK_WORDS;
+    const PR_CallDescriptor* callee;  // the function of the CALL running
+    // The latest CALL of a compiled function, whose index current_statement
+    // gets when the invocation ends; null while current_statement is current
+    // (no such CALL yet, or a builtin call wrote it since).
+    const Statement* last_call = nullptr;
 
 // Operands: word a, b or c of the global store, and their readings.
 #define OPA (g + st->a)
@@ -221,6 +216,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         StoreCallState(state);                  \
         current_statement = STATEMENT_INDEX();  \
         PR_RuntimeError(__VA_ARGS__);           \
+    } while (0)
+// Writes back what the loop keeps to itself before the invocation ends.
+#define LEAVE_INVOCATION()                                                                  \
+    do {                                                                                    \
+        StoreCallState(state);                                                              \
+        if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
 // Starts statement st: the end guard, then the count whose limit test also
 // covers tracing (the slow path sorts the two out), then the op.
@@ -246,6 +247,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #undef OPCODE
     };
 #define CASE(name) op_##name:
+    static void* const call_kind_table[CALL_KIND_COUNT] = {
+        &&call_no_function, &&call_bad_builtin, &&call_builtin,    &&call_general,    &&call_one_word_0,
+        &&call_one_word_1,  &&call_one_word_2,  &&call_one_word_3, &&call_one_word_4, &&call_one_word_5,
+        &&call_one_word_6,  &&call_one_word_7,  &&call_one_word_8,
+    };
+#define CALL_KIND_JUMP(kind) goto* call_kind_table[kind]
 #if PR_LOOP_CHECKS_OPCODES
 #define DECODE()                                                \
     do {                                                        \
@@ -258,6 +265,24 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #else
 #define CASE(name) case OP_##name:
 #define DECODE() goto decode
+#define CALL_KIND_JUMP(kind)                              \
+    do {                                                  \
+        switch (kind) {                                   \
+        case CALL_NO_FUNCTION: goto call_no_function;     \
+        case CALL_BAD_BUILTIN: goto call_bad_builtin;     \
+        case CALL_BUILTIN: goto call_builtin;             \
+        case CALL_GENERAL: goto call_general;             \
+        case CALL_ONE_WORD_0 + 0: goto call_one_word_0;   \
+        case CALL_ONE_WORD_0 + 1: goto call_one_word_1;   \
+        case CALL_ONE_WORD_0 + 2: goto call_one_word_2;   \
+        case CALL_ONE_WORD_0 + 3: goto call_one_word_3;   \
+        case CALL_ONE_WORD_0 + 4: goto call_one_word_4;   \
+        case CALL_ONE_WORD_0 + 5: goto call_one_word_5;   \
+        case CALL_ONE_WORD_0 + 6: goto call_one_word_6;   \
+        case CALL_ONE_WORD_0 + 7: goto call_one_word_7;   \
+        default: goto call_one_word_8;                    \
+        }                                                 \
+    } while (0)
 #endif
 
     BEGIN_STATEMENT();
@@ -614,24 +639,34 @@ decode:
 
     /* OP_DONE, OP_RETURN  a
     ** words 1, 2, 3 := a, a+1, a+2, each read after the write before it;
-    ** then leave the function
+    ** then leave the function: its frame words restored, the caller back
     ** The invocation returns when the depth is back where it began;
-    ** otherwise the caller goes on after its CALL.
+    ** otherwise the caller goes on after its CALL. Neither stack can run
+    ** under here: every frame the loop removes, a CALL or the invocation's
+    ** entry pushed (PR_PopCall keeps the tests).
     */
-    CASE(DONE)
-    CASE(RETURN) {
-        const PR_Word* a = OPA;
-        g[GLOBAL_RETURN] = a[0];
-        g[GLOBAL_RETURN + 1] = a[1];
-        g[GLOBAL_RETURN + 2] = a[2];
-        int32_t s = LeaveFunction(state, g);
-        if (state.depth == entry_depth) {
-            StoreCallState(state);
-            return;
-        }
-        st = statements + s + 1;
-        JUMP();
+#define RETURN_BODY()                                                                  \
+    {                                                                                  \
+        const PR_Word* a = OPA;                                                        \
+        g[GLOBAL_RETURN] = a[0];                                                       \
+        g[GLOBAL_RETURN + 1] = a[1];                                                   \
+        g[GLOBAL_RETURN + 2] = a[2];                                                   \
+        const PR_CallDescriptor* f = state.function;                                   \
+        const int32_t n = f->frame_words;                                              \
+        state.locals -= n;                                                             \
+        RestoreFrameWords(g + f->frame_start, state.locals, n, f->restore);            \
+        state.frame--;                                                                 \
+        state.function = state.frame->caller;                                          \
+        if (state.frame == entry_frame) [[unlikely]] {                                 \
+            LEAVE_INVOCATION();                                                        \
+            return;                                                                    \
+        }                                                                              \
+        st = state.frame->call + 1;                                                    \
+        JUMP();                                                                        \
     }
+    CASE(DONE) RETURN_BODY()
+    CASE(RETURN) RETURN_BODY()
+#undef RETURN_BODY
 
     /* OP_NOT_F  a c
     ** c := a is false: zero of either sign, or a NaN
@@ -700,47 +735,33 @@ decode:
 
     /* OP_CALL0 .. OP_CALL8  a
     ** call function a with 0..8 arguments
-    ** Charges the caller's statements since its previous CALL, records the
-    ** statement for reports, then runs a builtin in place or enters a
-    ** compiled function. Function 0 is "NULL function"; a number outside
-    ** the function table is refused with a message of its own.
+    ** Charges the caller's statements since its previous CALL, then jumps
+    ** on the kind of the function's call descriptor: a builtin runs in
+    ** place, a compiled function is entered. A number outside the function
+    ** table is refused with a message of its own; function 0 is "NULL
+    ** function".
     */
-    CASE(CALL0)
-    CASE(CALL1)
-    CASE(CALL2)
-    CASE(CALL3)
-    CASE(CALL4)
-    CASE(CALL5)
-    CASE(CALL6)
-    CASE(CALL7)
-    CASE(CALL8) {
-        state.function->profile_count = static_cast<int32_t>(
-            static_cast<uint32_t>(state.function->profile_count) + static_cast<uint32_t>(profile_left - left));
-        profile_left = left;
-        current_statement = STATEMENT_INDEX();
-        builtin_argc = st->op - OP_CALL0;
-        int32_t fn = IA;
-        if (fn == 0) [[unlikely]] RAISE("NULL function");
-        if (fn < 0 || fn >= function_count) [[unlikely]] RAISE("Bad function number %i", fn);
-        FunctionRecord* f = functions + fn;
-        int32_t entry = f->entry_statement;
-        if (entry < 0) {
-            if (entry <= -builtin_count) [[unlikely]] RAISE("Bad builtin call number");
-            StoreCallState(state);  // builtins report errors and nested runs use it
-            builtin_table[-entry]();
-            {
-                // Only builtins switch tracing; the count run so far stays.
-                int32_t next_limit = SlowPathLimit();
-                left += next_limit - limit;
-                profile_left = left;
-                limit = next_limit;
-            }
-            NEXT();
-        }
-        EnterFunction(state, g, f, one_word_params[fn]);
-        st = statements + entry;
-        JUMP();
+#define CALL_BODY()                                                                                   \
+    {                                                                                                 \
+        FunctionRecord* caller = state.function->record;                                              \
+        caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +   \
+                                                     static_cast<uint32_t>(profile_left - left));     \
+        profile_left = left;                                                                          \
+        int32_t fn = IA;                                                                              \
+        if (static_cast<uint32_t>(fn) >= function_count) [[unlikely]] goto call_bad_number;           \
+        callee = calls + fn;                                                                          \
+        CALL_KIND_JUMP(callee->kind);                                                                 \
     }
+    CASE(CALL0) CALL_BODY()
+    CASE(CALL1) CALL_BODY()
+    CASE(CALL2) CALL_BODY()
+    CASE(CALL3) CALL_BODY()
+    CASE(CALL4) CALL_BODY()
+    CASE(CALL5) CALL_BODY()
+    CASE(CALL6) CALL_BODY()
+    CASE(CALL7) CALL_BODY()
+    CASE(CALL8) CALL_BODY()
+#undef CALL_BODY
 
     /* OP_STATE  a b
     ** not supported: ends the run without a report
@@ -801,6 +822,83 @@ bad_opcode:
     RAISE("Bad opcode %i", st->op);
 #endif
 
+    // The kinds of call descriptor, each reached by the one jump of CALL.
+call_bad_number:
+    RAISE("Bad function number %i", IA);
+call_no_function:
+    RAISE("NULL function");
+call_bad_builtin:
+    RAISE("Bad builtin call number");
+call_builtin: {
+    StoreCallState(state);  // builtins report errors and nested runs use it
+    current_statement = STATEMENT_INDEX();
+    last_call = nullptr;
+    builtin_argc = st->op - OP_CALL0;
+    builtin_table[callee->builtin]();
+    // Only builtins switch tracing; the count run so far stays.
+    int32_t next_limit = SlowPathLimit();
+    if (next_limit != limit) [[unlikely]] {
+        left += next_limit - limit;
+        profile_left = left;
+        limit = next_limit;
+    }
+    NEXT();
+}
+call_general:
+    last_call = st;
+    st = statements + EnterFunction(state, g, st, callee) + 1;
+    JUMP();
+
+    // A compiled function with n one-word parameters and at most
+    // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
+    // into the locals stack's spare words, the parameters moved in ascending
+    // order (a frame over the parameter slots reads each slot after the
+    // writes before it). The same steps and refusals as EnterFunction.
+#define ENTER_SMALL(n)                                                                  \
+    {                                                                                   \
+        *state.frame++ = {st, state.function};                                          \
+        if (state.frame >= frames_end) [[unlikely]] RAISE("stack overflow");            \
+        const int32_t words = callee->frame_words;                                      \
+        if (words > locals_end - state.locals) [[unlikely]]                             \
+            RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
+        PR_Word* o = g + callee->frame_start;                                           \
+        memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
+        state.locals += words;                                                          \
+        PARAMS_##n;                                                                     \
+        state.function = callee;                                                        \
+        last_call = st;                                                                 \
+        st = statements + callee->entry_statement;                                      \
+        JUMP();                                                                         \
+    }
+#define PARAMS_0
+#define PARAMS_1 o[0] = g[GLOBAL_PARM(0)]
+#define PARAMS_2 PARAMS_1; o[1] = g[GLOBAL_PARM(1)]
+#define PARAMS_3 PARAMS_2; o[2] = g[GLOBAL_PARM(2)]
+#define PARAMS_4 PARAMS_3; o[3] = g[GLOBAL_PARM(3)]
+#define PARAMS_5 PARAMS_4; o[4] = g[GLOBAL_PARM(4)]
+#define PARAMS_6 PARAMS_5; o[5] = g[GLOBAL_PARM(5)]
+#define PARAMS_7 PARAMS_6; o[6] = g[GLOBAL_PARM(6)]
+#define PARAMS_8 PARAMS_7; o[7] = g[GLOBAL_PARM(7)]
+call_one_word_0: ENTER_SMALL(0)
+call_one_word_1: ENTER_SMALL(1)
+call_one_word_2: ENTER_SMALL(2)
+call_one_word_3: ENTER_SMALL(3)
+call_one_word_4: ENTER_SMALL(4)
+call_one_word_5: ENTER_SMALL(5)
+call_one_word_6: ENTER_SMALL(6)
+call_one_word_7: ENTER_SMALL(7)
+call_one_word_8: ENTER_SMALL(8)
+#undef ENTER_SMALL
+#undef PARAMS_0
+#undef PARAMS_1
+#undef PARAMS_2
+#undef PARAMS_3
+#undef PARAMS_4
+#undef PARAMS_5
+#undef PARAMS_6
+#undef PARAMS_7
+#undef PARAMS_8
+
 ran_past_end:
     StoreCallState(state);
     current_statement = STATEMENT_INDEX() - 1;
@@ -822,6 +920,8 @@ ran_past_end:
 #undef JUMP
 #undef CASE
 #undef DECODE
+#undef CALL_KIND_JUMP
+#undef LEAVE_INVOCATION
 }
 
 // True when a whole record starting at byte [ref] lies inside the pool.
@@ -856,17 +956,29 @@ void PR_ExecuteProgram(int32_t fnum) {
 // Enters compiled function [f]; the loop does the same in place.
 int32_t PR_PushCall(FunctionRecord* f) {
     CallState state = LoadCallState();
-    int32_t s = EnterFunction(state, progs.globals, f, progs.one_word_params[PR_FunctionIndex(f)]);
+    int32_t s = EnterFunction(state, progs.globals, progs.statements + current_statement, DescriptorOf(f));
     StoreCallState(state);
     return s;
 }
 
-// Leaves the current function; the loop does the same in place.
+// Leaves the current function, refusing a return with no frame or with
+// fewer saved words than its frame; the loop does the same in place, where
+// neither can happen.
 int32_t PR_PopCall() {
     CallState state = LoadCallState();
-    int32_t s = LeaveFunction(state, progs.globals);
+    if (state.frame <= call_stack) FatalError("prog stack underflow");
+    const FunctionRecord* f = state.function->record;
+    const int32_t n = f->frame_words;
+    if (n > state.locals - locals_stack) {
+        locals_used -= n;
+        PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
+    }
+    state.locals -= n;
+    CopyFrameWords(progs.globals + f->frame_start, state.locals, n);
+    state.frame--;
+    state.function = state.frame->caller;
     StoreCallState(state);
-    return s;
+    return static_cast<int32_t>(state.frame->call - progs.statements);
 }
 
 // Prints the failing statement, the stack trace and the message formatted
@@ -903,7 +1015,8 @@ void PR_PrintCallStack() {
         return;
     }
     PrintFunction(current_function);
-    for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunction(call_stack[i].function);
+    for (int32_t i = call_depth - 1; i >= 0; i--)
+        PrintFunction(call_stack[i].caller ? call_stack[i].caller->record : nullptr);
 }
 
 void PR_ResetExecution() {

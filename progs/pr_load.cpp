@@ -111,29 +111,12 @@ int64_t CheckStatements() {
     return reach;
 }
 
-// The engine's table of functions whose parameters are all one word, which
-// a call moves by an unrolled run; room for [count] functions. The table is
-// kept from one load to the next and grows as needed.
-uint8_t* OneWordParameterMarks(uint32_t count) {
-    static uint8_t* table;
-    static uint32_t capacity;
-    if (count > capacity) {
-        uint8_t* grown = static_cast<uint8_t*>(realloc(table, count));
-        if (!grown) FatalError("PR_LoadProgs: out of memory for %u functions", count);
-        table = grown;
-        capacity = count;
-    }
-    return table;
-}
-
-// Checks the records of compiled functions and marks those whose
-// parameters are all one word.
+// Checks the records of compiled functions, then derives the engine's call
+// descriptors from them.
 void CheckFunctions() {
     const ProgsHeader& h = *progs.header;
-    uint8_t* one_word = OneWordParameterMarks(static_cast<uint32_t>(h.function_count));  // not negative: checked
     for (int32_t i = 0; i < h.function_count; i++) {
         FunctionRecord& f = progs.functions[i];
-        one_word[i] = 0;
         if (!InStringRegion(f.name) || !InStringRegion(f.source_file))
             FatalError("PR_LoadProgs: function %d names a text outside the string block", i);
         if (f.entry_statement < 0 || i == 0) continue;  // builtins and the null function never enter
@@ -145,18 +128,15 @@ void CheckFunctions() {
             FatalError("PR_LoadProgs: function %d has its frame outside the global store", i);
         if (f.param_count > 8) FatalError("PR_LoadProgs: function %d has %d parameters, more than 8", i, f.param_count);
         int64_t packed = 0;
-        bool all_one_word = true;
         for (int32_t p = 0; p < f.param_count; p++) {
             if (GLOBAL_PARM(p) + f.param_words[p] > h.global_count)
                 FatalError("PR_LoadProgs: function %d has parameter %d outside the global store", i, p);
             packed += f.param_words[p];
-            all_one_word = all_one_word && f.param_words[p] == 1;
         }
         if (packed > f.frame_words)
             FatalError("PR_LoadProgs: function %d has parameters outside its frame", i);
-        one_word[i] = all_one_word;
     }
-    progs.one_word_params = one_word;
+    PR_BuildCallDescriptors();
 }
 
 // Refuses a definition whose name lies outside the string region or whose
