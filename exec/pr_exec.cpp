@@ -428,11 +428,14 @@ decode:
     ** c := bits a == bits b
     ** -0 and +0 differ here.
     */
-    CASE(EQ_E)
-    CASE(EQ_FNC) {
-        SET_TRUTH(IA == IB);
-        NEXT();
+#define EQ_BITS_BODY() \
+    { \
+        SET_TRUTH(IA == IB); \
+        NEXT(); \
     }
+    CASE(EQ_E) EQ_BITS_BODY()
+    CASE(EQ_FNC) EQ_BITS_BODY()
+#undef EQ_BITS_BODY
 
     /* OP_NE_F  a b c
     ** c := a != b, ordered: always the opposite of OP_EQ_F
@@ -471,11 +474,14 @@ decode:
     /* OP_NE_E, OP_NE_FNC  a b c
     ** c := bits a != bits b
     */
-    CASE(NE_E)
-    CASE(NE_FNC) {
-        SET_TRUTH(IA != IB);
-        NEXT();
+#define NE_BITS_BODY() \
+    { \
+        SET_TRUTH(IA != IB); \
+        NEXT(); \
     }
+    CASE(NE_E) NE_BITS_BODY()
+    CASE(NE_FNC) NE_BITS_BODY()
+#undef NE_BITS_BODY
 
     /* OP_LE  a b c
     ** c := a <= b, or unordered
@@ -515,23 +521,26 @@ decode:
     ** offset inside the last record whose field word would lie past the
     ** pool's end is refused with a message of its own.
     */
-    CASE(INDIRECT_F)
-    CASE(INDIRECT_S)
-    CASE(INDIRECT_ENT)
-    CASE(INDIRECT_FLD)
-    CASE(INDIRECT_FNC) {
-        int32_t e = IA;
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]]
-            RAISE("Progs attempted to read an out of bounds edict number\n");
-        int32_t f = IB;
-        if (f < 0 || f >= field_words) [[unlikely]]
-            RAISE("Progs attempted to read an invalid field in an edict\n");
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
-        if (at + 4 > area) [[unlikely]]
-            RAISE("Progs attempted to read a field past the end of the edict pool\n");
-        *OPC = *reinterpret_cast<const PR_Word*>(pool + at);
-        NEXT();
+#define INDIRECT_BODY() \
+    { \
+        int32_t e = IA; \
+        if (static_cast<uint32_t>(e) >= area) [[unlikely]] \
+            RAISE("Progs attempted to read an out of bounds edict number\n"); \
+        int32_t f = IB; \
+        if (f < 0 || f >= field_words) [[unlikely]] \
+            RAISE("Progs attempted to read an invalid field in an edict\n"); \
+        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f); \
+        if (at + 4 > area) [[unlikely]] \
+            RAISE("Progs attempted to read a field past the end of the edict pool\n"); \
+        *OPC = *reinterpret_cast<const PR_Word*>(pool + at); \
+        NEXT(); \
     }
+    CASE(INDIRECT_F) INDIRECT_BODY()
+    CASE(INDIRECT_S) INDIRECT_BODY()
+    CASE(INDIRECT_ENT) INDIRECT_BODY()
+    CASE(INDIRECT_FLD) INDIRECT_BODY()
+    CASE(INDIRECT_FNC) INDIRECT_BODY()
+#undef INDIRECT_BODY
 
     /* OP_INDIRECT_V  a b c
     ** c..c+2 := fields b..b+2 of entity a
@@ -580,14 +589,17 @@ decode:
     /* OP_STORE_F, _S, _ENT, _FLD, _FNC  a b
     ** b := a, the word copied as it is
     */
-    CASE(STORE_F)
-    CASE(STORE_S)
-    CASE(STORE_ENT)
-    CASE(STORE_FLD)
-    CASE(STORE_FNC) {
-        *OPB = *OPA;
-        NEXT();
+#define STORE_BODY() \
+    { \
+        *OPB = *OPA; \
+        NEXT(); \
     }
+    CASE(STORE_F) STORE_BODY()
+    CASE(STORE_S) STORE_BODY()
+    CASE(STORE_ENT) STORE_BODY()
+    CASE(STORE_FLD) STORE_BODY()
+    CASE(STORE_FNC) STORE_BODY()
+#undef STORE_BODY
 
     /* OP_STORE_V  a b
     ** b+i := a+i, i = 0, 1, 2 in that order
@@ -607,19 +619,22 @@ decode:
     ** b must leave room for the word and must not fall in a record's free
     ** flag word. Pointers need not be multiples of 4.
     */
-    CASE(STOREP_F)
-    CASE(STOREP_S)
-    CASE(STOREP_ENT)
-    CASE(STOREP_FLD)
-    CASE(STOREP_FNC) {
-        int32_t p = IB;
-        if (p < 0 || static_cast<uint32_t>(p) > area - 4) [[unlikely]]
-            RAISE("Progs attempted to write to an out of bounds edict\n");
-        if (Remainder(record_bytes, static_cast<uint32_t>(p)) < 4) [[unlikely]]
-            RAISE("Progs attempted to write to an engine edict field\n");
-        *reinterpret_cast<PR_Word*>(pool + p) = *OPA;
-        NEXT();
+#define STOREP_BODY() \
+    { \
+        int32_t p = IB; \
+        if (p < 0 || static_cast<uint32_t>(p) > area - 4) [[unlikely]] \
+            RAISE("Progs attempted to write to an out of bounds edict\n"); \
+        if (Remainder(record_bytes, static_cast<uint32_t>(p)) < 4) [[unlikely]] \
+            RAISE("Progs attempted to write to an engine edict field\n"); \
+        *reinterpret_cast<PR_Word*>(pool + p) = *OPA; \
+        NEXT(); \
     }
+    CASE(STOREP_F) STOREP_BODY()
+    CASE(STOREP_S) STOREP_BODY()
+    CASE(STOREP_ENT) STOREP_BODY()
+    CASE(STOREP_FLD) STOREP_BODY()
+    CASE(STOREP_FNC) STOREP_BODY()
+#undef STOREP_BODY
 
     /* OP_STOREP_V  a b
     ** the three pool words from byte b on := a, a+1, a+2 in that order
@@ -704,11 +719,14 @@ decode:
     /* OP_NOT_ENT, OP_NOT_FNC  a c
     ** c := word a is 0 (the world, or no function)
     */
-    CASE(NOT_ENT)
-    CASE(NOT_FNC) {
-        SET_TRUTH(IA == 0);
-        NEXT();
+#define NOT_ZERO_BODY() \
+    { \
+        SET_TRUTH(IA == 0); \
+        NEXT(); \
     }
+    CASE(NOT_ENT) NOT_ZERO_BODY()
+    CASE(NOT_FNC) NOT_ZERO_BODY()
+#undef NOT_ZERO_BODY
 
     /* OP_IF  a b
     ** if bits a != 0: s += b (signed)
