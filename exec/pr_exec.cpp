@@ -160,7 +160,7 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
 #if PR_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
-#define PR_LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping")))
+#define PR_LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping", "no-tree-slp-vectorize")))
 #else
 #define PR_LOOP_ATTRIBUTES
 #endif
@@ -241,18 +241,18 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define JUMP() BEGIN_STATEMENT()
 
 #if PR_COMPUTED_GOTO
-    static void* const dispatch_table[OP_COUNT] = {
+    // One table for the ops and, behind them, the kinds of call descriptor:
+    // both jumps go through the one register that holds its address.
+    static void* const dispatch_table[OP_COUNT + CALL_KIND_COUNT] = {
 #define OPCODE(num, name, printed, a, b, c) &&op_##name,
 #include "progs/pr_opcodes.def"
 #undef OPCODE
-    };
-#define CASE(name) op_##name:
-    static void* const call_kind_table[CALL_KIND_COUNT] = {
         &&call_no_function, &&call_bad_builtin, &&call_builtin,    &&call_general,    &&call_one_word_0,
         &&call_one_word_1,  &&call_one_word_2,  &&call_one_word_3, &&call_one_word_4, &&call_one_word_5,
         &&call_one_word_6,  &&call_one_word_7,  &&call_one_word_8,
     };
-#define CALL_KIND_JUMP(kind) goto* call_kind_table[kind]
+#define CASE(name) op_##name:
+#define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
 #if PR_LOOP_CHECKS_OPCODES
 #define DECODE()                                                \
     do {                                                        \
@@ -877,7 +877,8 @@ call_general:
         *state.frame++ = {st, state.function};                                          \
         if (state.frame >= frames_end) [[unlikely]] RAISE("stack overflow");            \
         const int32_t words = callee->frame_words;                                      \
-        if (words > locals_end - state.locals) [[unlikely]]                             \
+        if (reinterpret_cast<uintptr_t>(state.locals) + 4 * static_cast<uintptr_t>(words) > \
+            reinterpret_cast<uintptr_t>(locals_end)) [[unlikely]]                       \
             RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
         PR_Word* o = g + callee->frame_start;                                           \
         memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
