@@ -192,13 +192,15 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     CallFrame* const entry_frame = call_stack + entry_depth;
     CallFrame* const frames_end = call_stack + MAX_CALL_DEPTH;
     PR_Word* const locals_end = locals_stack + LOCALS_STACK_WORDS;
-    const PR_CallDescriptor* callee;  // the function of the CALL running
+    const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL of a compiled function, whose index current_statement
     // gets when the invocation ends; null while current_statement is current
     // (no such CALL yet, or a builtin call wrote it since).
     const Statement* last_call = nullptr;
 
-// Operands: word a, b or c of the global store, and their readings.
+// Operands: word a, b or c of the global store, and their readings. The
+// statement table never changes while the program runs, so a case may take
+// an operand's address once and read the words themselves where it needs them.
 #define OPA (g + st->a)
 #define OPB (g + st->b)
 #define OPC (g + st->c)
@@ -243,7 +245,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #if PR_COMPUTED_GOTO
     // One table for the ops and, behind them, the kinds of call descriptor:
     // both jumps go through the one register that holds its address.
-    static void* const dispatch_table[OP_COUNT + CALL_KIND_COUNT] = {
+    static void* const dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT)] = {
 #define OPCODE(num, name, printed, a, b, c) &&op_##name,
 #include "progs/pr_opcodes.def"
 #undef OPCODE
@@ -325,10 +327,12 @@ decode:
     ** overlaps the float multiplies later components by the fresh c0.
     */
     CASE(MUL_FV) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = FA * OPB[0].f;
-        c[1].f = FA * OPB[1].f;
-        c[2].f = FA * OPB[2].f;
+        c[0].f = a->f * b[0].f;
+        c[1].f = a->f * b[1].f;
+        c[2].f = a->f * b[2].f;
         NEXT();
     }
 
@@ -336,10 +340,12 @@ decode:
     ** ci := b * ai, i = 0, 1, 2, each read just before its write
     */
     CASE(MUL_VF) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = FB * OPA[0].f;
-        c[1].f = FB * OPA[1].f;
-        c[2].f = FB * OPA[2].f;
+        c[0].f = b->f * a[0].f;
+        c[1].f = b->f * a[1].f;
+        c[2].f = b->f * a[2].f;
         NEXT();
     }
 
@@ -364,10 +370,12 @@ decode:
     ** ci := ai + bi, i = 0, 1, 2, each read just before its write
     */
     CASE(ADD_V) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = OPA[0].f + OPB[0].f;
-        c[1].f = OPA[1].f + OPB[1].f;
-        c[2].f = OPA[2].f + OPB[2].f;
+        c[0].f = a[0].f + b[0].f;
+        c[1].f = a[1].f + b[1].f;
+        c[2].f = a[2].f + b[2].f;
         NEXT();
     }
 
@@ -383,10 +391,12 @@ decode:
     ** ci := ai - bi, i = 0, 1, 2, each read just before its write
     */
     CASE(SUB_V) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = OPA[0].f - OPB[0].f;
-        c[1].f = OPA[1].f - OPB[1].f;
-        c[2].f = OPA[2].f - OPB[2].f;
+        c[0].f = a[0].f - b[0].f;
+        c[1].f = a[1].f - b[1].f;
+        c[2].f = a[2].f - b[2].f;
         NEXT();
     }
 
