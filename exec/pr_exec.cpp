@@ -152,6 +152,18 @@ inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const 
     }
 }
 
+// The bounds of the fast entity field test of the loop, from the loaded
+// program: the offset of the pool's last record, the field words of a
+// record, and the first field that leaves no room for a vector.
+uint32_t last_record;
+uint32_t field_words_u;
+uint32_t vector_fields_u;
+
+// The pool byte of field [f] of the entity at byte [e].
+inline uint32_t FieldAt(int32_t e, int32_t f) {
+    return static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
+}
+
 // The loop's limit on the statements it starts before it takes the slow
 // path: the runaway limit, or 0 while tracing is on so that every statement
 // is printed.
@@ -180,6 +192,16 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
     const int32_t field_words = progs.header->entity_field_words;
     const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
+    // The fast test of an entity field access: the record wholly in the pool
+    // and the field (or all three of a vector's) inside it, which implies
+    // every refusal's test passes; only a failed fast test takes the exact
+    // tests, in their order.
+    // The bounds live in memory, not in registers, which the call paths need.
+    last_record = area - static_cast<uint32_t>(progs.edict_size);
+    field_words_u = static_cast<uint32_t>(field_words);
+    vector_fields_u = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
+#define FIELD_IN_RECORD(e, f, fields) \
+    (static_cast<uint32_t>(e) <= last_record && static_cast<uint32_t>(f) < (fields))
 
     const Statement* st = statements + first;  // the statement about to run, s
     // The statements started by this invocation are counted down from the
@@ -534,15 +556,15 @@ decode:
 #define INDIRECT_BODY() \
     { \
         int32_t e = IA; \
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]] \
-            RAISE("Progs attempted to read an out of bounds edict number\n"); \
         int32_t f = IB; \
-        if (f < 0 || f >= field_words) [[unlikely]] \
-            RAISE("Progs attempted to read an invalid field in an edict\n"); \
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f); \
-        if (at + 4 > area) [[unlikely]] \
-            RAISE("Progs attempted to read a field past the end of the edict pool\n"); \
-        *OPC = *reinterpret_cast<const PR_Word*>(pool + at); \
+        if (!FIELD_IN_RECORD(e, f, field_words_u)) [[unlikely]] { \
+            if (static_cast<uint32_t>(e) >= area) \
+                RAISE("Progs attempted to read an out of bounds edict number\n"); \
+            if (f < 0 || f >= field_words) RAISE("Progs attempted to read an invalid field in an edict\n"); \
+            if (FieldAt(e, f) + 4 > area) \
+                RAISE("Progs attempted to read a field past the end of the edict pool\n"); \
+        } \
+        *OPC = *reinterpret_cast<const PR_Word*>(pool + FieldAt(e, f)); \
         NEXT(); \
     }
     CASE(INDIRECT_F) INDIRECT_BODY()
@@ -559,15 +581,15 @@ decode:
     */
     CASE(INDIRECT_V) {
         int32_t e = IA;
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]]
-            RAISE("Progs attempted to read an out of bounds edict number\n");
         int32_t f = IB;
-        if (f < 0 || static_cast<int64_t>(f) + 2 >= field_words) [[unlikely]]
-            RAISE("Progs attempted to read an invalid field in an edict\n");
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
-        if (at + 12 > area) [[unlikely]]
-            RAISE("Progs attempted to read a field past the end of the edict pool\n");
-        const PR_Word* from = reinterpret_cast<const PR_Word*>(pool + at);
+        if (!FIELD_IN_RECORD(e, f, vector_fields_u)) [[unlikely]] {
+            if (static_cast<uint32_t>(e) >= area) RAISE("Progs attempted to read an out of bounds edict number\n");
+            if (f < 0 || static_cast<int64_t>(f) + 2 >= field_words)
+                RAISE("Progs attempted to read an invalid field in an edict\n");
+            if (FieldAt(e, f) + 12 > area)
+                RAISE("Progs attempted to read a field past the end of the edict pool\n");
+        }
+        const PR_Word* from = reinterpret_cast<const PR_Word*>(pool + FieldAt(e, f));
         PR_Word* c = OPC;
         c[0] = from[0];
         c[1] = from[1];
@@ -583,16 +605,15 @@ decode:
     */
     CASE(ADDRESS) {
         int32_t e = IA;
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]]
-            RAISE("Progs attempted to address an out of bounds edict\n");
-        if (e == 0) [[unlikely]] RAISE("assignment to world entity");
         int32_t f = IB;
-        if (f < 0 || f >= field_words) [[unlikely]]
-            RAISE("Progs attempted to address an invalid field in an edict\n");
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
-        if (at + 4 > area) [[unlikely]]
-            RAISE("Progs attempted to address a field past the end of the edict pool\n");
-        OPC->i = static_cast<int32_t>(at);
+        if (e == 0 || !FIELD_IN_RECORD(e, f, field_words_u)) [[unlikely]] {
+            if (static_cast<uint32_t>(e) >= area) RAISE("Progs attempted to address an out of bounds edict\n");
+            if (e == 0) RAISE("assignment to world entity");
+            if (f < 0 || f >= field_words) RAISE("Progs attempted to address an invalid field in an edict\n");
+            if (FieldAt(e, f) + 4 > area)
+                RAISE("Progs attempted to address a field past the end of the edict pool\n");
+        }
+        OPC->i = static_cast<int32_t>(FieldAt(e, f));
         NEXT();
     }
 
@@ -949,6 +970,7 @@ ran_past_end:
 #undef JUMP
 #undef CASE
 #undef DECODE
+#undef FIELD_IN_RECORD
 #undef CALL_KIND_JUMP
 #undef LEAVE_INVOCATION
 }
