@@ -159,6 +159,12 @@ uint32_t last_record;
 uint32_t field_words_u;
 uint32_t vector_fields_u;
 
+// More of the loop's constants that it reads from memory: the size of the
+// function table and the call frame whose removal ends the invocation
+// running (each invocation keeps the one of the invocation around it).
+uint32_t function_count;
+CallFrame* entry_frame;
+
 // The pool byte of field [f] of the entity at byte [e].
 inline uint32_t FieldAt(int32_t e, int32_t f) {
     return static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
@@ -187,7 +193,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
     const PR_CallDescriptor* const calls = progs.calls;
-    const uint32_t function_count = static_cast<uint32_t>(progs.header->function_count);
+    function_count = static_cast<uint32_t>(progs.header->function_count);
     uint8_t* const pool = edict_pool;
     const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
     const int32_t field_words = progs.header->entity_field_words;
@@ -211,7 +217,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     int32_t left = limit;          // statements the loop may start before the slow path
     int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
     CallState state = LoadCallState();
-    CallFrame* const entry_frame = call_stack + entry_depth;
+    CallFrame* const outer_entry_frame = entry_frame;  // a nested invocation's is restored on return
+    entry_frame = call_stack + entry_depth;
     CallFrame* const frames_end = call_stack + MAX_CALL_DEPTH;
     PR_Word* const locals_end = locals_stack + LOCALS_STACK_WORDS;
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
@@ -244,6 +251,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Writes back what the loop keeps to itself before the invocation ends.
 #define LEAVE_INVOCATION()                                                                  \
     do {                                                                                    \
+        entry_frame = outer_entry_frame;                                                    \
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
@@ -917,7 +925,7 @@ call_general:
         PARAMS_##n;                                                                     \
         state.function = callee;                                                        \
         last_call = st;                                                                 \
-        st = statements + callee->entry_statement;                                      \
+        st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
 #define PARAMS_0

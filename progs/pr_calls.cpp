@@ -58,7 +58,7 @@ void PR_BuildCallDescriptors() {
         d.restore = RestoreClass(f.frame_words);
         d.frame_start = f.frame_start;
         d.frame_words = f.frame_words;
-        d.entry_statement = f.entry_statement;
+        d.entry = progs.statements + f.entry_statement;
     }
     progs.calls = table;
 }
