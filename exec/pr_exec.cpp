@@ -159,11 +159,14 @@ uint32_t last_record;
 uint32_t field_words_u;
 uint32_t vector_fields_u;
 
-// More of the loop's constants that it reads from memory: the size of the
-// function table and the call frame whose removal ends the invocation
-// running (each invocation keeps the one of the invocation around it).
+// More of the loop's state that it keeps in memory, not in registers: the
+// size of the function table, the call frame whose removal ends the
+// invocation running and the invocation's statement limit (each invocation
+// keeps those of the invocation around it).
 uint32_t function_count;
 CallFrame* entry_frame;
+int32_t loop_limit;    // the invocation's limit on the statements it starts before the slow path
+int32_t profile_left;  // left at the latest CALL (statements_run then: loop_limit - profile_left)
 
 // The pool byte of field [f] of the entity at byte [e].
 inline uint32_t FieldAt(int32_t e, int32_t f) {
@@ -212,10 +215,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const Statement* st = statements + first;  // the statement about to run, s
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
-    // limit and tracing: statements_run = limit - left at every point.
-    int32_t limit = SlowPathLimit();
-    int32_t left = limit;          // statements the loop may start before the slow path
-    int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
+    // limit and tracing: statements_run = loop_limit - left at every point.
+    const int32_t outer_limit = loop_limit;  // a nested invocation's is restored on return
+    loop_limit = SlowPathLimit();
+    int32_t left = loop_limit;          // statements the loop may start before the slow path
+    const int32_t outer_profile_left = profile_left;
+    profile_left = loop_limit;
     CallState state = LoadCallState();
     CallFrame* const outer_entry_frame = entry_frame;  // a nested invocation's is restored on return
     entry_frame = call_stack + entry_depth;
@@ -252,6 +257,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define LEAVE_INVOCATION()                                                                  \
     do {                                                                                    \
         entry_frame = outer_entry_frame;                                                    \
+        loop_limit = outer_limit;                                                                \
+        profile_left = outer_profile_left;                                                  \
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
@@ -320,7 +327,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
-    if (limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (loop_limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
     DECODE();
@@ -894,17 +901,20 @@ call_builtin: {
     builtin_table[callee->builtin]();
     // Only builtins switch tracing; the count run so far stays.
     int32_t next_limit = SlowPathLimit();
-    if (next_limit != limit) [[unlikely]] {
-        left += next_limit - limit;
+    if (next_limit != loop_limit) [[unlikely]] {
+        left += next_limit - loop_limit;
         profile_left = left;
-        limit = next_limit;
+        loop_limit = next_limit;
     }
     NEXT();
 }
-call_general:
+call_general: {
     last_call = st;
-    st = statements + EnterFunction(state, g, st, callee) + 1;
+    CallState entered = state;  // a copy: the loop's own stays out of memory
+    st = statements + EnterFunction(entered, g, st, callee) + 1;
+    state = entered;
     JUMP();
+}
 
     // A compiled function with n one-word parameters and at most
     // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
