@@ -87,10 +87,13 @@ inline const PR_CallDescriptor* DescriptorOf(const FunctionRecord* f) {
 inline CallState LoadCallState() {
     return {DescriptorOf(current_function), call_stack + call_depth, locals_stack + locals_used};
 }
-inline void StoreCallState(const CallState& state) {
-    current_function = state.function ? state.function->record : nullptr;
+inline void StoreStacks(const CallState& state) {
     call_depth = static_cast<int32_t>(state.frame - call_stack);
     locals_used = static_cast<int32_t>(state.locals - locals_stack);
+}
+inline void StoreCallState(const CallState& state) {
+    current_function = state.function ? state.function->record : nullptr;
+    StoreStacks(state);
 }
 
 // Enters compiled function [d] from [state] at the CALL [call], the general
@@ -167,6 +170,7 @@ uint32_t function_count;
 CallFrame* entry_frame;
 int32_t loop_limit;    // the invocation's limit on the statements it starts before the slow path
 int32_t profile_left;  // left at the latest CALL (statements_run then: loop_limit - profile_left)
+int loop_trace;        // trace_enabled when loop_limit was set
 
 // The pool byte of field [f] of the entity at byte [e].
 inline uint32_t FieldAt(int32_t e, int32_t f) {
@@ -216,8 +220,10 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
     // limit and tracing: statements_run = loop_limit - left at every point.
-    const int32_t outer_limit = loop_limit;  // a nested invocation's is restored on return
+    const int32_t outer_limit = loop_limit;  // a nested invocation's are restored on return
+    const int outer_trace = loop_trace;
     loop_limit = SlowPathLimit();
+    loop_trace = trace_enabled;
     int32_t left = loop_limit;          // statements the loop may start before the slow path
     const int32_t outer_profile_left = profile_left;
     profile_left = loop_limit;
@@ -258,6 +264,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     do {                                                                                    \
         entry_frame = outer_entry_frame;                                                    \
         loop_limit = outer_limit;                                                                \
+        loop_trace = outer_trace;                                                           \
         profile_left = outer_profile_left;                                                  \
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
@@ -894,14 +901,18 @@ call_no_function:
 call_bad_builtin:
     RAISE("Bad builtin call number");
 call_builtin: {
-    StoreCallState(state);  // builtins report errors and nested runs use it
+    // Builtins report errors and nested runs use the call state; inside the
+    // loop a function is always running.
+    current_function = state.function->record;
+    StoreStacks(state);
     current_statement = STATEMENT_INDEX();
     last_call = nullptr;
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
     // Only builtins switch tracing; the count run so far stays.
-    int32_t next_limit = SlowPathLimit();
-    if (next_limit != loop_limit) [[unlikely]] {
+    if (trace_enabled != loop_trace) [[unlikely]] {
+        loop_trace = trace_enabled;
+        int32_t next_limit = SlowPathLimit();
         left += next_limit - loop_limit;
         profile_left = left;
         loop_limit = next_limit;
