@@ -287,18 +287,22 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define JUMP() BEGIN_STATEMENT()
 
 #if PR_COMPUTED_GOTO
-    // One table for the ops and, behind them, the kinds of call descriptor:
-    // both jumps go through the one register that holds its address.
-    static void* const dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT)] = {
+    // One table for the ops and, behind them, the kinds of call descriptor
+    // and the restore classes: every jump goes through the one register
+    // that holds its address.
+    static void* const dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) +
+                                      static_cast<int>(RESTORE_CLASS_COUNT)] = {
 #define OPCODE(num, name, printed, a, b, c) &&op_##name,
 #include "progs/pr_opcodes.def"
 #undef OPCODE
         &&call_no_function, &&call_bad_builtin, &&call_builtin,    &&call_general,    &&call_one_word_0,
         &&call_one_word_1,  &&call_one_word_2,  &&call_one_word_3, &&call_one_word_4, &&call_one_word_5,
         &&call_one_word_6,  &&call_one_word_7,  &&call_one_word_8,
+        &&restore_none,     &&restore_one,      &&restore_two_to_three, &&restore_four_to_eight, &&restore_long,
     };
 #define CASE(name) op_##name:
 #define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
+#define RESTORE_JUMP(restore) goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
 #if PR_LOOP_CHECKS_OPCODES
 #define DECODE()                                                \
     do {                                                        \
@@ -328,6 +332,16 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         case CALL_ONE_WORD_0 + 7: goto call_one_word_7;   \
         default: goto call_one_word_8;                    \
         }                                                 \
+    } while (0)
+#define RESTORE_JUMP(restore)                                           \
+    do {                                                                \
+        switch (restore) {                                              \
+        case RESTORE_NONE: goto restore_none;                           \
+        case RESTORE_ONE: goto restore_one;                             \
+        case RESTORE_TWO_TO_THREE: goto restore_two_to_three;           \
+        case RESTORE_FOUR_TO_EIGHT: goto restore_four_to_eight;         \
+        default: goto restore_long;                                     \
+        }                                                               \
     } while (0)
 #endif
 
@@ -719,22 +733,39 @@ decode:
         g[GLOBAL_RETURN] = a[0];                                                       \
         g[GLOBAL_RETURN + 1] = a[1];                                                   \
         g[GLOBAL_RETURN + 2] = a[2];                                                   \
-        const PR_CallDescriptor* f = state.function;                                   \
-        const int32_t n = f->frame_words;                                              \
-        state.locals -= n;                                                             \
-        RestoreFrameWords(g + f->frame_start, state.locals, n, f->restore);            \
-        state.frame--;                                                                 \
-        state.function = state.frame->caller;                                          \
-        if (state.frame == entry_frame) [[unlikely]] {                                 \
-            LEAVE_INVOCATION();                                                        \
-            return;                                                                    \
-        }                                                                              \
-        st = state.frame->call + 1;                                                    \
-        JUMP();                                                                        \
+        state.locals -= state.function->frame_words;                                   \
+        RESTORE_JUMP(state.function->restore);                                         \
     }
     CASE(DONE) RETURN_BODY()
     CASE(RETURN) RETURN_BODY()
 #undef RETURN_BODY
+
+    // The frame words restored by the size class of the function left, one
+    // jump on it; then the caller back.
+#define RETURN_TO_CALLER()                                  \
+    do {                                                    \
+        state.frame--;                                      \
+        state.function = state.frame->caller;               \
+        if (state.frame == entry_frame) [[unlikely]] {      \
+            LEAVE_INVOCATION();                             \
+            return;                                         \
+        }                                                   \
+        st = state.frame->call + 1;                         \
+        JUMP();                                             \
+    } while (0)
+#define RESTORE_CASE(label, class_)                                                                     \
+    label : {                                                                                           \
+        const PR_CallDescriptor* f = state.function;                                                    \
+        RestoreFrameWords(g + f->frame_start, state.locals, f->frame_words, class_);                    \
+        RETURN_TO_CALLER();                                                                             \
+    }
+    RESTORE_CASE(restore_none, RESTORE_NONE)
+    RESTORE_CASE(restore_one, RESTORE_ONE)
+    RESTORE_CASE(restore_two_to_three, RESTORE_TWO_TO_THREE)
+    RESTORE_CASE(restore_four_to_eight, RESTORE_FOUR_TO_EIGHT)
+    RESTORE_CASE(restore_long, RESTORE_LONG)
+#undef RESTORE_CASE
+#undef RETURN_TO_CALLER
 
     /* OP_NOT_F  a c
     ** c := a is false: zero of either sign, or a NaN
@@ -1001,6 +1032,7 @@ ran_past_end:
 #undef DECODE
 #undef FIELD_IN_RECORD
 #undef CALL_KIND_JUMP
+#undef RESTORE_JUMP
 #undef LEAVE_INVOCATION
 }
 

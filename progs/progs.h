@@ -36,6 +36,7 @@ enum PR_RestoreClass : uint8_t {
     RESTORE_TWO_TO_THREE,   // two overlapping two-word copies
     RESTORE_FOUR_TO_EIGHT,  // two overlapping four-word copies
     RESTORE_LONG,           // n > 8
+    RESTORE_CLASS_COUNT,
 };
 
 // The loader's digest of one function record for the engine's CALL.
