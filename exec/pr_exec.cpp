@@ -14,7 +14,7 @@
 FunctionRecord* current_function;
 int32_t current_statement;
 int32_t call_depth;
-CallFrame call_stack[MAX_CALL_DEPTH];
+alignas(MAX_CALL_DEPTH * sizeof(CallFrame)) CallFrame call_stack[MAX_CALL_DEPTH];
 int32_t locals_used;
 PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
 int trace_enabled;
@@ -171,6 +171,15 @@ CallFrame* entry_frame;
 int32_t loop_limit;    // the invocation's limit on the statements it starts before the slow path
 int32_t profile_left;  // left at the latest CALL (statements_run then: loop_limit - profile_left)
 int loop_trace;        // trace_enabled when loop_limit was set
+uintptr_t locals_end = reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS);  // compared in memory
+
+// True when [top], the call stack's top after a push, is its end. The stack
+// is aligned to its own size, a power of two, so the low bits of the end's
+// address are all zero and those of every frame inside it are not.
+static_assert((MAX_CALL_DEPTH * sizeof(CallFrame) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0);
+inline bool CallStackFull(const CallFrame* top) {
+    return (reinterpret_cast<uintptr_t>(top) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0;
+}
 
 // The pool byte of field [f] of the entity at byte [e].
 inline uint32_t FieldAt(int32_t e, int32_t f) {
@@ -230,8 +239,6 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     CallState state = LoadCallState();
     CallFrame* const outer_entry_frame = entry_frame;  // a nested invocation's is restored on return
     entry_frame = call_stack + entry_depth;
-    CallFrame* const frames_end = call_stack + MAX_CALL_DEPTH;
-    PR_Word* const locals_end = locals_stack + LOCALS_STACK_WORDS;
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL of a compiled function, whose index current_statement
     // gets when the invocation ends; null while current_statement is current
@@ -966,10 +973,10 @@ call_general: {
 #define ENTER_SMALL(n)                                                                  \
     {                                                                                   \
         *state.frame++ = {st, state.function};                                          \
-        if (state.frame >= frames_end) [[unlikely]] RAISE("stack overflow");            \
+        if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");          \
         const int32_t words = callee->frame_words;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + 4 * static_cast<uintptr_t>(words) > \
-            reinterpret_cast<uintptr_t>(locals_end)) [[unlikely]]                       \
+            locals_end) [[unlikely]]                                                    \
             RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
         PR_Word* o = g + callee->frame_start;                                           \
         memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
