@@ -181,6 +181,11 @@ inline bool CallStackFull(const CallFrame* top) {
     return (reinterpret_cast<uintptr_t>(top) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0;
 }
 
+// [p] moved back by [bytes] bytes, a whole number of words.
+inline PR_Word* BytesBack(PR_Word* p, int32_t bytes) {
+    return reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(p) - bytes);
+}
+
 // The pool byte of field [f] of the entity at byte [e].
 inline uint32_t FieldAt(int32_t e, int32_t f) {
     return static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
@@ -740,7 +745,7 @@ decode:
         g[GLOBAL_RETURN] = a[0];                                                       \
         g[GLOBAL_RETURN + 1] = a[1];                                                   \
         g[GLOBAL_RETURN + 2] = a[2];                                                   \
-        state.locals -= state.function->frame_words;                                   \
+        state.locals = BytesBack(state.locals, state.function->frame_bytes);           \
         RESTORE_JUMP(state.function->restore);                                         \
     }
     CASE(DONE) RETURN_BODY()

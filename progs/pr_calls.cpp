@@ -6,6 +6,8 @@
 #include "host/host.h"
 #include "progs/progs.h"
 
+static_assert(builtin_count <= 65536, "a builtin number fits the descriptor's 16 bits");
+
 namespace {
 
 // The descriptor table, kept from one load to the next and grown as needed.
@@ -53,11 +55,12 @@ void PR_BuildCallDescriptors() {
         d = PR_CallDescriptor{};
         d.kind = CallKind(i, f);
         d.record = &f;
-        if (d.kind == CALL_BUILTIN) d.builtin = -f.entry_statement;
+        if (d.kind == CALL_BUILTIN) d.builtin = static_cast<uint16_t>(-f.entry_statement);
         if (d.kind < CALL_GENERAL) continue;  // the compiled kinds follow CALL_GENERAL
         d.restore = RestoreClass(f.frame_words);
         d.frame_start = f.frame_start;
         d.frame_words = f.frame_words;
+        d.frame_bytes = 4 * f.frame_words;  // within the store, so far below 2^31
         d.entry = progs.statements + f.entry_statement;
     }
     progs.calls = table;

@@ -43,9 +43,10 @@ enum PR_RestoreClass : uint8_t {
 struct PR_CallDescriptor {
     uint8_t kind;             // PR_CallKind
     uint8_t restore;          // PR_RestoreClass of the frame (compiled kinds)
-    int32_t builtin;          // builtin number (CALL_BUILTIN)
+    uint16_t builtin;         // builtin number (CALL_BUILTIN)
     int32_t frame_start;      // the record's frame (compiled kinds)
     int32_t frame_words;
+    int32_t frame_bytes;      // 4 * frame_words
     const Statement* entry;   // the first statement (compiled kinds)
     FunctionRecord* record;   // the record itself
 };
