@@ -79,9 +79,6 @@ void PR_LoadProgs(const char* path);
 // keeps the buffer. Returns only on success.
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size);
 
-// Derives progs.calls from the checked function table (part of loading).
-void PR_BuildCallDescriptors();
-
 // Lookups over the loaded tables; null when nothing matches.
 Definition* PR_GlobalAtOffset(int32_t offset);
 Definition* PR_FieldAtOffset(int32_t offset);
