@@ -135,23 +135,26 @@ int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call,
     return f->entry_statement - 1;
 }
 
-// Copies the [n] words of a saved frame from [from] back to [to] by the
-// descriptor's restore class [restore]: two overlapping copies of a fixed
-// size cover every n of a class, so no word outside the frame is written.
-inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const PR_Word* from, int32_t n,
+// Copies the [bytes] bytes (whole words) of a saved frame from [from] back
+// to [to] by the descriptor's restore class [restore]: two overlapping
+// copies of a fixed size cover every size of a class, so no word outside
+// the frame is written.
+inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const PR_Word* from, int32_t bytes,
                                                                uint8_t restore) {
+    char* const t = reinterpret_cast<char*>(to);
+    const char* const f = reinterpret_cast<const char*>(from);
     switch (restore) {
     case RESTORE_NONE: break;
-    case RESTORE_ONE: to[0] = from[0]; break;
+    case RESTORE_ONE: memcpy(t, f, 4); break;
     case RESTORE_TWO_TO_THREE:
-        memcpy(to, from, 8);
-        memcpy(to + n - 2, from + n - 2, 8);
+        memcpy(t, f, 8);
+        memcpy(t + bytes - 8, f + bytes - 8, 8);
         break;
     case RESTORE_FOUR_TO_EIGHT:
-        memcpy(to, from, 16);
-        memcpy(to + n - 4, from + n - 4, 16);
+        memcpy(t, f, 16);
+        memcpy(t + bytes - 16, f + bytes - 16, 16);
         break;
-    default: memcpy(to, from, static_cast<size_t>(n) * sizeof(PR_Word));
+    default: memcpy(t, f, static_cast<size_t>(bytes));
     }
 }
 
@@ -768,7 +771,7 @@ decode:
 #define RESTORE_CASE(label, class_)                                                                     \
     label : {                                                                                           \
         const PR_CallDescriptor* f = state.function;                                                    \
-        RestoreFrameWords(g + f->frame_start, state.locals, f->frame_words, class_);                    \
+        RestoreFrameWords(g + f->frame_start, state.locals, f->frame_bytes, class_);                    \
         RETURN_TO_CALLER();                                                                             \
     }
     RESTORE_CASE(restore_none, RESTORE_NONE)
