@@ -832,22 +832,23 @@ decode:
     ** All 32 bits count: -0 and NaN words branch.
     */
     CASE(IF) {
-        if (OPA->u)
+        // Each way has its own dispatch, so neither jumps back to a shared one.
+        if (OPA->u) {
             st += static_cast<int16_t>(st->b);
-        else
-            st++;
-        JUMP();
+            JUMP();
+        }
+        NEXT();
     }
 
     /* OP_IFNOT  a b
     ** if bits a == 0: s += b (signed)
     */
     CASE(IFNOT) {
-        if (!OPA->u)
+        if (!OPA->u) {
             st += static_cast<int16_t>(st->b);
-        else
-            st++;
-        JUMP();
+            JUMP();
+        }
+        NEXT();
     }
 
     /* OP_CALL0 .. OP_CALL8  a
