@@ -184,6 +184,11 @@ inline bool CallStackFull(const CallFrame* top) {
     return (reinterpret_cast<uintptr_t>(top) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0;
 }
 
+// [p] moved on by [bytes] bytes, a whole number of words.
+inline PR_Word* BytesOn(PR_Word* p, int32_t bytes) {
+    return reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(p) + bytes);
+}
+
 // [p] moved back by [bytes] bytes, a whole number of words.
 inline PR_Word* BytesBack(PR_Word* p, int32_t bytes) {
     return reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(p) - bytes);
@@ -771,7 +776,7 @@ decode:
 #define RESTORE_CASE(label, class_)                                                                     \
     label : {                                                                                           \
         const PR_CallDescriptor* f = state.function;                                                    \
-        RestoreFrameWords(g + f->frame_start, state.locals, f->frame_bytes, class_);                    \
+        RestoreFrameWords(f->frame, state.locals, f->frame_bytes, class_);                              \
         RETURN_TO_CALLER();                                                                             \
     }
     RESTORE_CASE(restore_none, RESTORE_NONE)
@@ -983,13 +988,13 @@ call_general: {
     {                                                                                   \
         *state.frame++ = {st, state.function};                                          \
         if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");          \
-        const int32_t words = callee->frame_words;                                      \
-        if (reinterpret_cast<uintptr_t>(state.locals) + 4 * static_cast<uintptr_t>(words) > \
+        const int32_t bytes = callee->frame_bytes;                                      \
+        if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
             locals_end) [[unlikely]]                                                    \
             RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
-        PR_Word* o = g + callee->frame_start;                                           \
+        PR_Word* o = callee->frame;                                                     \
         memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
-        state.locals += words;                                                          \
+        state.locals = BytesOn(state.locals, bytes);                                    \
         PARAMS_##n;                                                                     \
         state.function = callee;                                                        \
         last_call = st;                                                                 \

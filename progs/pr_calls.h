@@ -39,9 +39,8 @@ inline void PR_DescribeCompiled(PR_CallDescriptor& d, FunctionRecord& f, bool on
                                                     : CALL_GENERAL);
     d.restore = small ? PR_SMALL_RESTORE[n] : static_cast<uint8_t>(RESTORE_LONG);
     d.builtin = 0;
-    d.frame_start = f.frame_start;
-    d.frame_words = n;
     d.frame_bytes = 4 * n;  // within the store, so far below 2^31
+    d.frame = progs.globals + f.frame_start;
     d.entry = progs.statements + f.entry_statement;
     d.record = &f;
 }

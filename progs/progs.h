@@ -44,9 +44,8 @@ struct PR_CallDescriptor {
     uint8_t kind;             // PR_CallKind
     uint8_t restore;          // PR_RestoreClass of the frame (compiled kinds)
     uint16_t builtin;         // builtin number (CALL_BUILTIN)
-    int32_t frame_start;      // the record's frame (compiled kinds)
-    int32_t frame_words;
-    int32_t frame_bytes;      // 4 * frame_words
+    int32_t frame_bytes;      // 4 * the record's frame_words (compiled kinds)
+    PR_Word* frame;           // the frame's first word in the global store (compiled kinds)
     const Statement* entry;   // the first statement (compiled kinds)
     FunctionRecord* record;   // the record itself
 };
