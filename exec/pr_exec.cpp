@@ -165,10 +165,11 @@ uint32_t last_record;
 uint32_t field_words_u;
 uint32_t vector_fields_u;
 
-// More of the loop's state that it keeps in memory, not in registers: the
-// size of the function table, the call frame whose removal ends the
-// invocation running and the invocation's statement limit (each invocation
-// keeps those of the invocation around it).
+// More of the loop's state that it keeps in memory, so that its registers
+// serve the call state: the size of the function table, and for the
+// invocation running the call frame whose removal ends it, its statement
+// limit, its profile mark and the tracing its limit was set for (a nested
+// invocation puts back those of the invocation around it when it returns).
 uint32_t function_count;
 CallFrame* entry_frame;
 int32_t loop_limit;    // the invocation's limit on the statements it starts before the slow path
@@ -206,6 +207,8 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
+// Its SLP vectoriser packs pairs of the call state into vector registers,
+// which costs more moves than it saves; leave it out of the loop.
 #if PR_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
 #define PR_LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping", "no-tree-slp-vectorize")))
 #else
@@ -230,8 +233,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     // The fast test of an entity field access: the record wholly in the pool
     // and the field (or all three of a vector's) inside it, which implies
     // every refusal's test passes; only a failed fast test takes the exact
-    // tests, in their order.
-    // The bounds live in memory, not in registers, which the call paths need.
+    // tests, in their order. Its bounds live in memory, like those above.
     last_record = area - static_cast<uint32_t>(progs.edict_size);
     field_words_u = static_cast<uint32_t>(field_words);
     vector_fields_u = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
@@ -242,16 +244,17 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
     // limit and tracing: statements_run = loop_limit - left at every point.
-    const int32_t outer_limit = loop_limit;  // a nested invocation's are restored on return
+    // Those of the invocation around this one, put back when it returns.
+    const int32_t outer_limit = loop_limit;
     const int outer_trace = loop_trace;
+    const int32_t outer_profile_left = profile_left;
+    CallFrame* const outer_entry_frame = entry_frame;
     loop_limit = SlowPathLimit();
     loop_trace = trace_enabled;
-    int32_t left = loop_limit;          // statements the loop may start before the slow path
-    const int32_t outer_profile_left = profile_left;
+    int32_t left = loop_limit;  // statements the loop may start before the slow path
     profile_left = loop_limit;
-    CallState state = LoadCallState();
-    CallFrame* const outer_entry_frame = entry_frame;  // a nested invocation's is restored on return
     entry_frame = call_stack + entry_depth;
+    CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL of a compiled function, whose index current_statement
     // gets when the invocation ends; null while current_statement is current
@@ -283,7 +286,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define LEAVE_INVOCATION()                                                                  \
     do {                                                                                    \
         entry_frame = outer_entry_frame;                                                    \
-        loop_limit = outer_limit;                                                                \
+        loop_limit = outer_limit;                                                           \
         loop_trace = outer_trace;                                                           \
         profile_left = outer_profile_left;                                                  \
         StoreCallState(state);                                                              \
