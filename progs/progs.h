@@ -23,8 +23,9 @@ enum PR_CallKind : uint8_t {
     CALL_NO_FUNCTION,  // function 0
     CALL_BAD_BUILTIN,  // a builtin number past the builtin table
     CALL_BUILTIN,
-    CALL_GENERAL,      // compiled (this kind and those after it), with a longer frame or a parameter of other than one word
+    CALL_GENERAL,      // compiled, a longer frame or a parameter of other than one word
     CALL_ONE_WORD_0,   // compiled, CALL_ONE_WORD_0 + n: n one-word parameters (0..8)
+                       // (the compiled kinds are CALL_GENERAL and those after it)
     CALL_KIND_COUNT = CALL_ONE_WORD_0 + 9,
 };
 constexpr int32_t PR_SMALL_FRAME_WORDS = 8;
