@@ -158,24 +158,24 @@ inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const 
     }
 }
 
-// The bounds of the fast entity field test of the loop, from the loaded
-// program: the offset of the pool's last record, the field words of a
-// record, and the first field that leaves no room for a vector.
-uint32_t last_record;
-uint32_t field_words_u;
-uint32_t vector_fields_u;
-
-// More of the loop's state that it keeps in memory, so that its registers
-// serve the call state: the size of the function table, and for the
-// invocation running the call frame whose removal ends it, its statement
-// limit, its profile mark and the tracing its limit was set for (a nested
-// invocation puts back those of the invocation around it when it returns).
-uint32_t function_count;
-CallFrame* entry_frame;
-int32_t loop_limit;    // the invocation's limit on the statements it starts before the slow path
-int32_t profile_left;  // left at the latest CALL (statements_run then: loop_limit - profile_left)
-int loop_trace;        // trace_enabled when loop_limit was set
-uintptr_t locals_end = reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS);  // compared in memory
+// The loop's state that it keeps in memory, so that its registers serve
+// the call state. Per invocation (a nested invocation puts back those of the
+// invocation around it when it returns): the call frame whose removal ends
+// it, its statement limit, its profile mark, the tracing its limit was set
+// for. Per loaded program: the size of the function table and the bounds of
+// the fast entity field test.
+struct LoopMemory {
+    CallFrame* entry_frame;   // the frame whose removal ends the invocation
+    int32_t limit;            // statements the invocation starts before the slow path
+    int32_t profile_left;     // left at the latest CALL (statements_run then: limit - profile_left)
+    int trace;                // trace_enabled when limit was set
+    uint32_t function_count;  // size of the function table
+    uint32_t last_record;     // byte offset of the pool's last record
+    uint32_t field_words;     // field words of a record
+    uint32_t vector_fields;   // the first field that leaves no room for a vector
+    uintptr_t locals_end;     // address of the locals stack's end (its spare words follow)
+};
+LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS)};
 
 // True when [top], the call stack's top after a push, is its end. The stack
 // is aligned to its own size, a power of two, so the low bits of the end's
@@ -225,7 +225,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
     const PR_CallDescriptor* const calls = progs.calls;
-    function_count = static_cast<uint32_t>(progs.header->function_count);
+    loop.function_count = static_cast<uint32_t>(progs.header->function_count);
     uint8_t* const pool = edict_pool;
     const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
     const int32_t field_words = progs.header->entity_field_words;
@@ -234,26 +234,26 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     // and the field (or all three of a vector's) inside it, which implies
     // every refusal's test passes; only a failed fast test takes the exact
     // tests, in their order. Its bounds live in memory, like those above.
-    last_record = area - static_cast<uint32_t>(progs.edict_size);
-    field_words_u = static_cast<uint32_t>(field_words);
-    vector_fields_u = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
+    loop.last_record = area - static_cast<uint32_t>(progs.edict_size);
+    loop.field_words = static_cast<uint32_t>(field_words);
+    loop.vector_fields = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
 #define FIELD_IN_RECORD(e, f, fields) \
-    (static_cast<uint32_t>(e) <= last_record && static_cast<uint32_t>(f) < (fields))
+    (static_cast<uint32_t>(e) <= loop.last_record && static_cast<uint32_t>(f) < (fields))
 
     const Statement* st = statements + first;  // the statement about to run, s
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
-    // limit and tracing: statements_run = loop_limit - left at every point.
+    // limit and tracing: statements_run = loop.limit - left at every point.
     // Those of the invocation around this one, put back when it returns.
-    const int32_t outer_limit = loop_limit;
-    const int outer_trace = loop_trace;
-    const int32_t outer_profile_left = profile_left;
-    CallFrame* const outer_entry_frame = entry_frame;
-    loop_limit = SlowPathLimit();
-    loop_trace = trace_enabled;
-    int32_t left = loop_limit;  // statements the loop may start before the slow path
-    profile_left = loop_limit;
-    entry_frame = call_stack + entry_depth;
+    const int32_t outer_limit = loop.limit;
+    const int outer_trace = loop.trace;
+    const int32_t outer_profile_left = loop.profile_left;
+    CallFrame* const outer_entry_frame = loop.entry_frame;
+    loop.limit = SlowPathLimit();
+    loop.trace = trace_enabled;
+    int32_t left = loop.limit;  // statements the loop may start before the slow path
+    loop.profile_left = loop.limit;
+    loop.entry_frame = call_stack + entry_depth;
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL of a compiled function, whose index current_statement
@@ -285,10 +285,10 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Writes back what the loop keeps to itself before the invocation ends.
 #define LEAVE_INVOCATION()                                                                  \
     do {                                                                                    \
-        entry_frame = outer_entry_frame;                                                    \
-        loop_limit = outer_limit;                                                           \
-        loop_trace = outer_trace;                                                           \
-        profile_left = outer_profile_left;                                                  \
+        loop.entry_frame = outer_entry_frame;                                               \
+        loop.limit = outer_limit;                                                           \
+        loop.trace = outer_trace;                                                           \
+        loop.profile_left = outer_profile_left;                                             \
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
@@ -371,7 +371,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
-    if (loop_limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
     DECODE();
@@ -519,10 +519,10 @@ decode:
     ** c := bits a == bits b
     ** -0 and +0 differ here.
     */
-#define EQ_BITS_BODY() \
-    { \
+#define EQ_BITS_BODY()       \
+    {                        \
         SET_TRUTH(IA == IB); \
-        NEXT(); \
+        NEXT();              \
     }
     CASE(EQ_E) EQ_BITS_BODY()
     CASE(EQ_FNC) EQ_BITS_BODY()
@@ -565,10 +565,10 @@ decode:
     /* OP_NE_E, OP_NE_FNC  a b c
     ** c := bits a != bits b
     */
-#define NE_BITS_BODY() \
-    { \
+#define NE_BITS_BODY()       \
+    {                        \
         SET_TRUTH(IA != IB); \
-        NEXT(); \
+        NEXT();              \
     }
     CASE(NE_E) NE_BITS_BODY()
     CASE(NE_FNC) NE_BITS_BODY()
@@ -612,19 +612,19 @@ decode:
     ** offset inside the last record whose field word would lie past the
     ** pool's end is refused with a message of its own.
     */
-#define INDIRECT_BODY() \
-    { \
-        int32_t e = IA; \
-        int32_t f = IB; \
-        if (!FIELD_IN_RECORD(e, f, field_words_u)) [[unlikely]] { \
-            if (static_cast<uint32_t>(e) >= area) \
-                RAISE("Progs attempted to read an out of bounds edict number\n"); \
+#define INDIRECT_BODY()                                                                                     \
+    {                                                                                                       \
+        int32_t e = IA;                                                                                     \
+        int32_t f = IB;                                                                                     \
+        if (!FIELD_IN_RECORD(e, f, loop.field_words)) [[unlikely]] {                                        \
+            if (static_cast<uint32_t>(e) >= area)                                                           \
+                RAISE("Progs attempted to read an out of bounds edict number\n");                           \
             if (f < 0 || f >= field_words) RAISE("Progs attempted to read an invalid field in an edict\n"); \
-            if (FieldAt(e, f) + 4 > area) \
-                RAISE("Progs attempted to read a field past the end of the edict pool\n"); \
-        } \
-        *OPC = *reinterpret_cast<const PR_Word*>(pool + FieldAt(e, f)); \
-        NEXT(); \
+            if (FieldAt(e, f) + 4 > area)                                                                   \
+                RAISE("Progs attempted to read a field past the end of the edict pool\n");                  \
+        }                                                                                                   \
+        *OPC = *reinterpret_cast<const PR_Word*>(pool + FieldAt(e, f));                                     \
+        NEXT();                                                                                             \
     }
     CASE(INDIRECT_F) INDIRECT_BODY()
     CASE(INDIRECT_S) INDIRECT_BODY()
@@ -641,7 +641,7 @@ decode:
     CASE(INDIRECT_V) {
         int32_t e = IA;
         int32_t f = IB;
-        if (!FIELD_IN_RECORD(e, f, vector_fields_u)) [[unlikely]] {
+        if (!FIELD_IN_RECORD(e, f, loop.vector_fields)) [[unlikely]] {
             if (static_cast<uint32_t>(e) >= area) RAISE("Progs attempted to read an out of bounds edict number\n");
             if (f < 0 || static_cast<int64_t>(f) + 2 >= field_words)
                 RAISE("Progs attempted to read an invalid field in an edict\n");
@@ -665,7 +665,7 @@ decode:
     CASE(ADDRESS) {
         int32_t e = IA;
         int32_t f = IB;
-        if (e == 0 || !FIELD_IN_RECORD(e, f, field_words_u)) [[unlikely]] {
+        if (e == 0 || !FIELD_IN_RECORD(e, f, loop.field_words)) [[unlikely]] {
             if (static_cast<uint32_t>(e) >= area) RAISE("Progs attempted to address an out of bounds edict\n");
             if (e == 0) RAISE("assignment to world entity");
             if (f < 0 || f >= field_words) RAISE("Progs attempted to address an invalid field in an edict\n");
@@ -680,9 +680,9 @@ decode:
     ** b := a, the word copied as it is
     */
 #define STORE_BODY() \
-    { \
+    {                \
         *OPB = *OPA; \
-        NEXT(); \
+        NEXT();      \
     }
     CASE(STORE_F) STORE_BODY()
     CASE(STORE_S) STORE_BODY()
@@ -709,15 +709,15 @@ decode:
     ** b must leave room for the word and must not fall in a record's free
     ** flag word. Pointers need not be multiples of 4.
     */
-#define STOREP_BODY() \
-    { \
-        int32_t p = IB; \
-        if (p < 0 || static_cast<uint32_t>(p) > area - 4) [[unlikely]] \
-            RAISE("Progs attempted to write to an out of bounds edict\n"); \
+#define STOREP_BODY()                                                           \
+    {                                                                           \
+        int32_t p = IB;                                                         \
+        if (p < 0 || static_cast<uint32_t>(p) > area - 4) [[unlikely]]          \
+            RAISE("Progs attempted to write to an out of bounds edict\n");      \
         if (Remainder(record_bytes, static_cast<uint32_t>(p)) < 4) [[unlikely]] \
-            RAISE("Progs attempted to write to an engine edict field\n"); \
-        *reinterpret_cast<PR_Word*>(pool + p) = *OPA; \
-        NEXT(); \
+            RAISE("Progs attempted to write to an engine edict field\n");       \
+        *reinterpret_cast<PR_Word*>(pool + p) = *OPA;                           \
+        NEXT();                                                                 \
     }
     CASE(STOREP_F) STOREP_BODY()
     CASE(STOREP_S) STOREP_BODY()
@@ -769,7 +769,7 @@ decode:
     do {                                                    \
         state.frame--;                                      \
         state.function = state.frame->caller;               \
-        if (state.frame == entry_frame) [[unlikely]] {      \
+        if (state.frame == loop.entry_frame) [[unlikely]] { \
             LEAVE_INVOCATION();                             \
             return;                                         \
         }                                                   \
@@ -826,10 +826,10 @@ decode:
     /* OP_NOT_ENT, OP_NOT_FNC  a c
     ** c := word a is 0 (the world, or no function)
     */
-#define NOT_ZERO_BODY() \
-    { \
+#define NOT_ZERO_BODY()     \
+    {                       \
         SET_TRUTH(IA == 0); \
-        NEXT(); \
+        NEXT();             \
     }
     CASE(NOT_ENT) NOT_ZERO_BODY()
     CASE(NOT_FNC) NOT_ZERO_BODY()
@@ -867,16 +867,16 @@ decode:
     ** table is refused with a message of its own; function 0 is "NULL
     ** function".
     */
-#define CALL_BODY()                                                                                   \
-    {                                                                                                 \
-        FunctionRecord* caller = state.function->record;                                              \
-        caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +   \
-                                                     static_cast<uint32_t>(profile_left - left));     \
-        profile_left = left;                                                                          \
-        int32_t fn = IA;                                                                              \
-        if (static_cast<uint32_t>(fn) >= function_count) [[unlikely]] goto call_bad_number;           \
-        callee = calls + fn;                                                                          \
-        CALL_KIND_JUMP(callee->kind);                                                                 \
+#define CALL_BODY()                                                                                    \
+    {                                                                                                  \
+        FunctionRecord* caller = state.function->record;                                               \
+        caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +    \
+                                                     static_cast<uint32_t>(loop.profile_left - left)); \
+        loop.profile_left = left;                                                                      \
+        int32_t fn = IA;                                                                               \
+        if (static_cast<uint32_t>(fn) >= loop.function_count) [[unlikely]] goto call_bad_number;       \
+        callee = calls + fn;                                                                           \
+        CALL_KIND_JUMP(callee->kind);                                                                  \
     }
     CASE(CALL0) CALL_BODY()
     CASE(CALL1) CALL_BODY()
@@ -965,12 +965,12 @@ call_builtin: {
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
     // Only builtins switch tracing; the count run so far stays.
-    if (trace_enabled != loop_trace) [[unlikely]] {
-        loop_trace = trace_enabled;
+    if (trace_enabled != loop.trace) [[unlikely]] {
+        loop.trace = trace_enabled;
         int32_t next_limit = SlowPathLimit();
-        left += next_limit - loop_limit;
-        profile_left = left;
-        loop_limit = next_limit;
+        left += next_limit - loop.limit;
+        loop.profile_left = left;
+        loop.limit = next_limit;
     }
     NEXT();
 }
@@ -990,10 +990,10 @@ call_general: {
 #define ENTER_SMALL(n)                                                                  \
     {                                                                                   \
         *state.frame++ = {st, state.function};                                          \
-        if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");          \
+        if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");           \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
-            locals_end) [[unlikely]]                                                    \
+            loop.locals_end) [[unlikely]]                                               \
             RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
         PR_Word* o = callee->frame;                                                     \
         memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
