@@ -8,6 +8,7 @@
 // overwrite a checked table). Each section is tested against the file's
 // size just before it is first read.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,25 +17,14 @@
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
+// The file's records are little-endian and the loader and the engine read
+// them in place; a host of the other byte order would need every record
+// converted, so it does not build.
+static_assert(std::endian::native == std::endian::little, "program files are read in place: little-endian hosts only");
+
 ProgramImage progs;
 
 namespace {
-
-// Little-endian to host order; the identity on this host.
-inline int32_t LittleLong(int32_t v) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
-#else
-    return v;
-#endif
-}
-inline uint16_t LittleShort(uint16_t v) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap16(v);
-#else
-    return v;
-#endif
-}
 
 struct Span {
     int64_t begin, end;  // byte range in the buffer
@@ -60,17 +50,14 @@ bool Overlaps(Span x, Span y) { return x.begin < y.end && y.begin < x.end && x.b
 // True when [ref] names a text of the file's string region.
 bool InStringRegion(int32_t ref) { return static_cast<uint32_t>(ref) < progs.string_region_size; }
 
-// Converts the field definitions and refuses a saved one; returns their bytes.
-Span ConvertAndCheckFieldDefs() {
+// Checks the field definitions' section and refuses a saved definition;
+// returns the section's bytes.
+Span CheckFieldDefs() {
     const ProgsHeader& h = *progs.header;
     Span span = CheckSection(SECTION_FIELDDEFS);
     progs.pr_fielddefs = reinterpret_cast<Definition*>(progs.buffer + h.fielddefs_offset);
     for (int32_t i = 0; i < h.fielddef_count; i++) {
-        Definition& d = progs.pr_fielddefs[i];
-        d.type = LittleShort(d.type);
-        d.offset = LittleShort(d.offset);
-        d.name = LittleLong(d.name);
-        if (d.type & DEF_SAVEGLOBAL) FatalError("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
+        if (progs.pr_fielddefs[i].type & DEF_SAVEGLOBAL) FatalError("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
     }
     return span;
 }
@@ -180,9 +167,6 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     ProgsHeader& h = *progs.header;
 
     // The header words lie in the buffer even for a short file: the slack behind it is zero.
-    int32_t* words = reinterpret_cast<int32_t*>(buffer);  // malloc's alignment serves
-    for (int i = 0; i < PROGS_HEADER_WORDS; i++) words[i] = LittleLong(words[i]);
-
     if (h.version != PROGS_VERSION)
         FatalError("progs.dat has wrong version number (%i should be %i)", h.version, PROGS_VERSION);
     if (h.vars_check != SYSTEM_VARS_CRC) FatalError("progs.dat system vars have been modified, progdefs is out of date");
@@ -190,18 +174,9 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
         FatalError("PR_LoadProgs: file is shorter than its header (%u bytes)", progs.file_size);
 
     // Each view is set once its section is known to lie in the file.
-    // On this little-endian host the table conversions leave every byte as
-    // it is; the field definitions are still visited for the saved-global test.
-    Span fielddefs = ConvertAndCheckFieldDefs();
+    Span fielddefs = CheckFieldDefs();
     Span statements = CheckSection(SECTION_STATEMENTS);
     progs.statements = reinterpret_cast<Statement*>(buffer + h.statements_offset);
-    for (int32_t s = 0; s < h.statement_count; s++) {
-        Statement& st = progs.statements[s];
-        st.op = LittleShort(st.op);
-        st.a = LittleShort(st.a);
-        st.b = LittleShort(st.b);
-        st.c = LittleShort(st.c);
-    }
     int64_t reach = CheckStatements();
 
     // The engine's own checks.

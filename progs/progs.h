@@ -48,7 +48,7 @@ static_assert(sizeof(PR_CallDescriptor) == 32);
 struct ProgramImage {
     uint8_t* buffer;                 // the whole file, then LOAD_SLACK_BYTES zero bytes
     uint32_t file_size;              // bytes of the file itself
-    ProgsHeader* header;             // the header, in host order after loading
+    ProgsHeader* header;             // the header, read in place
     Statement* statements;           // statement table
     Definition* pr_globaldefs;       // global definitions
     Definition* pr_fielddefs;        // field definitions
