@@ -7,7 +7,7 @@
 #include "progs/progs.h"
 
 typedef void (*PF_Builtin)();
-constexpr int32_t builtin_count = 44;
+constexpr int32_t builtin_count = PR_BUILTIN_COUNT;
 extern const PF_Builtin builtin_table[builtin_count];
 
 constexpr int JOIN_TEXT_SIZE = 256;

@@ -2,10 +2,9 @@
 // loader derives from each function record in the pass that checks it.
 #pragma once
 
-#include "builtins/builtins.h"
 #include "progs/progs.h"
 
-static_assert(builtin_count <= 65536, "a builtin number fits the descriptor's 16 bits");
+static_assert(PR_BUILTIN_COUNT <= 65536, "a builtin number fits the descriptor's 16 bits");
 
 // The descriptor table with room for [count] functions, kept from one load
 // to the next and grown as needed.
@@ -17,7 +16,7 @@ inline void PR_DescribeNotCompiled(PR_CallDescriptor& d, int32_t i, FunctionReco
     d.record = &f;
     if (i == 0) {
         d.kind = CALL_NO_FUNCTION;
-    } else if (f.entry_statement <= -builtin_count) {
+    } else if (f.entry_statement <= -PR_BUILTIN_COUNT) {
         d.kind = CALL_BAD_BUILTIN;
     } else {
         d.kind = CALL_BUILTIN;
