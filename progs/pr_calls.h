@@ -1,5 +1,5 @@
 // progs/pr_calls.h: the call descriptors, one per function, which the
-// loader derives from each function record in the pass that checks it.
+// loader derives from each function record once every check has passed.
 #pragma once
 
 #include "progs/progs.h"
