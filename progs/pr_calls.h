@@ -6,10 +6,6 @@
 
 static_assert(PR_BUILTIN_COUNT <= 65536, "a builtin number fits the descriptor's 16 bits");
 
-// The descriptor table with room for [count] functions, kept from one load
-// to the next and grown as needed.
-PR_CallDescriptor* PR_CallDescriptorTable(uint32_t count);
-
 // Describes function [i], the null function or a builtin, by its record [f].
 inline void PR_DescribeNotCompiled(PR_CallDescriptor& d, int32_t i, FunctionRecord& f) {
     d = PR_CallDescriptor{};

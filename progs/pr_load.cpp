@@ -223,11 +223,14 @@ void CheckOverlaps(const Tables& t, int64_t reach) {
 }
 
 // The last step, once every check has passed: the facts the engine keeps
-// beside the file's own tables, a call descriptor for each function and
-// whether running past the last statement needs a guard.
+// in the image beside the file's own tables, a call descriptor for each
+// function (the image owns the table) and whether running past the last
+// statement needs a guard.
 void DeriveEngineFacts() {
     const ProgsHeader& h = *progs.header;
-    PR_CallDescriptor* calls = PR_CallDescriptorTable(static_cast<uint32_t>(h.function_count));  // not negative: checked
+    PR_CallDescriptor* calls =  // the count is not negative: checked; one byte more, so never malloc(0)
+        static_cast<PR_CallDescriptor*>(malloc(static_cast<size_t>(h.function_count) * sizeof(PR_CallDescriptor) + 1));
+    if (!calls) FatalError("PR_LoadProgs: out of memory for %d functions", h.function_count);
     for (int32_t i = 0; i < h.function_count; i++) {
         FunctionRecord& f = progs.functions[i];
         if (f.entry_statement < 0 || i == 0) {
@@ -290,5 +293,6 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
 
 void PR_ResetProgram() {
     free(progs.buffer);
+    free(progs.calls);
     memset(&progs, 0, sizeof progs);
 }

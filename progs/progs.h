@@ -59,7 +59,7 @@ struct ProgramImage {
     int32_t edict_area_bytes;        // bytes of the whole entity pool
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
-    const PR_CallDescriptor* calls;  // per function: its call descriptor
+    PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image
 };
 extern ProgramImage progs;
 
@@ -71,8 +71,8 @@ void PR_LoadProgs(const char* path);
 // keeps the buffer. Returns only on success.
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size);
 
-// Frees the live program's buffer and empties the image: the state of
-// process start (fuzz and test builds, between two programs).
+// Frees the live program's buffer and call descriptors and empties the
+// image: the state of process start (fuzz and test builds, between two programs).
 void PR_ResetProgram();
 
 // Lookups over the loaded tables; null when nothing matches.
