@@ -205,6 +205,25 @@ inline uint32_t FieldAt(int32_t e, int32_t f) {
 // is printed.
 inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
+// The loop's one down-counter [left] does three jobs, and at the start of
+// every statement of an invocation these hold:
+//   statements started so far    = loop.limit - left         (the runaway limit)
+//   statements not yet charged   = loop.profile_left - left  (the profile, at the next CALL)
+//   the slow path (the runaway test, the trace line) runs once left goes
+//   below 0: after loop.limit statements, that is at once while tracing
+//   (limit 0) and otherwise when the runaway limit is passed.
+// Switching tracing changes the limit. Re-basing moves left, the profile
+// mark and the limit by the same amount, so the first two stay as they were
+// and the third holds for the new limit; a change to one job must keep all three.
+inline void RebaseCounter(int32_t& left) {
+    const int32_t next_limit = SlowPathLimit();
+    const int32_t shift = next_limit - loop.limit;
+    left += shift;
+    loop.profile_left += shift;
+    loop.limit = next_limit;
+    loop.trace = trace_enabled;
+}
+
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
 // Its SLP vectoriser packs pairs of the call state into vector registers,
@@ -964,14 +983,8 @@ call_builtin: {
     last_call = nullptr;
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
-    // Only builtins switch tracing; the count run so far stays.
-    if (trace_enabled != loop.trace) [[unlikely]] {
-        loop.trace = trace_enabled;
-        int32_t next_limit = SlowPathLimit();
-        left += next_limit - loop.limit;
-        loop.profile_left = left;
-        loop.limit = next_limit;
-    }
+    // Only builtins switch tracing.
+    if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left);
     NEXT();
 }
 call_general: {
