@@ -8,7 +8,9 @@
 #include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_check.h"
 #include "host/host.h"
+#include "host/host_assert.h"
 #include "progs/pr_strings.h"
 
 FunctionRecord* current_function;
@@ -311,11 +313,27 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
-// Starts statement st: the end guard, then the count whose limit test also
-// covers tracing (the slow path sorts the two out), then the op.
+// Builds without NDEBUG re-check each statement before it starts against
+// what the loader checked once (exec/pr_check.h): a statement the loader
+// should have refused stops the run there, before any operand is read.
+#ifndef NDEBUG
+#define CHECK_STATEMENT()                                          \
+    do {                                                           \
+        const char* fault = PR_StatementFault(STATEMENT_INDEX());  \
+        PR_ASSERT(!fault, fault);                                  \
+    } while (0)
+#else
+#define CHECK_STATEMENT() \
+    do {                  \
+    } while (0)
+#endif
+// Starts statement st: the end guard, the debug builds' check, then the
+// count whose limit test also covers tracing (the slow path sorts the two
+// out), then the op.
 #define BEGIN_STATEMENT()                                                        \
     do {                                                                         \
         if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
+        CHECK_STATEMENT();                                                       \
         if (--left < 0) [[unlikely]] goto slow_statement;                        \
         DECODE();                                                                \
     } while (0)
@@ -1062,6 +1080,7 @@ ran_past_end:
 #undef SET_TRUTH
 #undef STATEMENT_INDEX
 #undef RAISE
+#undef CHECK_STATEMENT
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
