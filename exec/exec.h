@@ -77,5 +77,17 @@ const char* PR_GlobalNameText(int32_t index);
 // Prints the functions charged the most statements and clears the counts.
 void PR_ProfileReport();
 
+// Hooks of the tools that watch a run (progstool debug, run --lines, run
+// --coverage); all null in progsvm. While `statement` is set the loop takes
+// its slow path for every statement, as it does while tracing, so a run
+// without hooks pays nothing per statement for them.
+struct PR_Hooks {
+    void (*statement)(int32_t s);                 // before statement s runs; the call state is stored
+    void (*trace_place)(const Statement* st);     // adds to a trace line before its newline
+    void (*call_stack)();                         // prints the stack trace in place of the plain one
+    void (*runtime_error)(const char* message);   // after a run-time error's report, before the fatal exit
+};
+extern PR_Hooks pr_hooks;
+
 // Returns the execution state to that of process start (fuzz and test builds).
 void PR_ResetExecution();

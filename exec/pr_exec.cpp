@@ -165,9 +165,9 @@ inline __attribute__((always_inline)) int32_t LeaveFunction(CallState& state, PR
 }
 
 // The loop's limit on the statements it starts before it takes the slow
-// path: the runaway limit, or 0 while tracing is on so that every statement
-// is printed.
-inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
+// path: the runaway limit, or 0 while tracing is on or a tool's statement
+// hook is set, so that every statement is printed or shown to the hook.
+inline int32_t SlowPathLimit() { return trace_enabled || pr_hooks.statement ? 0 : RUNAWAY_LIMIT; }
 
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
@@ -264,6 +264,10 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 
 slow_statement:
     if (limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (pr_hooks.statement) {
+        StoreCallState(state);
+        pr_hooks.statement(STATEMENT_INDEX());
+    }
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
     DECODE();
@@ -882,6 +886,7 @@ void PR_RuntimeError(const char* format, ...) {
         PR_TraceStatement(progs.statements + current_statement);
     PR_PrintCallStack();
     printf("%s\n", message);
+    if (pr_hooks.runtime_error) pr_hooks.runtime_error(message);
     call_depth = 0;
     FatalError("Program error");
 }
@@ -898,6 +903,7 @@ void PrintFunction(const FunctionRecord* f) {
 
 // Prints the running function and then the function of every saved frame, newest first.
 void PR_PrintCallStack() {
+    if (pr_hooks.call_stack) return pr_hooks.call_stack();
     if (call_depth == 0) {
         printf("<NO STACK>\n");
         return;
