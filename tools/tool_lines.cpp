@@ -77,6 +77,12 @@ std::string TOOL_FloatText(uint32_t bits) {
     if (std::isnan(f)) return "nan";
     if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
     char text[48];
+    // Whole numbers of ordinary size are written out in full, never as 1e+01.
+    if (f == std::floor(f) && std::fabs(f) < 1e9f) {
+        snprintf(text, sizeof text, "%.0f", static_cast<double>(f));
+        if (strcmp(text, "-0") == 0 && !std::signbit(f)) return "0";
+        return text;
+    }
     for (int digits = 1; digits <= 9; digits++) {
         snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
         float back = strtof(text, nullptr);
