@@ -9,9 +9,11 @@
 .field string classname
 .field string name
 .field float health
+.field vector origin
 
 .global entity world
 .global float healed
+.global vector home = '0 0 64'
 
 ; new_monster(who, hp): a monster with that name and health
 .function new_monster(string who, float hp)
@@ -25,6 +27,8 @@
     STOREP_S who, p
     ADDRESS  m, health, p
     STOREP_F hp, p
+    ADDRESS  m, origin, p
+    STOREP_V home, p
     RETURN   m
 .end
 
