@@ -124,7 +124,14 @@ def main():
 
         if d["tool"] == ["run", "--lines"]:
             plain = run([args.progsvm, program] + d["args"], work, stdin_path)
-            stripped = re.sub(r" ?\[[^\[\]\n]*:\d+\]$", "", got, flags=re.M)
+            # Stack trace lines ("FILE : NAME") gain " [FILE:LINE]", trace lines
+            # (which end in a blank) "[FILE:LINE]".
+            def strip(line):
+                if re.match(r"^ *\S+ : ", line):
+                    return re.sub(r" \[[^\[\]]*:\d+\]$", "", line)
+                return re.sub(r"\[[^\[\]]*:\d+\]$", "", line)
+            stripped = "".join(strip(line[:-1]) + "\n" if line.endswith("\n") else strip(line)
+                               for line in got.splitlines(True))
             if stripped != show(plain.stdout):
                 failures.append("run --lines without its FILE:LINE parts differs from progsvm:\n" +
                                 diff(show(plain.stdout), stripped, "progsvm"))

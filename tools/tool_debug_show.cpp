@@ -101,8 +101,10 @@ int SelectedFrame() {
 }
 
 // The global definition called [name]: a local of [f] first, then one
-// outside every function's frame, then any.
-const Definition* FindGlobal(const std::string& name, const FunctionRecord* f) {
+// outside every function's frame. With no frame selected ([f] null) a local
+// of any function will do; with one, the locals of other functions are not
+// in reach, and [elsewhere] names a function that has one.
+const Definition* FindGlobal(const std::string& name, const FunctionRecord* f, std::string* elsewhere = nullptr) {
     const Definition* outside = nullptr;
     const Definition* any = nullptr;
     for (int32_t i = 0; i < progs.header->globaldef_count; i++) {
@@ -112,7 +114,14 @@ const Definition* FindGlobal(const std::string& name, const FunctionRecord* f) {
         if (!outside && !InAnyFrame(d.offset)) outside = &d;
         if (!any) any = &d;
     }
-    return outside ? outside : any;
+    if (outside || !f) return outside ? outside : any;
+    if (any && elsewhere)
+        for (int32_t i = 1; i < progs.header->function_count; i++)
+            if (InFrame(&progs.functions[i], any->offset)) {
+                *elsewhere = Text(progs.functions[i].name);
+                break;
+            }
+    return nullptr;
 }
 
 // The system words by name, for programs whose definitions leave them out.
@@ -259,7 +268,8 @@ DBG_Place DBG_Resolve(const std::string& raw) {
         place.ok = true;
         return place;
     }
-    const Definition* d = FindGlobal(text, SelectedFunction());
+    std::string elsewhere;
+    const Definition* d = FindGlobal(text, SelectedFunction(), &elsewhere);
     if (d) {
         place.at = d->offset;
         place.type = d->type & DEF_TYPE_MASK;
@@ -279,6 +289,8 @@ DBG_Place DBG_Resolve(const std::string& raw) {
         return place;
     }
     place.error = "no global or local called '" + text + "'";
+    if (!elsewhere.empty())
+        place.error = "'" + text + "' is a local of " + elsewhere + ", not of " + Text(SelectedFunction()->name);
     return place;
 }
 

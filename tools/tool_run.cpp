@@ -11,7 +11,8 @@
 namespace {
 
 void Usage() {
-    printf("usage: progstool run [--profile] [--lines] [--coverage=FILE] PROGRAM [ARGS...]\n\n"
+    printf("usage: progstool run [--profile] PROGRAM [ARGS...]\n"
+           "       progstool run [--profile] [--lines] [--coverage=FILE] PROGRAM [ARGS...]\n\n"
            "Runs PROGRAM as progsvm does: the ARGS, each followed by one blank, form\n"
            "the argument text, and the start function runs to its end. With --profile\n"
            "the functions charged the most statements are listed after it returns,\n"
