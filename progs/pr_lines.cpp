@@ -189,6 +189,13 @@ bool PR_LoadLines(const char* program_path) {
     return true;
 }
 
+void PR_UseLines(const std::vector<int32_t>& lines) {
+    PR_ResetLines();
+    MapStatementsToFunctions();
+    if (progs.header && lines.size() == static_cast<size_t>(std::max(progs.header->statement_count, 0)))
+        pr_lines.line = lines;
+}
+
 void PR_ResetLines() {
     pr_lines.line.clear();
     pr_lines.function_of.clear();

@@ -61,6 +61,11 @@ bool PR_WriteLines(const std::string& path, const LineCounts& counts, const std:
 // on standard error. Returns true when lines are in use.
 bool PR_LoadLines(const char* program_path);
 
+// Sets up pr_lines for the loaded program with [lines] (one per statement,
+// as PR_ParseLines gives them; empty for none) and the statement to
+// function map.
+void PR_UseLines(const std::vector<int32_t>& lines);
+
 // Forgets the table and the map.
 void PR_ResetLines();
 
