@@ -1,4 +1,6 @@
-# Top-level entry points; CMake does the building.
+# Top-level entry points; CMake does the building. Every target that builds
+# first runs .ci/install-deps with the packages it needs: as root the missing
+# ones are installed with apt-get, otherwise it stops with the line to run.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -6,28 +8,46 @@ FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 41
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
+DEPS = bash .ci/install-deps
 
-.PHONY: all build test demo asan test-asan fuzz-build fuzz bench clean
+.PHONY: all build test demo asan test-asan fuzz-build fuzz bench install package clean
 
 all: build
 
-$(BUILD)/Makefile:
-	@command -v cmake >/dev/null || { echo "missing: cmake (apt-get install cmake)"; exit 1; }
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: $(BUILD)/Makefile
+# The build folder is configured without the tests the first time `make` or
+# `make demo` makes it, so neither needs GoogleTest; `make test` switches the
+# tests on in the same folder (and they stay on there).
+build:
+	@$(DEPS) build
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROGSVM_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test:
+	@$(DEPS) test
+	@grep -qx 'PROGSVM_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROGSVM_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
 	@sh examples/demo.sh $(BUILD)
 
-$(ASAN_BUILD)/Makefile:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROGSVM_SANITIZE=ON
+# Installs the two programs, their manual pages, the docs and the examples
+# under PREFIX (staged under DESTDIR when it is given).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-asan: $(ASAN_BUILD)/Makefile
+# A Debian package of the same files under /usr, its dependencies computed
+# from the binaries; .ci/check-package then checks its file list.
+package: build
+	@$(DEPS) package
+	cd $(BUILD) && cpack -G DEB
+	bash .ci/check-package $(BUILD)
+
+asan:
+	@$(DEPS) test
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROGSVM_SANITIZE=ON -DPROGSVM_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # A sanitizer report ends the process with status 86, never with the 1 of
@@ -40,15 +60,13 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=print_stac
 test-asan: asan
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets need clang; `make fuzz` seeds their corpora from the
-# test cases (assembled with the regular build's progstool) and runs each
-# target for FUZZ_SECONDS seconds. Findings land in $(FUZZ_BUILD)/findings/;
+# The libFuzzer targets need clang and its fuzzer runtime; `make fuzz`
+# seeds their corpora from the test cases (assembled with the regular
+# build's progstool) and runs each target for FUZZ_SECONDS seconds. Findings land in $(FUZZ_BUILD)/findings/;
 # docs/robustness.md says how to replay one.
-$(FUZZ_BUILD)/Makefile:
-	@command -v clang++ >/dev/null || { echo "missing: clang++ (apt-get install clang libclang-rt-14-dev)"; exit 1; }
-	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-fuzz-build: $(FUZZ_BUILD)/Makefile
+fuzz-build:
+	@$(DEPS) fuzz
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: build fuzz-build

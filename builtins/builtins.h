@@ -42,7 +42,7 @@ const char* PF_ParmText(int i);
 // 32-bit range saturate and a NaN counts as 0.
 int32_t PF_ParmTruncated(int i);
 
-// 5.2 output, conversion and control
+// output, conversion and control
 void PF_Unimplemented();
 void PF_Break();
 void PF_Print();
@@ -50,7 +50,7 @@ void PF_FloatToText();
 void PF_VectorToText();
 void PF_TraceOn();
 void PF_TraceOff();
-// 5.3 math
+// math
 void PF_Random();
 void PF_Round();
 void PF_Floor();
@@ -64,7 +64,7 @@ void PF_Min();
 void PF_Max();
 void PF_Bound();
 void PF_Pow();
-// 5.4 strings
+// strings
 void PF_HeapString();
 void PF_FreeString();
 void PF_StrLen();
@@ -72,7 +72,7 @@ void PF_StrCat();
 void PF_Substring();
 void PF_TextToFloat();
 void PF_TextToVector();
-// 5.5 files, input, system
+// files, input, system
 void PF_ReadWord();
 void PF_GetEnv();
 void PF_System();
@@ -80,7 +80,7 @@ void PF_FileOpen();
 void PF_FileClose();
 void PF_FileReadLine();
 void PF_FileWrite();
-// 5.6 entities and errors
+// entities and errors
 void PF_Error();
 void PF_EntityError();
 void PF_Spawn();

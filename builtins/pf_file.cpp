@@ -12,6 +12,7 @@
 
 #include "builtins/builtins.h"
 #include "exec/exec.h"
+#include "host/host.h"
 #include "progs/pr_strings.h"
 
 static_assert(INPUT_WORD_SIZE == 1024, "PF_ReadWord's scanf width is INPUT_WORD_SIZE - 1");
@@ -24,14 +25,13 @@ constexpr int LINE_TEXT_CHARS = TEMP_TEXT_SIZE - 1;
 static std::unordered_map<int, unsigned char> held_bytes;
 
 // PF_ReadWord (30): the next white-space delimited word of standard input,
-// in input_word_buffer. At the end of input the buffer keeps the previous
-// word. A longer word than the buffer holds comes in pieces, one per call.
-// Standard output is flushed first so that a prompt shows.
+// in input_word_buffer. When no word comes (the end of input, or a read
+// error) the buffer holds the empty text, so a program that reads until the
+// empty word stops. A longer word than the buffer holds comes in pieces, one
+// per call. Standard output is flushed first so that a prompt shows.
 void PF_ReadWord() {
     fflush(stdout);
-    if (scanf("%1023s", input_word_buffer) != 1) {
-        // end of input: the previous word stays
-    }
+    if (scanf("%1023s", input_word_buffer) != 1) input_word_buffer[0] = '\0';
     PF_Return()->i = REF_INPUT_WORD;
 }
 
@@ -128,15 +128,19 @@ void PF_FileReadLine() {
 }
 
 // PF_FileWrite (43): writes the joined texts of parameters 1 on to the
-// descriptor of parameter 0 with one write, no newline added. Standard
-// output is flushed before a write to descriptor 1 or 2 so that the texts
-// keep their order with what the program printed.
+// descriptor of parameter 0 with one write, no newline added; failures are
+// not reported, except on descriptor 1: standard output that cannot be
+// written ends the process as it does for printed text. Standard output is
+// flushed before a write to descriptor 1 or 2 so that the texts keep their
+// order with what the program printed.
 void PF_FileWrite() {
     int32_t fd = PF_ParmTruncated(0);
     const char* text = PF_JoinArgsWhole(1, "PF_FileWrite: the text to write exceeds %d characters");
     size_t length = strlen(text);
     if (fd == 1 || fd == 2) fflush(stdout);
-    if (length > 0 && write(fd, text, length) < 0) {
+    if (fd == 1) {
+        HOST_WriteOutput(text, length);
+    } else if (length > 0 && write(fd, text, length) < 0) {
         // failures are not reported
     }
 }

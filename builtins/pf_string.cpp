@@ -74,27 +74,13 @@ void PF_Substring() {
     PF_Return()->i = REF_TEMP_TEXT;
 }
 
-// The decimal number at the start of [text]: white space skipped, an optional
-// sign, digits with an optional point and fraction, an optional exponent;
-// 0 when the text does not begin with one. The library's atof reads more
-// than that (hexadecimal numbers, the words for infinity and not-a-number),
-// so it is only given texts whose number is decimal: a hexadecimal number
-// reads as its leading 0, and "inf" or "nan" begin no number at all.
-static double DecimalNumber(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
-    const char* digits = *p == '+' || *p == '-' ? p + 1 : p;
-    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!is_digit(digits[0]) && !(digits[0] == '.' && is_digit(digits[1]))) return 0.0;
-    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return *p == '-' ? -0.0 : 0.0;
-    return atof(p);
-}
-
-// PF_TextToFloat (38): the leading decimal number of the text, 0 if none.
-// A text of one to seven decimal digits and nothing else, the common case,
-// is converted here: a whole number below 10^7, which a float holds exactly,
-// so the value is the one atof gives. Signs, blanks, points, exponents and
-// anything after the digits are left to DecimalNumber.
+// PF_TextToFloat (38): the number at the start of the text as the C
+// library's atof reads it, the way entity texts read their floats: white
+// space skipped, decimal and hexadecimal numbers, the words for infinity and
+// not-a-number; 0 when the text begins with no number. A text of one to
+// seven decimal digits and nothing else, the common case, is converted
+// here: a whole number below 10^7, which a float holds exactly, so the
+// value is the one atof gives.
 void PF_TextToFloat() {
     const char* text = PF_ParmText(0);
     int32_t value = 0;
@@ -104,18 +90,18 @@ void PF_TextToFloat() {
         PF_Return()->f = static_cast<float>(value);
         return;
     }
-    PF_Return()->f = static_cast<float>(DecimalNumber(text));
+    PF_Return()->f = static_cast<float>(atof(text));
 }
 
-// PF_TextToVector (39): three decimal numbers separated by blanks; blanks and
-// single quotes before each are skipped, and components past the text's end
-// are 0.
+// PF_TextToVector (39): three numbers separated by blanks, each read by
+// atof as PF_TextToFloat reads one; blanks and single quotes before each are
+// skipped, and components past the text's end are 0.
 void PF_TextToVector() {
     const char* p = PF_ParmText(0);
     PR_Word* r = PF_Return();
     for (int i = 0; i < 3; i++) {
         while (*p == ' ' || *p == '\'') p++;
-        r[i].f = static_cast<float>(DecimalNumber(p));
+        r[i].f = static_cast<float>(atof(p));
         while (*p && *p != ' ') p++;
     }
 }

@@ -30,6 +30,7 @@ run hello
 run greet Ada Lovelace
 run fib
 run entities
+run countdown lift off
 
 printf '$ progstool dis hello.dat    (the start of it; docs/asm.md explains the form)\n'
 (cd "$WORK" && "$ASM" dis hello.dat) | sed -n '1,24p'

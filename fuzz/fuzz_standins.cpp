@@ -16,8 +16,11 @@ static const char* ParmText(int i) {
     return text;
 }
 
-// PF_ReadWord (30): behaves as at the end of input: the previous word stays.
-void PF_ReadWord() { PF_Return()->i = REF_INPUT_WORD; }
+// PF_ReadWord (30): behaves as at the end of input: the empty text.
+void PF_ReadWord() {
+    input_word_buffer[0] = '\0';
+    PF_Return()->i = REF_INPUT_WORD;
+}
 
 // PF_GetEnv (31): joins the name and finds no variable.
 void PF_GetEnv() {

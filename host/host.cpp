@@ -1,7 +1,12 @@
-// host/host.cpp: the host services every subsystem leans on: the fatal exit,
-// whole-file reading, the argument text and the start-up sequence.
+// host/host.cpp: the host services every subsystem leans on: the process
+// start with its checked standard output, the fatal exit, whole-file
+// reading, the argument text and the start-up sequence.
 #include "host/host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +72,77 @@ uint8_t* LoadWholeFile(const char* path) {
     return buffer;
 }
 
+// Gives standard output its one large buffer.
 void HOST_InitOutput() {
     static char output_buffer[1 << 16];
     setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+}
+
+namespace {
+
+const char* process_name = "progsvm";  // the word the line of HOST_OutputFailed begins with
+bool output_closed_at_start;           // descriptor 1 was closed when the process started
+
+// The writer of the standard output stream that HOST_StartProcess sets up:
+// every flush of the stream comes here, so its failure is seen at once.
+ssize_t WriteStreamBytes(void*, const char* data, size_t size) {
+    HOST_WriteOutput(data, size);
+    return static_cast<ssize_t>(size);
+}
+
+// Registered with atexit: the buffered output is written while the process
+// can still report a failure, whichever way it ends.
+void FlushOutputAtExit() { fflush(stdout); }
+
+}  // namespace
+
+// Prints "NAME: standard output: CAUSE" on standard error, the cause the
+// text of [error], and ends the process with status 1 at once: nothing is
+// flushed again.
+void HOST_OutputFailed(int error) {
+    fprintf(stderr, "%s: standard output: %s\n", process_name, strerror(error));
+    _exit(1);
+}
+
+// Writes all [size] bytes of [data] to descriptor 1, again after a partial
+// write or an interruption. A write that fails, or any write at all when
+// descriptor 1 was closed at start-up, ends the process through
+// HOST_OutputFailed.
+void HOST_WriteOutput(const char* data, size_t size) {
+    if (output_closed_at_start && size > 0) HOST_OutputFailed(EBADF);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(1, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) HOST_OutputFailed(n < 0 ? errno : EIO);
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Opens /dev/null on each closed standard descriptor, so that no file the
+// program opens can take one; a closed descriptor 1 is remembered, so that
+// output sent there fails. Then standard output becomes a stream with one
+// large buffer that writes through HOST_WriteOutput, and is flushed at exit
+// before the process ends.
+void HOST_StartProcess(const char* name) {
+    process_name = name;
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) output_closed_at_start = true;
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
+            fprintf(stderr, "%s: cannot open /dev/null on closed descriptor %d\n", name, fd);
+            _exit(1);
+        }
+    }
+    cookie_io_functions_t writer = {nullptr, WriteStreamBytes, nullptr, nullptr};
+    FILE* stream = fopencookie(nullptr, "w", writer);
+    if (!stream) {
+        fprintf(stderr, "%s: cannot set up standard output: %s\n", name, strerror(errno));
+        _exit(1);
+    }
+    stdout = stream;
+    HOST_InitOutput();
+    atexit(FlushOutputAtExit);
 }
 
 // Joins the free arguments, each followed by one blank. Arguments that do

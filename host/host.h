@@ -2,6 +2,7 @@
 // the one buffered standard output and the fatal exit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ARGUMENT_TEXT_SIZE = 1024;
@@ -21,6 +22,22 @@ uint8_t* LoadWholeFile(const char* path);
 
 // Gives standard output one large buffer; call before any output.
 void HOST_InitOutput();
+
+// The first call of both binaries, before anything else; [name] ("progsvm",
+// "progstool") begins the line of a failed output. Opens /dev/null on each
+// closed standard descriptor and sets up standard output so that a write or
+// flush that fails, at any time and at exit, ends the process with status 1
+// and one line on standard error naming the cause. Output sent to a
+// descriptor 1 that was closed at start-up fails likewise.
+void HOST_StartProcess(const char* name);
+
+// Writes [size] bytes of [data] to descriptor 1 in full; a failure ends the
+// process as HOST_StartProcess describes.
+void HOST_WriteOutput(const char* data, size_t size);
+
+// Prints "NAME: standard output: CAUSE" ([error]'s text) on standard error
+// and ends the process with status 1.
+[[noreturn]] void HOST_OutputFailed(int error);
 
 // Fills argument_text from [count] free arguments [words], each followed by
 // one blank; refuses arguments that do not fit.

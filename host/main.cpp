@@ -4,7 +4,7 @@
 #include "host/host.h"
 
 int main(int argc, char** argv) {
-    HOST_InitOutput();
+    HOST_StartProcess("progsvm");
     const char* path = argc >= 2 ? argv[1] : "progs.dat";
     int count = argc > 2 ? argc - 2 : 0;
     int32_t start = HOST_StartProgram(path, count, count ? argv + 2 : nullptr);

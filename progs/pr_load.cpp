@@ -1,12 +1,12 @@
 // progs/pr_load.cpp: PR_LoadProgs, which turns a program file into the live
 // ProgramImage and refuses a file the engine could not run safely.
 //
-// The checks run in a fixed order: first those whose messages every
-// interpreter of this format prints (version, layout, saved field
-// definitions, statements), then this loader's own checks of what the
-// engine trusts (sections inside the file, function records, definitions,
-// a global store that cannot overwrite a checked table). Each section is
-// tested against the file's size just before it is first read.
+// The checks run in a fixed order: first the refusals whose messages and
+// order are fixed (version, layout, saved field definitions, statements),
+// then this loader's own checks of what the engine trusts (sections inside
+// the file, function records, definitions, a global store that cannot
+// overwrite a checked table). Each section is tested against the file's
+// size just before it is first read.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -16,7 +16,13 @@ Directives, one per line, in the comment lines at the top of the case:
                           FILE beside the case is copied into the folder
   ; tool: run --profile   run `progstool run --profile progs.dat ARGS`
 
-With --update the expected output file is (re)written from the run.
+With --update the expected output file is (re)written from the run, and
+the exit directive is set to the run's status: an existing one gets the new
+number, a missing one is added behind the leading comment lines when the
+status is not 0.
+
+--progsvm and --progstool default to build/progsvm and build/progstool of
+the repository that holds this script.
 """
 import argparse
 import difflib
@@ -27,6 +33,7 @@ import sys
 import tempfile
 
 TIMEOUT = 60
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def read_directives(path):
@@ -69,14 +76,44 @@ def read_directives(path):
     return d
 
 
+def write_exit_directive(path, status):
+    """Sets the exit directive of the case at [path] to [status]: the first
+    one in the leading comment lines is rewritten; without one, a line is
+    added behind those comment lines unless [status] is 0."""
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
+        lines = f.readlines()
+    header_end = 0
+    for number, line in enumerate(lines):
+        text = line.strip()
+        if text and not text.startswith(";"):
+            break
+        if text.startswith(";"):
+            header_end = number + 1
+            key, sep, _ = text[1:].strip().partition(":")
+            if sep and key.strip() == "exit":
+                indent = line[: len(line) - len(line.lstrip())]
+                ending = "\r\n" if line.endswith("\r\n") else "\n"
+                new = f"{indent}; exit: {status}{ending}"
+                if new != line:
+                    lines[number] = new
+                    with open(path, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
+                        f.writelines(lines)
+                return
+    if status == 0:
+        return
+    lines.insert(header_end, f"; exit: {status}\n")
+    with open(path, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
+        f.writelines(lines)
+
+
 def show(data):
     return data.decode("utf-8", errors="backslashreplace")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--progsvm", required=True)
-    parser.add_argument("--progstool", required=True)
+    parser.add_argument("--progsvm", default=os.path.join(REPO, "build", "progsvm"))
+    parser.add_argument("--progstool", default=os.path.join(REPO, "build", "progstool"))
     parser.add_argument("--update", action="store_true", help="write NAME.expect from this run")
     parser.add_argument("case")
     opts = parser.parse_args()
@@ -119,7 +156,8 @@ def main():
     if opts.update:
         with open(expect_path, "wb") as f:
             f.write(run.stdout)
-        print(f"wrote {expect_path} (exit status {run.returncode})")
+        write_exit_directive(case, run.returncode)
+        print(f"wrote {expect_path} and the exit directive (exit status {run.returncode})")
         return 0
 
     try:

@@ -43,7 +43,7 @@ bool TOOL_WantsHelp(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    HOST_InitOutput();
+    HOST_StartProcess("progstool");
     if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
         Usage(stdout);
         return argc < 2 ? 2 : 0;

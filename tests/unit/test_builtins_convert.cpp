@@ -34,7 +34,8 @@ TEST_F(Builtins, TextToFloatIsTheLibraryValue) {
                                       "12345678", "99999999", "0001234",  "10000000", "-5",       "+5",
                                       "-0",       " 5",       "5 ",       "5x",       "5.",       "5.5",
                                       "5e3",      ".5",       "1e",       "",         "x",        "16777217",
-                                      "123456789012", "\t7",  "0x",       "1e400",    "-1e-50"};
+                                      "123456789012", "\t7",  "0x",       "1e400",    "-1e-50",
+                                      "0x10",     "0x1.8p1",  "inf",      "-Infinity", "nan",     "-nan"};
     for (int32_t i = 0; i < 10000000; i += 9973) texts.push_back(std::to_string(i));
     for (const std::string& text : texts) {
         CallRefs(PF_TextToFloat, {HeapText(text)});

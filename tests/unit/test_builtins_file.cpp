@@ -262,12 +262,12 @@ class StandardInput : public Files {
     }
 };
 
-TEST_F(StandardInput, WordsThenThePreviousWordAtTheEnd) {
+TEST_F(StandardInput, WordsThenTheEmptyTextAtTheEnd) {
     Feed("two words\n");
     EXPECT_EQ(Next(), "two");
     EXPECT_EQ(Next(), "words");
-    EXPECT_EQ(Next(), "words");
-    EXPECT_EQ(Next(), "words");
+    EXPECT_EQ(Next(), "");
+    EXPECT_EQ(Next(), "") << "the end of input stays the empty text";
 }
 
 TEST_F(StandardInput, WhiteSpaceOfEveryKindSeparates) {
@@ -275,7 +275,7 @@ TEST_F(StandardInput, WhiteSpaceOfEveryKindSeparates) {
     EXPECT_EQ(Next(), "alpha");
     EXPECT_EQ(Next(), "beta");
     EXPECT_EQ(Next(), "gamma");
-    EXPECT_EQ(Next(), "gamma");
+    EXPECT_EQ(Next(), "");
 }
 
 TEST_F(StandardInput, ALongerWordComesInPieces) {
@@ -284,6 +284,14 @@ TEST_F(StandardInput, ALongerWordComesInPieces) {
     EXPECT_EQ(Next(), word);
     EXPECT_EQ(Next(), "tail");
     EXPECT_EQ(Next(), "next");
+    EXPECT_EQ(Next(), "") << "a last word without white space behind it is whole";
+}
+
+TEST_F(StandardInput, AReadErrorGivesTheEmptyText) {
+    Feed("word");
+    EXPECT_EQ(Next(), "word");
+    ASSERT_NE(freopen("/", "r", stdin), nullptr);  // a folder: every read fails
+    EXPECT_EQ(Next(), "");
 }
 
 // --- environment and commands ---
@@ -411,5 +419,54 @@ INSTANTIATE_TEST_SUITE_P(ReadWordAndReadLine, Prompt, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "ReadLineOnDescriptor0" : "ReadWord");
                          });
+
+// --- words from a pipe, read until the empty word ---
+
+// A program that reads words until the empty text comes and prints each in
+// brackets, then "end".
+std::string WordLoopProgram() {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.SetInt(42, w.Builtin("Print", 8));
+    w.SetInt(43, w.Builtin("ReadWord", 30));
+    w.SetInt(44, w.String("["));
+    w.SetInt(45, w.String("]\n"));
+    w.SetInt(46, w.String("end\n"));
+    w.Op(OP_CALL0, 43);                        // 1
+    w.Op(OP_NOT_S, GLOBAL_RETURN, 0, 47);      // 2
+    w.Op(OP_IF, 47, 6);                        // 3: to 9
+    w.Op(OP_STORE_S, 44, GLOBAL_PARM(0));      // 4
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM(1));
+    w.Op(OP_STORE_S, 45, GLOBAL_PARM(2));
+    w.Op(OP_CALL3, 42);
+    w.Op(OP_GOTO, static_cast<uint16_t>(-7));  // 8: to 1
+    w.Op(OP_STORE_S, 46, GLOBAL_PARM(0));      // 9
+    w.Op(OP_CALL1, 42);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string path = TempPath("word-loop.dat");
+    w.Write(path);
+    return path;
+}
+
+TEST(ReadWordFromAPipe, ALoopUntilTheEmptyWordEnds) {
+    const std::string path = WordLoopProgram();
+    const struct {
+        std::string input;  // a format of printf(1): \n and \t stand for their bytes
+        std::string output;
+    } cases[] = {
+        {"alpha\\n", "[alpha]\nend\n"},
+        {"  alpha beta\\n\\tgamma", "[alpha]\n[beta]\n[gamma]\nend\n"},
+        {"", "end\n"},
+        {" \\n\\t\\n", "end\n"},
+    };
+    for (const auto& c : cases) {
+        // The pipe lies inside the parentheses, so it, not /dev/null, is progsvm's input.
+        ProcessResult r = RunCommand("(printf '" + c.input + "' | " + PROGSVM_BIN + " " + path + ")");
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.output, c.output) << c.input;
+    }
+}
 
 }  // namespace

@@ -90,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"max_three", PF_Max, {1.0f, 9.0f, 9.0f}, 9.0f},
         FloatCase{"min_eight", PF_Min, {8, 7, 6, 5, 4, 3, 2, 1}, 1.0f},
         FloatCase{"max_eight", PF_Max, {1, 2, 3, 4, 5, 6, 7, 8}, 8.0f},
+        // The unique extreme as the second argument, which the two-argument form never reaches.
+        FloatCase{"min_three_second_smallest", PF_Min, {5.0f, 1.0f, 3.0f}, 1.0f},
+        FloatCase{"min_four_second_smallest", PF_Min, {5.0f, -4.0f, 3.0f, 2.0f}, -4.0f},
+        FloatCase{"min_eight_second_smallest", PF_Min, {8, 0, 6, 5, 4, 3, 2, 1}, 0.0f},
+        FloatCase{"max_three_second_largest", PF_Max, {1.0f, 9.0f, 2.0f}, 9.0f},
+        FloatCase{"max_four_second_largest", PF_Max, {-1.0f, 4.0f, 3.0f, 2.0f}, 4.0f},
+        FloatCase{"max_eight_second_largest", PF_Max, {1, 9, 3, 4, 5, 6, 7, 8}, 9.0f},
         // NaN: every ordered comparison is false.
         FloatCase{"min_two_nan_first_gives_second", PF_Min, {kNaN, 1.0f}, 1.0f},
         FloatCase{"min_two_nan_second_wins", PF_Min, {1.0f, kNaN}, kNaN},

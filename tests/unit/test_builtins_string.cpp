@@ -215,27 +215,53 @@ TEST_F(Strings, TextToFloatReadsTheLeadingNumber) {
     EXPECT_EQ(PF_Return()->f, 0.1f);
 }
 
-// Only decimal numbers are read: a hexadecimal number reads as its leading
-// 0, and the words for infinity and not-a-number do not begin a number.
-TEST_F(Strings, TextToFloatReadsDecimalNumbersOnly) {
+// A number is read as the C library's atof reads it, the same as a float
+// of an entity text: hexadecimal numbers, the words for infinity and
+// not-a-number, and the decimal forms around them. Each text gives the same
+// bits through text to float, in each component of text to vector, and in
+// a float field read from an entity text.
+TEST_F(Strings, TextToFloatAndVectorReadNumbersAsEntityTextsDo) {
+    const uint32_t inf = 0x7F800000u, nan = 0x7FC00000u;
     struct {
         const char* text;
-        float expected;  // compared bit for bit
-    } cases[] = {{"0x10", 0.0f},  {"-0x10", -0.0f}, {" 0X1p3", 0.0f}, {"inf", 0.0f},   {"-infinity", 0.0f},
-                 {"nan", 0.0f},   {"NAN(1)", 0.0f}, {".5", 0.5f},     {"-.5e1", -5.0f}, {"1.e2", 100.0f},
-                 {"\t\n +7x", 7.0f}, {"+.e1", 0.0f},  {"-", 0.0f},      {"0x", 0.0f},     {"09", 9.0f}};
+        uint32_t bits;
+    } cases[] = {
+        {"inf", inf},           {"INF", inf},           {"-inf", 0x80000000u | inf}, {"infinity", inf},
+        {" +Infinity", inf},    {"infinit", inf},       {"in", 0},                   {"nan", nan},
+        {"NaN", nan},           {"-nan", 0x80000000u | nan}, {"nan(1)x", nan},       {"nanx", nan},
+        {"0x10", Bits(16.0f)},  {"-0x10", Bits(-16.0f)}, {" 0X1p3", Bits(8.0f)},    {"0x1.8p1", Bits(3.0f)},
+        {"0x1A", Bits(26.0f)},  {"0x1Ag", Bits(26.0f)}, {"0x", 0},                   {"0xg", 0},
+        {"1e39", inf},          {"-1e-50", 0x80000000u}, {".5", Bits(0.5f)},         {"-.5e1", Bits(-5.0f)},
+        {"1.e2", Bits(100.0f)}, {"\t\n +7x", Bits(7.0f)}, {"+.e1", 0},             {"-", 0},
+        {"09", Bits(9.0f)},     {"-0", 0x80000000u},    {"1234567", Bits(1234567.0f)}, {"12345678", Bits(12345678.0f)},
+    };
+    Definition* health = PR_FieldByName("health");
+    ASSERT_NE(health, nullptr);
     for (auto& c : cases) {
         CallRefs(PF_TextToFloat, {Text(c.text)});
-        EXPECT_EQ(Bits(PF_Return()->f), Bits(c.expected)) << "\"" << c.text << "\"";
+        EXPECT_EQ(Bits(PF_Return()->f), c.bits) << "text to float of \"" << c.text << "\"";
+        PR_Word field[BF_FIELD_WORDS] = {};
+        ED_ParseFieldValue(field, health, c.text);
+        EXPECT_EQ(Bits(field[BF_HEALTH].f), c.bits) << "entity text \"" << c.text << "\"";
+        if (strchr(c.text, ' ')) continue;  // a blank would end the component
+        std::string three = std::string("'") + c.text + " " + c.text + "  " + c.text + "'";
+        CallRefs(PF_TextToVector, {Text(three)});
+        for (int i = 1; i <= 3; i++)
+            EXPECT_EQ(Bits(progs.globals[i].f), c.bits) << "text to vector of \"" << three << "\", word " << i;
     }
-    CallRefs(PF_TextToVector, {Text("0x10 inf 2")});
-    EXPECT_EQ(progs.globals[1].f, 0.0f);
-    EXPECT_EQ(progs.globals[2].f, 0.0f);
-    EXPECT_EQ(progs.globals[3].f, 2.0f);
-    CallRefs(PF_TextToVector, {Text("'nan -0x1 .25'")});
-    EXPECT_EQ(Bits(progs.globals[1].f), Bits(0.0f));
-    EXPECT_EQ(Bits(progs.globals[2].f), Bits(-0.0f));
-    EXPECT_EQ(progs.globals[3].f, 0.25f);
+}
+
+// The text that float to text writes for an infinity or a NaN reads back as
+// the same value.
+TEST_F(Strings, TextToFloatReadsBackTheTextOfAnInfinityOrNaN) {
+    for (float v : {INFINITY, -INFINITY, NAN, -NAN}) {
+        SetParmFloat(0, v);
+        builtin_argc = 1;
+        PF_FloatToText();
+        std::string text = temp_text_buffer;
+        CallRefs(PF_TextToFloat, {Text(text)});
+        EXPECT_EQ(Bits(PF_Return()->f), Bits(v)) << text;
+    }
 }
 
 TEST_F(Strings, TextToVectorReadsThreeBlankSeparatedNumbers) {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "1:Error:PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL\n"},
         // The loader's own limit on the record size comes after the
-        // refusals every reader of the format makes.
+        // refusals whose messages and order are fixed.
         LoaderCase{"savefield_before_field_words",
                    [](ProgramWriter& w) {
                        w.entity_field_words = 1 << 22;

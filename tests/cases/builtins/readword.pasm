@@ -1,6 +1,6 @@
 ; readword.pasm: words from standard input whatever white space separates
-; them; at the end of input the previous word comes again. Each prompt is
-; printed before the word is read.
+; them; at the end of input the word is the empty text, on every call. Each
+; prompt is printed before the word is read.
 ; stdin: readword.txt
 .builtin Print 8
 .builtin ReadWord 30

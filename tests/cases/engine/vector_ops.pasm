@@ -132,5 +132,20 @@
     STORE_S "NOT_V (0 -0 nan)          ", PARM0
     STORE_F r, PARM1
     CALL2   fout
+    ; only y is true, beside a NaN and a negative zero
+    STORE_F bits:0x7fc00000, w
+    STORE_F 1, w+1
+    STORE_F bits:0x80000000, w+2
+    NOT_V   w, #0, r
+    STORE_S "NOT_V (nan 1 -0)          ", PARM0
+    STORE_F r, PARM1
+    CALL2   fout
+    STORE_F bits:0x80000000, w
+    STORE_F -2, w+1
+    STORE_F bits:0x7fc00000, w+2
+    NOT_V   w, #0, r
+    STORE_S "NOT_V (-0 -2 nan)         ", PARM0
+    STORE_F r, PARM1
+    CALL2   fout
     RETURN
 .end
