@@ -78,9 +78,10 @@ const char* PR_GlobalNameText(int32_t index);
 void PR_ProfileReport();
 
 // Hooks of the tools that watch a run (progstool debug, run --lines, run
-// --coverage); all null in progsvm. While `statement` is set the loop takes
-// its slow path for every statement, as it does while tracing, so a run
-// without hooks pays nothing per statement for them.
+// --coverage); all null in progsvm. While `statement` is set, an invocation
+// runs an instance of the loop of its own that takes the slow path for every
+// statement and calls the hook there; the instances progsvm runs have no
+// test for it, so a run without hooks pays nothing for them.
 struct PR_Hooks {
     void (*statement)(int32_t s);                 // before statement s runs; the call state is stored
     void (*trace_place)(const Statement* st);     // adds to a trace line before its newline

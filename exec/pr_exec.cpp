@@ -165,9 +165,9 @@ inline __attribute__((always_inline)) int32_t LeaveFunction(CallState& state, PR
 }
 
 // The loop's limit on the statements it starts before it takes the slow
-// path: the runaway limit, or 0 while tracing is on or a tool's statement
-// hook is set, so that every statement is printed or shown to the hook.
-inline int32_t SlowPathLimit() { return trace_enabled || pr_hooks.statement ? 0 : RUNAWAY_LIMIT; }
+// path: the runaway limit, or 0 while tracing is on so that every statement
+// is printed.
+inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
@@ -180,8 +180,10 @@ inline int32_t SlowPathLimit() { return trace_enabled || pr_hooks.statement ? 0 
 // Runs the function just entered from statement [first] on until the call
 // depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
 // the last statement; only files whose last statement can fall through need
-// it, so the common instance has no such test.
-template <bool kGuardEnd>
+// it, so the common instance has no such test. [kWatched] is the instance
+// that a tool's statement hook gets: every statement takes the slow path and
+// is shown to the hook there, so the other instances carry no test for it.
+template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
@@ -198,7 +200,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
     // limit and tracing: statements_run = limit - left at every point.
-    int32_t limit = SlowPathLimit();
+    int32_t limit = kWatched ? 0 : SlowPathLimit();
     int32_t left = limit;          // statements the loop may start before the slow path
     int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
     CallState state = LoadCallState();
@@ -264,7 +266,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 
 slow_statement:
     if (limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
-    if (pr_hooks.statement) {
+    if constexpr (kWatched) {
         StoreCallState(state);
         pr_hooks.statement(STATEMENT_INDEX());
     }
@@ -734,7 +736,7 @@ decode:
             builtin_table[-entry]();
             {
                 // Only builtins switch tracing; the count run so far stays.
-                int32_t next_limit = SlowPathLimit();
+                int32_t next_limit = kWatched ? 0 : SlowPathLimit();
                 left += next_limit - limit;
                 profile_left = left;
                 limit = next_limit;
@@ -851,7 +853,9 @@ void PR_ExecuteProgram(int32_t fnum) {
                         progs.strings + f->name);
     int32_t entry_depth = call_depth;
     int32_t s = PR_PushCall(f);
-    if (progs.last_statement_falls_through)
+    if (pr_hooks.statement)
+        RunStatements<true, true>(entry_depth, s + 1);
+    else if (progs.last_statement_falls_through)
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);

@@ -165,12 +165,9 @@ bool PR_WriteLines(const std::string& path, const LineCounts& counts, const std:
     return false;
 }
 
-bool PR_LoadLines(const char* program_path) {
-    PR_ResetLines();
-    MapStatementsToFunctions();
-    if (!progs.header) return false;
+bool PR_ReadLinesFor(const std::string& program_path, const LineCounts& counts, std::vector<int32_t>* lines) {
+    lines->clear();
     std::string path = PR_LinesPathFor(program_path);
-    LineCounts counts = PR_LineCountsOf(progs.header);
     // A matching table is exactly this long; one byte more is enough to tell.
     size_t limit = 4 * LINES_HEADER_WORDS + 4 * static_cast<size_t>(std::max(counts.statement_count, 0));
     std::vector<uint8_t> bytes;
@@ -180,12 +177,27 @@ bool PR_LoadLines(const char* program_path) {
         return false;
     }
     std::string why;
-    if (!PR_ParseLines(bytes.data(), bytes.size(), counts, &pr_lines.line, &why)) {
+    if (!PR_ParseLines(bytes.data(), bytes.size(), counts, lines, &why)) {
         fprintf(stderr, "progstool: warning: the line table %s does not match %s (%s); no lines shown\n",
-                path.c_str(), program_path, why.c_str());
+                path.c_str(), program_path.c_str(), why.c_str());
         return false;
     }
-    pr_lines.path = path;
+    return true;
+}
+
+bool PR_LineCountsOfImage(const uint8_t* bytes, size_t size, LineCounts* counts) {
+    if (size < 4 * PROGS_HEADER_WORDS) return false;
+    // Header words 5, 13, 7 and 3: global definitions, global words, field definitions, statements.
+    *counts = {WordAt(bytes, 4 * 5), WordAt(bytes, 4 * 13), WordAt(bytes, 4 * 7), WordAt(bytes, 4 * 3)};
+    return true;
+}
+
+bool PR_LoadLines(const char* program_path) {
+    PR_ResetLines();
+    MapStatementsToFunctions();
+    if (!progs.header) return false;
+    if (!PR_ReadLinesFor(program_path, PR_LineCountsOf(progs.header), &pr_lines.line)) return false;
+    pr_lines.path = PR_LinesPathFor(program_path);
     return true;
 }
 

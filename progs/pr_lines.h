@@ -55,6 +55,16 @@ std::string PR_LinesPathFor(const std::string& program_path);
 // when it cannot be written.
 bool PR_WriteLines(const std::string& path, const LineCounts& counts, const std::vector<int32_t>& lines);
 
+// Reads the line table beside the program file [program_path] and checks
+// it against [counts]. Returns true with [lines] filled when it matches;
+// false when there is none (silently) or it does not match or cannot be
+// read (one warning on standard error).
+bool PR_ReadLinesFor(const std::string& program_path, const LineCounts& counts, std::vector<int32_t>* lines);
+
+// The counts in the header of the program file image [bytes] ([size]
+// bytes, little-endian); false when the image is shorter than a header.
+bool PR_LineCountsOfImage(const uint8_t* bytes, size_t size, LineCounts* counts);
+
 // Sets up pr_lines for the loaded program from [program_path]: the
 // statement to function map always, the lines when a matching table lies
 // beside the file. A table that does not match is ignored with one warning

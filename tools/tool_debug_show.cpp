@@ -420,7 +420,8 @@ std::string DBG_FrameTitle(int k) {
         const Definition* d = PR_GlobalAtOffset(at);
         unsigned type = d ? d->type & DEF_TYPE_MASK : (words == 3 ? TYPE_VECTOR : TYPE_FLOAT);
         if (PR_TypeWords(type) != words) type = words == 3 ? TYPE_VECTOR : TYPE_FLOAT;
-        title += d ? Text(d->name) : "#" + std::to_string(at);
+        if (d) title += Text(d->name);
+        else title.append("#").append(std::to_string(at));
         title += " = ";
         if (at < 0 || static_cast<int64_t>(at) + words > progs.header->global_count) {
             title += "?";

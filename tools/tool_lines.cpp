@@ -1,5 +1,6 @@
 // tools/tool_lines.cpp: FILE:LINE in trace lines, stack traces and error
 // reports (run --lines), and the value and statement texts the debugger shows.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,30 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
     for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunctionAt(call_stack[i].function, call_stack[i].statement);
 }
 
+bool TOOL_WriteLinesBeside(const std::string& output, const std::vector<uint8_t>& image,
+                           const std::vector<int32_t>& lines) {
+    LineCounts counts;
+    if (!PR_LineCountsOfImage(image.data(), image.size(), &counts) || counts.statement_count < 0 ||
+        static_cast<size_t>(counts.statement_count) != lines.size())
+        return true;
+    std::string path = PR_LinesPathFor(output);
+    if (PR_WriteLines(path, counts, lines)) return true;
+    fprintf(stderr, "progstool asm: cannot write the line table %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+}
+
+std::vector<int32_t> TOOL_LinesForImage(const std::string& program_path, const std::vector<uint8_t>& file) {
+    std::vector<int32_t> lines;
+    LineCounts counts;
+    if (PR_LineCountsOfImage(file.data(), file.size(), &counts)) PR_ReadLinesFor(program_path, counts, &lines);
+    return lines;
+}
+
+std::string TOOL_LinePlace(const std::vector<int32_t>& lines, int64_t s, const std::string& source_file) {
+    if (s < 0 || static_cast<uint64_t>(s) >= lines.size() || lines[s] <= 0) return "";
+    return source_file + ":" + std::to_string(lines[s]);
+}
+
 void TOOL_EnableLineReports(const char* program_path) {
     PR_LoadLines(program_path);
     pr_hooks.trace_place = TracePlace;
@@ -109,8 +134,8 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
     }
     case TYPE_FLOAT: return TOOL_FloatText(value->u);
     case TYPE_VECTOR:
-        return "'" + TOOL_FloatText(value[0].u) + " " + TOOL_FloatText(value[1].u) + " " + TOOL_FloatText(value[2].u) +
-               "'";
+        return std::string("'").append(TOOL_FloatText(value[0].u)).append(" ").append(TOOL_FloatText(value[1].u))
+            .append(" ").append(TOOL_FloatText(value[2].u)).append("'");
     case TYPE_ENTITY:
         if (value->i >= 0 && value->i % progs.edict_size == 0 && value->i < progs.edict_area_bytes)
             snprintf(text, sizeof text, "entity %d", ED_RefToNumber(value->i));
@@ -163,7 +188,7 @@ std::string TOOL_StatementText(int32_t s) {
         if (!first) out += ", ";
         first = false;
         if (role == ROLE_J) {
-            out += "@" + std::to_string(s + static_cast<int16_t>(operand[k]));
+            out.append("@").append(std::to_string(s + static_cast<int16_t>(operand[k])));
             continue;
         }
         int32_t index = operand[k];
@@ -184,7 +209,8 @@ std::string TOOL_StatementText(int32_t s) {
             const char* system = nullptr;
             for (const auto& w : system_words)
                 if (w.index == index) system = w.name;
-            out += system ? system : "#" + std::to_string(index);
+            if (system) out += system;
+            else out.append("#").append(std::to_string(index));
         }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
