@@ -785,6 +785,10 @@ int TOOL_Debug(int argc, char** argv) {
             commands_path = argv[first] + 11;
         } else if (a.rfind("--source-dir=", 0) == 0) {
             dbg.source_dir = a.substr(13);
+        } else if (a == "--commands" || a == "--source-dir") {
+            fprintf(stderr, "progstool debug: '%s' needs a %s after it\n", argv[first], a == "--commands" ? "FILE" : "DIR");
+            Usage(stderr);
+            return 2;
         } else if (a.size() > 1 && a[0] == '-') {
             fprintf(stderr, "progstool debug: unknown option '%s'\n", argv[first]);
             Usage(stderr);
@@ -808,7 +812,7 @@ int TOOL_Debug(int argc, char** argv) {
         input.file = fopen("/dev/tty", "r+");
         if (!input.file || !isatty(fileno(input.file))) {
             fprintf(stderr, "progstool debug: no terminal to read commands from; give --commands FILE\n");
-            return 2;
+            return 1;
         }
         input.terminal = true;
 #ifdef PROGSTOOL_HAVE_LIBEDIT
