@@ -22,6 +22,7 @@ int32_t WordAt(const uint8_t* bytes, size_t at) {
     return static_cast<int32_t>(v);
 }
 
+// Appends [value] to [out] as a little-endian word.
 void PutWord(std::vector<uint8_t>& out, int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -79,6 +80,7 @@ void MapStatementsToFunctions() {
 
 }  // namespace
 
+// The four counts of the loaded header [header].
 LineCounts PR_LineCountsOf(const ProgsHeader* header) {
     return {header->globaldef_count, header->global_count, header->fielddef_count, header->statement_count};
 }
@@ -130,6 +132,7 @@ bool PR_ParseLines(const uint8_t* bytes, size_t size, const LineCounts& counts, 
     return true;
 }
 
+// The table image: magic, version, the counts, then [lines].
 std::vector<uint8_t> PR_BuildLines(const LineCounts& counts, const std::vector<int32_t>& lines) {
     std::vector<uint8_t> out(LINES_MAGIC, LINES_MAGIC + 4);
     PutWord(out, LINES_VERSION);
@@ -141,6 +144,7 @@ std::vector<uint8_t> PR_BuildLines(const LineCounts& counts, const std::vector<i
     return out;
 }
 
+// The .lno path beside [program_path].
 std::string PR_LinesPathFor(const std::string& program_path) {
     size_t slash = program_path.find_last_of('/');
     size_t dot = program_path.find_last_of('.');
@@ -165,6 +169,7 @@ bool PR_WriteLines(const std::string& path, const LineCounts& counts, const std:
     return false;
 }
 
+// Reads and checks the table beside [program_path]; one warning when it does not match.
 bool PR_ReadLinesFor(const std::string& program_path, const LineCounts& counts, std::vector<int32_t>* lines) {
     lines->clear();
     std::string path = PR_LinesPathFor(program_path);
@@ -185,6 +190,7 @@ bool PR_ReadLinesFor(const std::string& program_path, const LineCounts& counts, 
     return true;
 }
 
+// The counts from the raw header words of a file image.
 bool PR_LineCountsOfImage(const uint8_t* bytes, size_t size, LineCounts* counts) {
     if (size < 4 * PROGS_HEADER_WORDS) return false;
     // Header words 5, 13, 7 and 3: global definitions, global words, field definitions, statements.
@@ -192,6 +198,7 @@ bool PR_LineCountsOfImage(const uint8_t* bytes, size_t size, LineCounts* counts)
     return true;
 }
 
+// The map and, when a matching table lies beside [program_path], the lines.
 bool PR_LoadLines(const char* program_path) {
     PR_ResetLines();
     MapStatementsToFunctions();
@@ -201,6 +208,7 @@ bool PR_LoadLines(const char* program_path) {
     return true;
 }
 
+// The map, and [lines] when it has one entry per statement.
 void PR_UseLines(const std::vector<int32_t>& lines) {
     PR_ResetLines();
     MapStatementsToFunctions();
@@ -208,28 +216,33 @@ void PR_UseLines(const std::vector<int32_t>& lines) {
         pr_lines.line = lines;
 }
 
+// Forgets the table and the map.
 void PR_ResetLines() {
     pr_lines.line.clear();
     pr_lines.function_of.clear();
     pr_lines.path.clear();
 }
 
+// The line of [s], 0 when unknown or out of range.
 int32_t PR_StatementLine(int32_t s) {
     if (s < 0 || static_cast<size_t>(s) >= pr_lines.line.size()) return 0;
     return pr_lines.line[s] > 0 ? pr_lines.line[s] : 0;
 }
 
+// The function holding [s], 0 for none.
 int32_t PR_StatementFunction(int32_t s) {
     if (s < 0 || static_cast<size_t>(s) >= pr_lines.function_of.size()) return 0;
     return pr_lines.function_of[s];
 }
 
+// The source file text of the function holding [s].
 const char* PR_StatementFile(int32_t s) {
     int32_t fn = PR_StatementFunction(s);
     if (fn == 0) return "?";
     return progs.strings + progs.functions[fn].source_file;
 }
 
+// "FILE:LINE" of [s] in a static buffer, or "".
 const char* PR_StatementPlace(int32_t s) {
     static char buffer[512];
     int32_t line = PR_StatementLine(s);

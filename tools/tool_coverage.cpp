@@ -39,6 +39,7 @@ struct Record {
     std::vector<std::string> others;                // lines kept as they are (branch data)
 };
 
+// The statement hook: counts [s], saturating.
 void CountStatement(int32_t s) {
     if (s >= 0 && static_cast<size_t>(s) < coverage.counts.size() && coverage.counts[s] != UINT32_MAX)
         coverage.counts[s]++;
@@ -46,12 +47,14 @@ void CountStatement(int32_t s) {
 
 uint64_t AddCounts(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// The folder part of [path], "." for none.
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last part of [path].
 std::string BaseOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -133,6 +136,7 @@ bool ReadTracefile(const std::string& path, std::map<std::string, Record>* recor
     return !any || seen_record;
 }
 
+// The TN of this run: the program file's name with every other character as "_".
 std::string TestName() {
     std::string name;
     for (char ch : BaseOf(coverage.program_path)) name += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -186,6 +190,7 @@ bool WriteListing(const std::string& listing, std::vector<int64_t>* line_of) {
     return true;
 }
 
+// At exit: adds this run's counts to the tracefile and prints the summary.
 void WriteCoverage() {
     fflush(stdout);
     const bool by_line = !pr_lines.line.empty();
@@ -304,6 +309,7 @@ void WriteCoverage() {
 
 }  // namespace
 
+// run --coverage: counts every statement and writes the tracefile at exit.
 void TOOL_EnableCoverage(const char* program_path, const char* coverage_path) {
     if (pr_lines.function_of.empty()) PR_LoadLines(program_path);
     coverage.program_path = program_path;

@@ -69,6 +69,7 @@ bool first_statement = true;
 
 void OnInterrupt(int) { interrupted = 1; }
 
+// [text] without leading and trailing blanks.
 std::string Trim(const std::string& text) {
     size_t b = text.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
@@ -76,6 +77,7 @@ std::string Trim(const std::string& text) {
     return text.substr(b, e - b + 1);
 }
 
+// A whole decimal number in all of [text].
 bool ParseNumber(const std::string& text, int64_t* value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -118,6 +120,7 @@ bool ReadLine(std::string* line) {
 
 // --- breakpoints -----------------------------------------------------------
 
+// Source file names [a] and [b] are the same file, or have the same last part.
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     auto base = [](const std::string& p) { size_t k = p.find_last_of('/'); return k == std::string::npos ? p : p.substr(k + 1); };
@@ -211,6 +214,7 @@ bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, s
     return true;
 }
 
+// break and tbreak.
 void AddBreakpoint(const std::string& args, bool temporary) {
     DBG_Breakpoint bp{};
     if (!ResolveLocation(args, &bp.statements, &bp.what)) return;
@@ -225,6 +229,7 @@ void AddBreakpoint(const std::string& args, bool temporary) {
     dbg.breakpoints.push_back(bp);
 }
 
+// watch: the value now is the one later changes are seen against.
 void AddWatch(const std::string& args) {
     DBG_Breakpoint bp{};
     bp.place = DBG_Resolve(args);
@@ -243,6 +248,7 @@ void AddWatch(const std::string& args) {
     dbg.breakpoints.push_back(bp);
 }
 
+// delete [N...]: the numbered ones, or all.
 void DeleteBreakpoints(const std::string& args) {
     std::string text = Trim(args);
     if (text.empty()) {
@@ -269,6 +275,7 @@ void DeleteBreakpoints(const std::string& args) {
     }
 }
 
+// info breakpoints: a table of the breakpoints and watchpoints.
 void InfoBreakpoints() {
     if (dbg.breakpoints.empty()) {
         printf("No breakpoints or watchpoints.\n");
@@ -290,6 +297,7 @@ void InfoBreakpoints() {
 
 // --- stops ------------------------------------------------------------------
 
+// Prints every display expression with its number.
 void ShowDisplays() {
     for (size_t i = 0; i < dbg.displays.size(); i++) {
         printf("%zu: ", i + 1);
@@ -462,6 +470,7 @@ void OnFatalError() {
 
 // --- commands ---------------------------------------------------------------
 
+// help: the commands with their abbreviations.
 void Help() {
     printf("Commands (abbreviations in brackets):\n"
            "  break [b] FUNCTION | FILE:LINE | LINE | @STATEMENT   stop there\n"
@@ -529,6 +538,7 @@ bool CanResume(bool stopped) {
     return true;
 }
 
+// Starts a step of [mode] from the selected frame.
 void BeginStep(RunMode mode) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
@@ -540,6 +550,7 @@ void BeginStep(RunMode mode) {
     step.function = frames.empty() ? nullptr : frames[k].function;
 }
 
+// frame, up and down: selects frame [k] and shows it.
 void SelectFrame(int k) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     if (frames.empty()) {
@@ -708,7 +719,10 @@ bool CommandLoop(bool stopped) {
             input.last = text;
         else
             input.last.clear();
-        if (Execute(text, stopped)) return true;
+        if (Execute(text, stopped)) {
+            interrupted = 0;  // a Ctrl-C at the prompt is not meant for the run that follows
+            return true;
+        }
     }
     if (stopped && !dbg.failed) {
         fflush(stdout);
@@ -717,6 +731,7 @@ bool CommandLoop(bool stopped) {
     return false;
 }
 
+// run [ARGS]: runs the start function; ARGS replace the argument text.
 void Run(const std::string& args) {
     if (!args.empty()) {
         // The words replace the arguments from the command line; refused
@@ -752,6 +767,7 @@ void Run(const std::string& args) {
     printf("Program exited normally.\n");
 }
 
+// The usage of progstool debug, on [out].
 void Usage(FILE* out) {
     fprintf(out,
             "usage: progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]\n\n"
@@ -768,6 +784,7 @@ void Usage(FILE* out) {
 
 }  // namespace
 
+// progstool debug: loads the program, sets the hooks and reads commands.
 int TOOL_Debug(int argc, char** argv) {
     const char* commands_path = nullptr;
     int first = 0;

@@ -89,12 +89,14 @@ PR_Word* WordSlotFor(int k, int32_t w) {
     return progs.globals + w;
 }
 
+// The function of the selected frame, null when not stopped.
 const FunctionRecord* SelectedFunction() {
     std::vector<DBG_Frame> frames = DBG_Frames();
     if (dbg.selected < static_cast<int>(frames.size())) return frames[dbg.selected].function;
     return nullptr;
 }
 
+// The selected frame, 0 when it is no longer there.
 int SelectedFrame() {
     std::vector<DBG_Frame> frames = DBG_Frames();
     return dbg.selected < static_cast<int>(frames.size()) ? dbg.selected : 0;
@@ -134,6 +136,7 @@ int32_t SystemWord(const std::string& name) {
     return -1;
 }
 
+// A whole decimal number in all of [text].
 bool ParseNumber(const std::string& text, int64_t* value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -143,6 +146,7 @@ bool ParseNumber(const std::string& text, int64_t* value) {
     return true;
 }
 
+// [text] without leading and trailing blanks.
 std::string Trim(const std::string& text) {
     size_t b = text.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
@@ -192,6 +196,7 @@ const std::vector<std::string>* SourceFile(const std::string& file) {
 
 }  // namespace
 
+// The frames newest first: the stop, then each caller down to the start function.
 std::vector<DBG_Frame> DBG_Frames() {
     std::vector<DBG_Frame> frames;
     if (!dbg.started || dbg.ended || call_depth <= 0 || !current_function) return frames;
@@ -203,6 +208,7 @@ std::vector<DBG_Frame> DBG_Frames() {
     return frames;
 }
 
+// Where the value [raw] names lies, and its type.
 DBG_Place DBG_Resolve(const std::string& raw) {
     std::string text = Trim(raw);
     DBG_Place place{};
@@ -294,6 +300,7 @@ DBG_Place DBG_Resolve(const std::string& raw) {
     return place;
 }
 
+// The words of [place], through the selected frame for the global store.
 bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words) {
     int n = PR_TypeWords(place.type);
     words->assign(n, 0);
@@ -309,6 +316,7 @@ bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words) {
     return true;
 }
 
+// The text of [words]; without a definition, the bits as well.
 std::string DBG_ValueText(const DBG_Place& place, const std::vector<uint32_t>& words) {
     std::vector<PR_Word> value(words.size());
     for (size_t i = 0; i < words.size(); i++) value[i].u = words[i];
@@ -321,6 +329,7 @@ std::string DBG_ValueText(const DBG_Place& place, const std::vector<uint32_t>& w
     return text;
 }
 
+// print: "NAME = VALUE".
 void DBG_Print(const std::string& text) {
     DBG_Place place = DBG_Resolve(text);
     if (!place.ok) {
@@ -335,6 +344,7 @@ void DBG_Print(const std::string& text) {
     printf("%s = %s\n", place.name.c_str(), DBG_ValueText(place, words).c_str());
 }
 
+// set NAME = VALUE for floats, vectors and entities.
 void DBG_Set(const std::string& text) {
     size_t eq = text.find('=');
     if (eq == std::string::npos) {
@@ -407,6 +417,7 @@ void DBG_Set(const std::string& text) {
     DBG_Print(place.name);
 }
 
+// "name (param = value, ...)" of frame [k].
 std::string DBG_FrameTitle(int k) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     if (k < 0 || k >= static_cast<int>(frames.size())) return "?";
@@ -436,6 +447,7 @@ std::string DBG_FrameTitle(int k) {
     return title;
 }
 
+// Line [line] of the source file [file].
 bool DBG_SourceLine(const std::string& file, int32_t line, std::string* text) {
     const std::vector<std::string>* lines = SourceFile(file);
     if (!lines || line < 1 || static_cast<size_t>(line) > lines->size()) return false;
@@ -443,6 +455,7 @@ bool DBG_SourceLine(const std::string& file, int32_t line, std::string* text) {
     return true;
 }
 
+// The source line, or the statement, frame [k] is at.
 void DBG_ShowPosition(int k) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     int32_t s = k < static_cast<int>(frames.size()) ? frames[k].statement : dbg.stop_statement;

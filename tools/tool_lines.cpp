@@ -22,6 +22,7 @@ void TracePlace(const Statement* st) {
     if (place[0]) printf("[%s]", place);
 }
 
+// One stack trace line: the engine's, then " [FILE:LINE]" of [s].
 void PrintFunctionAt(const FunctionRecord* f, int32_t s) {
     if (!f) {
         printf("<NO FUNCTION>\n");
@@ -56,6 +57,7 @@ std::string QuoteText(const char* text, size_t n) {
 
 }  // namespace
 
+// The engine's stack trace with the place of each frame's statement.
 void TOOL_PrintCallStackWithLines(int32_t top) {
     if (call_depth == 0) {
         printf("<NO STACK>\n");
@@ -77,6 +79,7 @@ bool TOOL_WriteLinesBeside(const std::string& output, const std::vector<uint8_t>
     return false;
 }
 
+// The lines beside [program_path] for the raw file [file].
 std::vector<int32_t> TOOL_LinesForImage(const std::string& program_path, const std::vector<uint8_t>& file) {
     std::vector<int32_t> lines;
     LineCounts counts;
@@ -84,11 +87,13 @@ std::vector<int32_t> TOOL_LinesForImage(const std::string& program_path, const s
     return lines;
 }
 
+// "FILE:LINE" of [s] from [lines], or "".
 std::string TOOL_LinePlace(const std::vector<int32_t>& lines, int64_t s, const std::string& source_file) {
     if (s < 0 || static_cast<uint64_t>(s) >= lines.size() || lines[s] <= 0) return "";
     return source_file + ":" + std::to_string(lines[s]);
 }
 
+// run --lines: reads the table and sets the report hooks.
 void TOOL_EnableLineReports(const char* program_path) {
     PR_LoadLines(program_path);
     pr_hooks.trace_place = TracePlace;
@@ -118,6 +123,7 @@ std::string TOOL_FloatText(uint32_t bits) {
     return text;
 }
 
+// The debugger's text of a value of [type] at [value].
 std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t words_left) {
     type &= DEF_TYPE_MASK;
     if (words_left < PR_TypeWords(type)) return "<outside the store>";
@@ -172,6 +178,7 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
     }
 }
 
+// Statement [s] as "OP operands" with names, constants and targets.
 std::string TOOL_StatementText(int32_t s) {
     if (s < 0 || s >= progs.header->statement_count) return "?";
     const Statement& st = progs.statements[s];
