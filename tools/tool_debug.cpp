@@ -6,6 +6,7 @@
 // step ends there, the hook reads commands until one resumes the program.
 // Run-time and fatal errors stop in their own hooks before the process ends.
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +325,17 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     CommandLoop(true);
 }
 
+// A RETURN or DONE at [s] in the frame being finished: the type of its
+// operand's definition is the type of the value it returns.
+void NoteReturn(int32_t s) {
+    if (s < 0 || s >= progs.header->statement_count) return;
+    const Statement& st = progs.statements[s];
+    if (st.op != OP_RETURN && st.op != OP_DONE) return;
+    step.returned = st.a != 0;
+    const Definition* d = st.a ? PR_GlobalAtOffset(st.a) : nullptr;
+    step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
+}
+
 // Whether the step in progress ends at statement [s].
 bool StepEnds(int32_t s) {
     const int32_t depth = call_depth;
@@ -396,15 +408,7 @@ void OnStatement(int32_t s) {
     for (int number : spent)
         dbg.breakpoints.erase(std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(),
                                            [number](const DBG_Breakpoint& b) { return b.number == number; }));
-    // A RETURN of the frame being finished: its operand's type gives the value's.
-    if (step.mode == MODE_FINISH && call_depth == step.depth) {
-        const Statement& st = progs.statements[s];
-        if (st.op == OP_RETURN || st.op == OP_DONE) {
-            step.returned = st.a != 0;
-            const Definition* d = st.a ? PR_GlobalAtOffset(st.a) : nullptr;
-            step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
-        }
-    }
+    if (step.mode == MODE_FINISH && call_depth == step.depth) NoteReturn(s);
     const bool finishing = step.mode == MODE_FINISH;
     std::string trailer;
     if (StepEnds(s)) {
@@ -548,6 +552,8 @@ void BeginStep(RunMode mode) {
     step.statement = frames.empty() ? 0 : frames[k].statement;
     step.line = PR_StatementLine(step.statement);
     step.function = frames.empty() ? nullptr : frames[k].function;
+    // Finishing from the RETURN itself: the hook has seen it already.
+    if (mode == MODE_FINISH && k == 0 && !frames.empty()) NoteReturn(frames[0].statement);
 }
 
 // frame, up and down: selects frame [k] and shows it.
@@ -658,7 +664,12 @@ bool Execute(const std::string& line, bool stopped) {
             printf("%s takes a count.\n", name.c_str());
             return false;
         }
-        SelectFrame(dbg.selected + static_cast<int>(name == "up" ? n : -n));
+        // As far as the frames go; a message only when already at the end.
+        int frames = static_cast<int>(DBG_Frames().size());
+        int64_t k = dbg.selected + (name == "up" ? n : -n);
+        if (frames > 0 && k >= frames && dbg.selected != frames - 1) k = frames - 1;
+        if (k < 0 && dbg.selected != 0) k = 0;
+        SelectFrame(static_cast<int>(std::max<int64_t>(std::min<int64_t>(k, INT32_MAX), INT32_MIN)));
     } else if (name == "print") {
         if (args.empty()) printf("usage: print NAME | #WORD | ENTITY.FIELD\n");
         else DBG_Print(args);
