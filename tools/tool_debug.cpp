@@ -401,7 +401,9 @@ void OnStatement(int32_t s) {
         if (b.kind != BREAK_STATEMENTS || std::find(b.statements.begin(), b.statements.end(), s) == b.statements.end())
             continue;
         b.hits++;
-        report += std::string("\n") + (b.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(b.number) + ", ";
+        // Several breakpoints at one statement share the line: "Breakpoint 1, Breakpoint 2, main () ...".
+        if (report.empty() || report.back() != ' ') report += "\n";
+        report += std::string(b.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(b.number) + ", ";
         if (b.temporary) spent.push_back(b.number);
         stop = header = true;
     }

@@ -98,6 +98,7 @@ const FunctionRecord* SelectedFunction() {
 
 // The selected frame, 0 when it is no longer there.
 int SelectedFrame() {
+    if (dbg.selected == 0) return 0;  // the common case, checked at every statement a watch is tested
     std::vector<DBG_Frame> frames = DBG_Frames();
     return dbg.selected < static_cast<int>(frames.size()) ? dbg.selected : 0;
 }
