@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "progs/pr_lines.h"
 #include "support/progwriter.h"
 
 namespace {
@@ -66,6 +67,72 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
               "x = 5\n"
               "(progs) bt\n"
               "No stack.\n");
+}
+
+// A file as a compiler writes it, with its line table and its source
+// beside it: a breakpoint by FILE:LINE, stepping by line into a call,
+// finish with the value, and the source lines shown at each stop.
+TEST(DebugTool, SessionOnACompilersFileWithItsLineTable) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    w.GlobalDef(TYPE_FLOAT, 51, "y");
+    w.SetFloat(52, 4.0f);
+    w.GlobalDef(TYPE_FLOAT, 52, "IMMEDIATE");
+    w.SetFloat(53, 1.0f);
+    w.GlobalDef(TYPE_FLOAT, 53, "IMMEDIATE");
+    int32_t twice = w.Function("twice", 50, 1, {1});
+    w.Op(OP_ADD_F, 50, 50, 1);
+    w.Op(OP_RETURN, 1);
+    w.SetInt(54, twice);
+    w.GlobalDef(TYPE_FUNCTION, 54, "twice");
+    int32_t main = w.Function("main");
+    w.Op(OP_STORE_F, 52, 4);
+    w.Op(OP_CALL1, 54);
+    w.Op(OP_STORE_F, 1, 51);
+    w.Op(OP_ADD_F, 51, 53, 51);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-compiled.dat");
+    w.Write(program);
+    std::vector<uint8_t> image = w.Build();
+    LineCounts counts;
+    ASSERT_TRUE(PR_LineCountsOfImage(image.data(), image.size(), &counts));
+    ASSERT_TRUE(PR_WriteLines(PR_LinesPathFor(program), counts, {0, 3, 3, 6, 6, 6, 7, 8}));
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nfloat(float x) twice = {\n    return x + x;\n};\n"
+                                          "void() main = {\n    y = twice(4);\n    y = y + 1;\n};\n";
+    std::string commands = TempPath("debug-compiled.commands");
+    std::ofstream(commands) << "break test.pr:6\nrun\nstep\nbt\nfinish\nnext\nprint y\nnext\nprint y\nc\n";
+    ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "(progs) break test.pr:6\n"
+              "Breakpoint 1 at test.pr:6, statement 3\n"
+              "(progs) run\n"
+              "\n"
+              "Breakpoint 1, main () at test.pr:6\n"
+              "6\t    y = twice(4);\n"
+              "(progs) step\n"
+              "twice (x = 4) at test.pr:3\n"
+              "3\t    return x + x;\n"
+              "(progs) bt\n"
+              "#0  twice (x = 4) at test.pr:3, statement 1\n"
+              "#1  main () at test.pr:6, statement 4\n"
+              "(progs) finish\n"
+              "Run till exit from #0  twice (x = 4) at test.pr:3\n"
+              "main () at test.pr:6\n"
+              "6\t    y = twice(4);\n"
+              "Value returned: 8\n"
+              "(progs) next\n"
+              "7\t    y = y + 1;\n"
+              "(progs) print y\n"
+              "y = 8\n"
+              "(progs) next\n"
+              "8\t};\n"
+              "(progs) print y\n"
+              "y = 9\n"
+              "(progs) c\n"
+              "Program exited normally.\n");
 }
 
 }  // namespace
