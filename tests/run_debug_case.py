@@ -15,6 +15,8 @@ skips comment lines):
   # args: word ...        free arguments after the program file
   # stdin: FILE           a file beside the case fed as standard input
   # lines: no             run without a line table
+  # source-dir: DIR       put the program's source in DIR of the folder
+                          (not beside the program) and pass --source-dir DIR
   # tool: run --lines     run `progstool run --lines` instead of the
                           debugger; the output without its FILE:LINE parts
                           must be progsvm's, `progstool run` without --lines
@@ -38,7 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def read_directives(path):
-    d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None}
+    d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None, "source_dir": None}
     with open(path, encoding="utf-8") as f:
         for line in f:
             text = line.strip()
@@ -60,6 +62,8 @@ def read_directives(path):
                 d["lines"] = value != "no"
             elif key == "tool":
                 d["tool"] = value.split()
+            elif key == "source-dir":
+                d["source_dir"] = value
     if not d["program"]:
         sys.exit(f"{path}: expected a '# program: FILE.pasm' line")
     return d
@@ -110,11 +114,16 @@ def main():
                             os.path.join(work, program), table], check=True)
         if not d["lines"] and os.path.exists(table):
             os.remove(table)
+        options = []
+        if d["source_dir"]:
+            os.mkdir(os.path.join(work, d["source_dir"]))
+            os.rename(source, os.path.join(work, d["source_dir"], d["program"]))
+            options = ["--source-dir", d["source_dir"]]
 
         if d["tool"] == ["run", "--lines"]:
             command = [args.progstool, "run", "--lines", program] + d["args"]
         else:
-            command = [args.progstool, "debug", "--commands", commands, program] + d["args"]
+            command = [args.progstool, "debug", "--commands", commands] + options + [program] + d["args"]
         r = run(command, work, stdin_path)
         got = show(r.stdout)
         if r.returncode != d["exit"]:

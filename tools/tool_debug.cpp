@@ -314,6 +314,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     dbg.stop_statement = s;
     dbg.selected = 0;
     step.mode = MODE_FREE;
+    DBG_ListReset();
     fputs(report.c_str(), stdout);
     if (header || current_function != last_stop_function || call_depth != last_stop_depth)
         printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
@@ -439,15 +440,16 @@ void OnStatement(int32_t s) {
     Stop(s, report, header, trailer);
 }
 
-// The run-time error hook: the report is printed; stop before the process ends.
-void OnRuntimeError(const char* message) {
+// The run-time error hook: the report (its message included) is printed;
+// stop before the process ends.
+void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
     int32_t s = current_statement;
     if (s < 0 || s >= progs.header->statement_count) s = dbg.stop_statement;
     dbg.stop_statement = s;
     dbg.selected = 0;
-    (void)message;
+    DBG_ListReset();
     printf("\nProgram stopped by the run-time error above, in %s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
     DBG_ShowPosition(0);
     ShowDisplays();
@@ -461,6 +463,7 @@ void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
     dbg.failed = true;
     dbg.selected = 0;
+    DBG_ListReset();
     int32_t s = dbg.stop_statement;
     if (DBG_Frames().empty())
         printf("\nProgram stopped by the fatal error above.\n");
@@ -571,6 +574,7 @@ void SelectFrame(int k) {
         return;
     }
     dbg.selected = k;
+    DBG_ListReset();
     printf("#%d  %s%s, statement %d\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str(),
            frames[k].statement);
     DBG_ShowPosition(k);

@@ -548,10 +548,19 @@ void DBG_InfoEntities() {
 // list [FUNCTION | LINE | FILE:LINE]: ten source lines around the place, or
 // the statements around it when no source is at hand. Without an argument
 // it goes on after the lines listed last.
+namespace {
+std::string last_file;        // the file listed last
+int32_t next_line = 0;        // source lines: the next to list, 0 for none
+int32_t next_statement = -1;  // statements: the next to list, -1 for none
+}  // namespace
+
+// A stop or a frame selection: the next list is around that place.
+void DBG_ListReset() {
+    next_line = 0;
+    next_statement = -1;
+}
+
 void DBG_List(const std::string& raw) {
-    static std::string last_file;
-    static int32_t next_line = 0;       // source lines: the next to list
-    static int32_t next_statement = -1; // statements: the next to list
     std::string args = Trim(raw);
     int32_t s = -1, line = 0;
     std::string file;

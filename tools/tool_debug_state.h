@@ -90,3 +90,4 @@ void DBG_InfoGlobals();
 void DBG_InfoFunctions();
 void DBG_InfoEntities();
 void DBG_List(const std::string& args);
+void DBG_ListReset();  // a bare list goes on around the next stop or frame selected
