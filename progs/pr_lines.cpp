@@ -53,32 +53,36 @@ bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, 
     return ok;
 }
 
-// Builds pr_lines.function_of from the function table: each statement
-// belongs to the compiled function with the greatest entry at or before it
-// (the lowest function number among equal entries).
+// Builds pr_lines.function_of for the loaded program.
 void MapStatementsToFunctions() {
-    int32_t count = progs.header ? progs.header->statement_count : 0;
-    pr_lines.function_of.assign(count > 0 ? static_cast<size_t>(count) : 0, 0);
-    if (count <= 0) return;
-    std::vector<std::pair<int32_t, int32_t>> entries;  // entry statement, function
-    for (int32_t i = 1; i < progs.header->function_count; i++) {
-        int32_t entry = progs.functions[i].entry_statement;
-        if (entry >= 0 && entry < count) entries.push_back({entry, i});
-    }
-    std::sort(entries.begin(), entries.end());
-    for (size_t k = 0; k < entries.size(); k++) {
-        if (k > 0 && entries[k].first == entries[k - 1].first) continue;
-        int32_t end = count;
-        for (size_t j = k + 1; j < entries.size(); j++)
-            if (entries[j].first != entries[k].first) {
-                end = entries[j].first;
-                break;
-            }
-        for (int32_t s = entries[k].first; s < end; s++) pr_lines.function_of[s] = entries[k].second;
-    }
+    pr_lines.function_of.clear();
+    if (!progs.header) return;
+    pr_lines.function_of = PR_MapStatements(progs.functions, progs.header->function_count, progs.header->statement_count);
 }
 
 }  // namespace
+
+// Each statement belongs to the compiled function with the greatest entry at
+// or before it, the lowest function number among equal entries.
+std::vector<int32_t> PR_MapStatements(const FunctionRecord* functions, int32_t function_count, int64_t statement_count) {
+    std::vector<int32_t> function_of(statement_count > 0 ? static_cast<size_t>(statement_count) : 0, 0);
+    std::vector<std::pair<int64_t, int32_t>> entries;  // entry statement, function
+    for (int32_t i = 1; i < function_count; i++) {
+        int64_t entry = functions[i].entry_statement;
+        if (entry >= 0 && entry < statement_count) entries.push_back({entry, i});
+    }
+    // Sorted, then one entry per statement (the lowest function number):
+    // each run of statements ends where the next entry begins.
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const auto& x, const auto& y) { return x.first == y.first; }),
+                  entries.end());
+    for (size_t k = 0; k < entries.size(); k++) {
+        int64_t end = k + 1 < entries.size() ? entries[k + 1].first : statement_count;
+        for (int64_t s = entries[k].first; s < end; s++) function_of[s] = entries[k].second;
+    }
+    return function_of;
+}
 
 // The four counts of the loaded header [header].
 LineCounts PR_LineCountsOf(const ProgsHeader* header) {

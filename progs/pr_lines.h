@@ -35,6 +35,11 @@ struct LineTable {
 };
 extern LineTable pr_lines;
 
+// For each of [statement_count] statements, the index of the compiled
+// function among [functions] ([function_count] records) whose code holds
+// it, 0 for none: the function with the greatest entry at or before it.
+std::vector<int32_t> PR_MapStatements(const FunctionRecord* functions, int32_t function_count, int64_t statement_count);
+
 // The counts of [header].
 LineCounts PR_LineCountsOf(const ProgsHeader* header);
 
