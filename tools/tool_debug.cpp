@@ -333,7 +333,7 @@ void NoteReturn(int32_t s) {
     const Statement& st = progs.statements[s];
     if (st.op != OP_RETURN && st.op != OP_DONE) return;
     step.returned = st.a != 0;
-    const Definition* d = st.a ? PR_GlobalAtOffset(st.a) : nullptr;
+    const Definition* d = st.a ? TOOL_GlobalAt(st.a) : nullptr;
     step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
 }
 

@@ -38,6 +38,13 @@ std::vector<int32_t> TOOL_LinesForImage(const std::string& program_path, const s
 // function record holding it; "" when the line is not known.
 std::string TOOL_LinePlace(const std::vector<int32_t>& lines, int64_t s, const std::string& source_file);
 
+// Lookups over the loaded program, from tables built once per program so
+// that listings and the debugger's name lookups stay linear in its size.
+// The first global definition at word [index] (as PR_GlobalAtOffset), or null.
+const Definition* TOOL_GlobalAt(int64_t index);
+// True when word [w] lies in the frame of some compiled function.
+bool TOOL_InAnyFrame(int64_t w);
+
 // Shared text helpers of the tools above.
 
 // The shortest decimal text of the float with bits [bits] that reads back

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "entity/edict.h"
 #include "exec/exec.h"
@@ -26,11 +27,7 @@ bool InFrame(const FunctionRecord* f, int64_t w) {
 }
 
 // True when word [w] lies in the frame of some compiled function.
-bool InAnyFrame(int64_t w) {
-    for (int32_t i = 1; i < progs.header->function_count; i++)
-        if (InFrame(&progs.functions[i], w)) return true;
-    return false;
-}
+bool InAnyFrame(int64_t w) { return TOOL_InAnyFrame(w); }
 
 // The function entered by push [p] of the call stack (p = 0 .. call_depth - 1).
 const FunctionRecord* EnteredBy(int32_t p) {
@@ -227,7 +224,7 @@ DBG_Place DBG_Resolve(const std::string& raw) {
             return place;
         }
         place.at = static_cast<int32_t>(w);
-        const Definition* d = PR_GlobalAtOffset(place.at);
+        const Definition* d = TOOL_GlobalAt(place.at);
         if (d) {
             place.type = d->type & DEF_TYPE_MASK;
             place.typed = true;
@@ -429,7 +426,7 @@ std::string DBG_FrameTitle(int k) {
     for (int i = 0; i < params; i++) {
         int words = f->param_words[i] == 3 ? 3 : 1;
         if (i) title += ", ";
-        const Definition* d = PR_GlobalAtOffset(at);
+        const Definition* d = TOOL_GlobalAt(at);
         unsigned type = d ? d->type & DEF_TYPE_MASK : (words == 3 ? TYPE_VECTOR : TYPE_FLOAT);
         if (PR_TypeWords(type) != words) type = words == 3 ? TYPE_VECTOR : TYPE_FLOAT;
         if (d) title += Text(d->name);
@@ -483,7 +480,23 @@ void DBG_Backtrace(const std::string&) {
     }
 }
 
-// info locals: the definitions in the selected frame's function, by word.
+// Prints "name = value" of definition [d] as the selected frame sees it.
+void PrintDefinition(const Definition& d) {
+    DBG_Place place{};
+    place.ok = true;
+    place.name = Text(d.name);
+    place.at = d.offset;
+    place.type = d.type & DEF_TYPE_MASK;
+    place.typed = true;
+    std::vector<uint32_t> words;
+    if (DBG_ReadPlace(place, &words))
+        printf("%s = %s\n", place.name.c_str(), DBG_ValueText(place, words).c_str());
+    else
+        printf("%s lies outside the global store\n", place.name.c_str());
+}
+
+// info locals: the definitions in the selected frame's function, by word;
+// of several with one name, the first, as print finds it.
 void DBG_InfoLocals() {
     const FunctionRecord* f = SelectedFunction();
     if (!f) {
@@ -491,24 +504,28 @@ void DBG_InfoLocals() {
         return;
     }
     std::vector<const Definition*> defs;
+    std::set<std::string> names;
     for (int32_t i = 0; i < progs.header->globaldef_count; i++) {
         const Definition& d = progs.pr_globaldefs[i];
-        if (InFrame(f, d.offset) && !IsImmediate(d) && Text(d.name)[0]) defs.push_back(&d);
+        if (InFrame(f, d.offset) && !IsImmediate(d) && Text(d.name)[0] && names.insert(Text(d.name)).second)
+            defs.push_back(&d);
     }
     std::stable_sort(defs.begin(), defs.end(), [](const Definition* a, const Definition* b) { return a->offset < b->offset; });
     if (defs.empty()) printf("No locals.\n");
-    for (const Definition* d : defs) DBG_Print(Text(d->name));
+    for (const Definition* d : defs) PrintDefinition(*d);
 }
 
-// info globals: the named globals outside every function's frame, functions left out.
+// info globals: the named globals outside every function's frame, functions
+// left out; of several with one name, the first, as print finds it.
 void DBG_InfoGlobals() {
     int shown = 0;
+    std::set<std::string> names;
     for (int32_t i = 0; i < progs.header->globaldef_count; i++) {
         const Definition& d = progs.pr_globaldefs[i];
         unsigned type = d.type & DEF_TYPE_MASK;
         if (IsImmediate(d) || !Text(d.name)[0] || type == TYPE_FUNCTION || InAnyFrame(d.offset)) continue;
-        if (FindGlobal(Text(d.name), nullptr) != &d) continue;  // a later namesake would not be reached by name
-        DBG_Print(Text(d.name));
+        if (!names.insert(Text(d.name)).second) continue;
+        PrintDefinition(d);
         shown++;
     }
     if (!shown) printf("No globals.\n");

@@ -1,5 +1,6 @@
 // tools/tool_lines.cpp: FILE:LINE in trace lines, stack traces and error
 // reports (run --lines), and the value and statement texts the debugger shows.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -55,7 +56,51 @@ std::string QuoteText(const char* text, size_t n) {
     return out + "\"";
 }
 
+// The tables behind TOOL_GlobalAt and TOOL_InAnyFrame, for the program
+// whose header [owner] is.
+struct LookupTables {
+    const ProgsHeader* owner = nullptr;
+    std::vector<const Definition*> first_at;  // by global word
+    std::vector<int32_t> frames_over;         // by global word: frames that cover it
+} lookup;
+
+void BuildLookupTables() {
+    if (lookup.owner == progs.header) return;
+    lookup.owner = progs.header;
+    const int64_t words = std::max(progs.header->global_count, 0) + static_cast<int64_t>(GLOBAL_SPARE_WORDS);
+    lookup.first_at.assign(static_cast<size_t>(words), nullptr);
+    for (int32_t i = progs.header->globaldef_count - 1; i >= 0; i--) {
+        const Definition& d = progs.pr_globaldefs[i];
+        if (d.offset < words) lookup.first_at[d.offset] = &d;
+    }
+    // Each frame adds one at its start and takes it away behind its end.
+    std::vector<int32_t> change(static_cast<size_t>(words) + 1, 0);
+    for (int32_t i = 1; i < progs.header->function_count; i++) {
+        const FunctionRecord& f = progs.functions[i];
+        if (f.entry_statement < 0 || f.frame_words <= 0) continue;
+        int64_t begin = std::max<int64_t>(f.frame_start, 0);
+        int64_t end = std::min<int64_t>(static_cast<int64_t>(f.frame_start) + f.frame_words, words);
+        if (begin >= end) continue;
+        change[begin]++;
+        change[end]--;
+    }
+    lookup.frames_over.assign(static_cast<size_t>(words), 0);
+    int32_t running = 0;
+    for (int64_t w = 0; w < words; w++) lookup.frames_over[w] = running += change[w];
+}
+
 }  // namespace
+
+const Definition* TOOL_GlobalAt(int64_t index) {
+    BuildLookupTables();
+    if (index < 0 || static_cast<uint64_t>(index) >= lookup.first_at.size()) return nullptr;
+    return lookup.first_at[index];
+}
+
+bool TOOL_InAnyFrame(int64_t w) {
+    BuildLookupTables();
+    return w >= 0 && static_cast<uint64_t>(w) < lookup.frames_over.size() && lookup.frames_over[w] > 0;
+}
 
 // The engine's stack trace with the place of each frame's statement.
 void TOOL_PrintCallStackWithLines(int32_t top) {
@@ -199,7 +244,7 @@ std::string TOOL_StatementText(int32_t s) {
             continue;
         }
         int32_t index = operand[k];
-        const Definition* d = PR_GlobalAtOffset(index);
+        const Definition* d = TOOL_GlobalAt(index);
         const char* name = d ? progs.strings + d->name : nullptr;
         if (name && strcmp(name, "IMMEDIATE") == 0) {
             out += TOOL_DebugValueText(d->type, progs.globals + index, progs.header->global_count - index);
