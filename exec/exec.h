@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "progs/progs.h"
 
@@ -76,6 +77,8 @@ const char* PR_GlobalNameText(int32_t index);
 
 // Prints the functions charged the most statements and clears the counts.
 void PR_ProfileReport();
+// The same report written to [out].
+void PR_ProfileReportTo(FILE* out);
 
 // Hooks of the tools that watch a run (progstool debug, run --lines, run
 // --coverage); all null in progsvm. While `statement` is set, an invocation

@@ -76,10 +76,12 @@ void PR_TraceStatement(const Statement* st) {
     printf("\n");
 }
 
-// Lists the functions with the highest counts, at most PROFILE_LINES of
-// them, highest first and the lowest number first among equals; clears every
-// count above 0, listed or not.
-void PR_ProfileReport() {
+void PR_ProfileReport() { PR_ProfileReportTo(stdout); }
+
+// Lists on [out] the functions with the highest counts, at most
+// PROFILE_LINES of them, highest first and the lowest number first among
+// equals; clears every count above 0, listed or not.
+void PR_ProfileReportTo(FILE* out) {
     FunctionRecord* functions = progs.functions;
     int32_t count = progs.header->function_count;
     for (int printed = 0; printed < PROFILE_LINES; printed++) {
@@ -88,7 +90,7 @@ void PR_ProfileReport() {
             if (functions[i].profile_count > 0 && (!best || functions[i].profile_count > best->profile_count))
                 best = &functions[i];
         if (!best) return;
-        printf("%7i %s\n", best->profile_count, progs.strings + best->name);
+        fprintf(out, "%7i %s\n", best->profile_count, progs.strings + best->name);
         best->profile_count = 0;
     }
     // The functions past the tenth are not listed but cleared all the same:

@@ -8,7 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
-mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-lines "$findings"
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines "$findings"
 
 # Seeds: every test case assembled, the entity files beside the cases, the
 # programs and texts that fuzz_seeds writes, and for fuzz_exec the statement
@@ -27,7 +27,19 @@ if [ -d tests/cases/enttext ]; then
   done < <(find tests/cases/enttext -type f ! -name '*.pasm' ! -name '*.expect' -print0)
 fi
 "$fuzz_build/fuzz_seeds" fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec || exit 1
-echo "fuzz: seeds: $assembled assembled cases, $copied entity files, and the built-in seeds"
+# fuzz_dis: the same program files, and the examples assembled.
+cp fuzz/corpus-progs/seed-* fuzz/corpus-dis/ 2>/dev/null
+for example in examples/*.pasm; do
+  [ -e "$example" ] || continue
+  "$build/progstool" asm "$example" -o "fuzz/corpus-dis/seed-example-$(basename "${example%.pasm}").dat" >/dev/null 2>&1
+done
+# fuzz_asm: the texts themselves, test cases and examples.
+mkdir -p fuzz/corpus-asm
+texts=0
+while IFS= read -r -d '' text; do
+  cp "$text" "fuzz/corpus-asm/seed-$(echo "$text" | tr '/' '-')" && texts=$((texts + 1))
+done < <(find tests/cases examples -name '*.pasm' -print0 2>/dev/null)
+echo "fuzz: seeds: $assembled assembled cases, $copied entity files, $texts texts, and the built-in seeds"
 
 status=0
 run() {
@@ -48,6 +60,8 @@ run() {
 run fuzz_progs fuzz/corpus-progs -max_len=65536
 run fuzz_enttext fuzz/corpus-enttext -max_len=8192 -dict=fuzz/enttext.dict
 run fuzz_exec fuzz/corpus-exec -max_len=4096
+run fuzz_dis fuzz/corpus-dis -max_len=65536
+run fuzz_asm fuzz/corpus-asm -max_len=16384 -dict=fuzz/asm.dict
 # Line tables: one seed per reading (see fuzz_lines.cpp), the first a table
 # whose header counts agree with themselves.
 printf '\000LNOF\001\000\000\000\001\000\000\000\002\000\000\000\001\000\000\000\002\000\000\000\007\000\000\000\010\000\000\000' \

@@ -4,6 +4,7 @@
 #include "host/host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,30 +41,37 @@ void FatalError(const char* format, ...) {
     exit(1);
 }
 
-// Reads the whole file at [path]; null when it cannot be opened, is empty,
-// has no size, cannot be buffered or reads short. The LOAD_SLACK_BYTES
+// Reads the whole file at [path]; null when it cannot be opened, is not a
+// regular file, is empty or too large, cannot be buffered or reads short.
+// The open does not block (a FIFO without a writer is refused, not waited
+// for) and the size is known before a byte is read. The LOAD_SLACK_BYTES
 // behind the data are zero, the first of them ending the last text.
 uint8_t* LoadWholeFile(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (!file) return nullptr;
-    if (fseek(file, 0, SEEK_END) != 0) {
-        fclose(file);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<uint64_t>(st.st_size) > 0x7FFFFFFFull - LOAD_SLACK_BYTES) {
+        close(fd);
         return nullptr;
     }
-    long size = ftell(file);
-    if (size <= 0 || static_cast<unsigned long>(size) > 0x7FFFFFFFul - LOAD_SLACK_BYTES) {
-        fclose(file);
-        return nullptr;
-    }
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(size) + LOAD_SLACK_BYTES));
+    int flags = fcntl(fd, F_GETFL);  // regular: reads never wait, yet clear the flag
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const size_t size = static_cast<size_t>(st.st_size);
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(size + LOAD_SLACK_BYTES));
     if (!buffer) {
-        fclose(file);
+        close(fd);
         return nullptr;
     }
-    fseek(file, 0, SEEK_SET);
-    size_t got = fread(buffer, 1, static_cast<size_t>(size), file);
-    fclose(file);
-    if (got < static_cast<size_t>(size)) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got < size) {
         free(buffer);
         return nullptr;
     }
@@ -82,6 +90,7 @@ namespace {
 
 const char* process_name = "progsvm";  // the word the line of HOST_OutputFailed begins with
 bool output_closed_at_start;           // descriptor 1 was closed when the process started
+bool input_closed_at_start;            // descriptor 0 was closed when the process started
 
 // The writer of the standard output stream that HOST_StartProcess sets up:
 // every flush of the stream comes here, so its failure is seen at once.
@@ -95,6 +104,8 @@ ssize_t WriteStreamBytes(void*, const char* data, size_t size) {
 void FlushOutputAtExit() { fflush(stdout); }
 
 }  // namespace
+
+bool HOST_InputClosedAtStart() { return input_closed_at_start; }
 
 // Prints "NAME: standard output: CAUSE" on standard error, the cause the
 // text of [error], and ends the process with status 1 at once: nothing is
@@ -128,6 +139,7 @@ void HOST_StartProcess(const char* name) {
     process_name = name;
     for (int fd = 0; fd <= 2; fd++) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 0) input_closed_at_start = true;
         if (fd == 1) output_closed_at_start = true;
         if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
             fprintf(stderr, "%s: cannot open /dev/null on closed descriptor %d\n", name, fd);
@@ -164,6 +176,10 @@ void HOST_BuildArgumentText(int count, char** words) {
 int32_t HOST_StartProgram(const char* path, int count, char** words) {
     HOST_BuildArgumentText(count, words);
     PR_LoadProgs(path);
+    return HOST_StartLoadedProgram();
+}
+
+int32_t HOST_StartLoadedProgram() {
     ED_CreatePool();
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
     return progs.globals[GLOBAL_MAIN_FUNCTION].i;

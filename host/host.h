@@ -17,7 +17,10 @@ extern void (*host_fatal_hook)();
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Reads the file at [path] into a new heap buffer of size + LOAD_SLACK_BYTES
-// bytes (all zero behind the data); null when it cannot be read or is empty.
+// bytes (all zero behind the data); null when it cannot be read, is not a
+// regular file, is empty or holds more than 2 GB less LOAD_SLACK_BYTES.
+// The open never waits (a FIFO is refused) and nothing is read before the
+// size is known.
 uint8_t* LoadWholeFile(const char* path);
 
 // Gives standard output one large buffer; call before any output.
@@ -30,6 +33,10 @@ void HOST_InitOutput();
 // and one line on standard error naming the cause. Output sent to a
 // descriptor 1 that was closed at start-up fails likewise.
 void HOST_StartProcess(const char* name);
+
+// Whether descriptor 0 was closed when HOST_StartProcess ran (it reads
+// /dev/null since): a tool that reads standard input as its input refuses it.
+bool HOST_InputClosedAtStart();
 
 // Writes [size] bytes of [data] to descriptor 1 in full; a failure ends the
 // process as HOST_StartProcess describes.
@@ -47,3 +54,8 @@ void HOST_BuildArgumentText(int count, char** words);
 // the argument text, loads [path], creates the pool and stores the argument
 // text's reference. Returns the start function's number.
 int32_t HOST_StartProgram(const char* path, int count, char** words);
+
+// The start-up sequence behind the load, for a program already loaded and
+// an argument text already built: creates the pool and stores the argument
+// text's reference. Returns the start function's number.
+int32_t HOST_StartLoadedProgram();

@@ -1,6 +1,39 @@
-// progs/pr_format.cpp: the constant tables of the program format: type sizes
-// and the opcode table expanded from pr_opcodes.def.
+// progs/pr_format.cpp: the constant tables of the program format: sections,
+// type sizes and the opcode table expanded from pr_opcodes.def.
 #include "progs/pr_format.h"
+
+#include <cstddef>
+
+#include "progs/progdefs.h"
+
+constexpr int HeaderWord(size_t byte_offset) { return static_cast<int>(byte_offset / 4); }
+
+const PR_SectionInfo pr_sections[SECTION_COUNT] = {
+    {"strings", "strings", HeaderWord(offsetof(ProgsHeader, strings_offset)),
+     HeaderWord(offsetof(ProgsHeader, strings_size)), 1},
+    {"statements", "statements", HeaderWord(offsetof(ProgsHeader, statements_offset)),
+     HeaderWord(offsetof(ProgsHeader, statement_count)), sizeof(Statement)},
+    {"functions", "functions", HeaderWord(offsetof(ProgsHeader, functions_offset)),
+     HeaderWord(offsetof(ProgsHeader, function_count)), sizeof(FunctionRecord)},
+    {"globaldefs", "global definitions", HeaderWord(offsetof(ProgsHeader, globaldefs_offset)),
+     HeaderWord(offsetof(ProgsHeader, globaldef_count)), sizeof(Definition)},
+    {"fielddefs", "field definitions", HeaderWord(offsetof(ProgsHeader, fielddefs_offset)),
+     HeaderWord(offsetof(ProgsHeader, fielddef_count)), sizeof(Definition)},
+    {"globals", "globals", HeaderWord(offsetof(ProgsHeader, globals_offset)),
+     HeaderWord(offsetof(ProgsHeader, global_count)), 4},
+};
+
+void PR_DefaultHeader(int32_t header[PROGS_HEADER_WORDS], const int64_t offset[SECTION_COUNT],
+                      const int64_t count[SECTION_COUNT], int32_t entity_field_words) {
+    for (int w = 0; w < PROGS_HEADER_WORDS; w++) header[w] = 0;
+    header[HeaderWord(offsetof(ProgsHeader, version))] = PROGS_VERSION;
+    header[HeaderWord(offsetof(ProgsHeader, vars_check))] = SYSTEM_VARS_CRC;
+    for (int s = 0; s < SECTION_COUNT; s++) {
+        header[pr_sections[s].offset_word] = static_cast<int32_t>(offset[s]);
+        header[pr_sections[s].count_word] = static_cast<int32_t>(count[s]);
+    }
+    header[HeaderWord(offsetof(ProgsHeader, entity_field_words))] = entity_field_words;
+}
 
 const int type_words[PR_TYPE_COUNT] = {1, 1, 1, 3, 1, 1, 1, 1};
 

@@ -31,6 +31,35 @@ struct __attribute__((packed)) ProgsHeader {
 constexpr int PROGS_HEADER_WORDS = 15;
 static_assert(sizeof(ProgsHeader) == 60);
 
+// The six sections of a program file, in the order compilers lay them out.
+enum PR_SectionId {
+    SECTION_STRINGS,
+    SECTION_STATEMENTS,
+    SECTION_FUNCTIONS,
+    SECTION_GLOBALDEFS,
+    SECTION_FIELDDEFS,
+    SECTION_GLOBALS,
+    SECTION_COUNT,
+};
+
+struct PR_SectionInfo {
+    const char* name;   // one word, as the text form writes it: "globaldefs"
+    const char* title;  // as messages and reports say it: "global definitions"
+    int offset_word;    // header word of the section's byte offset
+    int count_word;     // header word of its record count (strings: bytes)
+    int record_bytes;   // bytes of one record
+};
+extern const PR_SectionInfo pr_sections[SECTION_COUNT];
+
+// The largest program file: every offset and count is a signed 32-bit word.
+constexpr int64_t PROGS_MAX_FILE_BYTES = 0x7FFFFFFF;
+
+// Fills [header] as a compiler writes it: the version and check value, each
+// section's [offset] and [count] (records; strings: bytes) and
+// [entity_field_words].
+void PR_DefaultHeader(int32_t header[PROGS_HEADER_WORDS], const int64_t offset[SECTION_COUNT],
+                      const int64_t count[SECTION_COUNT], int32_t entity_field_words);
+
 struct __attribute__((packed)) Statement {
     uint16_t op;  // opcode, 0..65
     uint16_t a;   // global index; for GOTO a signed branch offset

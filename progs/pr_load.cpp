@@ -39,8 +39,13 @@ struct Span {
     int64_t begin, end;  // byte range in the buffer
 };
 
-// Refuses a section whose count is negative or whose bytes leave the file.
-Span CheckSection(const char* what, int32_t offset, int32_t count, int64_t record_bytes) {
+// Refuses the section [id] when its count is negative or its bytes leave the file.
+Span CheckSection(PR_SectionId id) {
+    const PR_SectionInfo& section = pr_sections[id];
+    const int32_t* words = reinterpret_cast<const int32_t*>(progs.header);
+    const char* what = section.title;
+    int32_t offset = words[section.offset_word], count = words[section.count_word];
+    int64_t record_bytes = section.record_bytes;
     if (count < 0) FatalError("PR_LoadProgs: %s has a negative count (%d)", what, count);
     int64_t end = static_cast<int64_t>(offset) + count * record_bytes;
     if (offset < 0 || end > progs.file_size)
@@ -57,7 +62,7 @@ bool InStringRegion(int32_t ref) { return static_cast<uint32_t>(ref) < progs.str
 // Converts the field definitions and refuses a saved one; returns their bytes.
 Span ConvertAndCheckFieldDefs() {
     const ProgsHeader& h = *progs.header;
-    Span span = CheckSection("field definitions", h.fielddefs_offset, h.fielddef_count, sizeof(Definition));
+    Span span = CheckSection(SECTION_FIELDDEFS);
     progs.pr_fielddefs = reinterpret_cast<Definition*>(progs.buffer + h.fielddefs_offset);
     for (int32_t i = 0; i < h.fielddef_count; i++) {
         Definition& d = progs.pr_fielddefs[i];
@@ -200,7 +205,7 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     // On this little-endian host the table conversions leave every byte as
     // it is; the field definitions are still visited for the saved-global test.
     Span fielddefs = ConvertAndCheckFieldDefs();
-    Span statements = CheckSection("statements", h.statements_offset, h.statement_count, sizeof(Statement));
+    Span statements = CheckSection(SECTION_STATEMENTS);
     progs.statements = reinterpret_cast<Statement*>(buffer + h.statements_offset);
     for (int32_t s = 0; s < h.statement_count; s++) {
         Statement& st = progs.statements[s];
@@ -216,9 +221,9 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
         FatalError("PR_LoadProgs: entity_field_words %d is out of range", h.entity_field_words);
     progs.edict_size = h.entity_field_words * 4 + 4;
     progs.edict_area_bytes = progs.edict_size * 256;
-    Span functions = CheckSection("functions", h.functions_offset, h.function_count, sizeof(FunctionRecord));
-    Span globaldefs = CheckSection("global definitions", h.globaldefs_offset, h.globaldef_count, sizeof(Definition));
-    CheckSection("globals", h.globals_offset, h.global_count, 4);
+    Span functions = CheckSection(SECTION_FUNCTIONS);
+    Span globaldefs = CheckSection(SECTION_GLOBALDEFS);
+    CheckSection(SECTION_GLOBALS);
     if (h.strings_offset < 0 || static_cast<uint32_t>(h.strings_offset) > progs.file_size)
         FatalError("PR_LoadProgs: the string block lies outside the file (offset %d)", h.strings_offset);
     progs.functions = reinterpret_cast<FunctionRecord*>(buffer + h.functions_offset);

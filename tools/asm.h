@@ -8,28 +8,13 @@
 
 #include "progs/pr_format.h"
 
-// The sections of a program file in the order compilers lay them out.
-enum AsmSection {
-    SEC_STRINGS,
-    SEC_STATEMENTS,
-    SEC_FUNCTIONS,
-    SEC_GLOBALDEFS,
-    SEC_FIELDDEFS,
-    SEC_GLOBALS,
-    SEC_COUNT,
-};
-extern const char* const asm_section_names[SEC_COUNT];  // as written after .place
-extern const int asm_section_record_bytes[SEC_COUNT];   // bytes of one record
-extern const int asm_section_offset_word[SEC_COUNT];    // header word of the offset
-extern const int asm_section_count_word[SEC_COUNT];     // header word of the count (strings: bytes)
-
 extern const char* const asm_header_names[PROGS_HEADER_WORDS];  // the ProgsHeader field names
 extern const char* const asm_type_names[PR_TYPE_COUNT];         // "void" .. "pointer"
 
 // Section offsets from their sizes in bytes: a section with [placed] >= 0
 // goes there, any other right behind the section before it (the first behind
 // the header). Fills [offset].
-void ASM_Layout(const int64_t size[SEC_COUNT], const int64_t placed[SEC_COUNT], int64_t offset[SEC_COUNT]);
+void ASM_Layout(const int64_t size[SECTION_COUNT], const int64_t placed[SECTION_COUNT], int64_t offset[SECTION_COUNT]);
 
 // A quoted text literal for [n] bytes: printable characters as they are,
 // \n \t \r \\ \" \0, every other byte as \xHH.

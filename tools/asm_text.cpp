@@ -10,12 +10,6 @@
 #include "progs/progdefs.h"
 #include "tools/asm.h"
 
-const char* const asm_section_names[SEC_COUNT] = {"strings", "statements", "functions",
-                                                  "globaldefs", "fielddefs", "globals"};
-const int asm_section_record_bytes[SEC_COUNT] = {1, 8, 36, 8, 8, 4};
-const int asm_section_offset_word[SEC_COUNT] = {10, 2, 8, 4, 6, 12};
-const int asm_section_count_word[SEC_COUNT] = {11, 3, 9, 5, 7, 13};
-
 const char* const asm_header_names[PROGS_HEADER_WORDS] = {
     "version",           "vars_check",      "statements_offset", "statement_count",  "globaldefs_offset",
     "globaldef_count",   "fielddefs_offset", "fielddef_count",   "functions_offset", "function_count",
@@ -25,9 +19,9 @@ const char* const asm_header_names[PROGS_HEADER_WORDS] = {
 const char* const asm_type_names[PR_TYPE_COUNT] = {"void",   "string", "float",    "vector",
                                                    "entity", "field",  "function", "pointer"};
 
-void ASM_Layout(const int64_t size[SEC_COUNT], const int64_t placed[SEC_COUNT], int64_t offset[SEC_COUNT]) {
+void ASM_Layout(const int64_t size[SECTION_COUNT], const int64_t placed[SECTION_COUNT], int64_t offset[SECTION_COUNT]) {
     int64_t cursor = sizeof(ProgsHeader);
-    for (int s = 0; s < SEC_COUNT; s++) {
+    for (int s = 0; s < SECTION_COUNT; s++) {
         offset[s] = placed[s] >= 0 ? placed[s] : cursor;
         cursor = offset[s] + size[s];
     }

@@ -31,30 +31,45 @@ const Subcommand subcommands[] = {
 void Usage(FILE* out) {
     fprintf(out, "usage: progstool COMMAND [ARGS...]\n\ncommands:\n");
     for (const Subcommand& c : subcommands) fprintf(out, "  %-7s %s\n", c.name, c.summary);
-    fprintf(out, "\nprogstool COMMAND --help shows the usage of one command.\n");
+    fprintf(out, "\nprogstool COMMAND --help (or progstool help COMMAND) shows the usage of one command.\n");
+}
+
+const Subcommand* FindSubcommand(const char* name) {
+    for (const Subcommand& c : subcommands)
+        if (strcmp(name, c.name) == 0) return &c;
+    return nullptr;
 }
 
 }  // namespace
 
-bool TOOL_WantsHelp(int argc, char** argv) {
-    for (int i = 0; i < argc; i++)
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return true;
-    return false;
-}
-
 int main(int argc, char** argv) {
     HOST_StartProcess("progstool");
-    if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-        Usage(stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        Usage(stderr);
+        return 2;
     }
-    if (strcmp(argv[1], "--version") == 0) {
+    const char* word = argv[1];
+    if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+        Usage(stdout);
+        return 0;
+    }
+    if (strcmp(word, "--version") == 0) {
         printf("progstool %s (program format version 6, system-variable check 41330)\n", PROGSVM_VERSION);
         return 0;
     }
-    for (const Subcommand& c : subcommands)
-        if (strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
-    fprintf(stderr, "progstool: unknown command '%s'\n", argv[1]);
-    Usage(stderr);
-    return 2;
+    if (strcmp(word, "help") == 0) {  // progstool help [COMMAND]: the --help of either
+        if (argc == 2) {
+            Usage(stdout);
+            return 0;
+        }
+        const Subcommand* c = FindSubcommand(argv[2]);
+        if (!c) return TOOL_UsageError(nullptr, "unknown command '%s'", argv[2]);
+        if (argc > 3) return TOOL_UsageError(nullptr, "unexpected argument '%s' after help %s", argv[3], argv[2]);
+        char help[] = "--help";
+        char* words[] = {help, nullptr};
+        return c->run(1, words);
+    }
+    if (const Subcommand* c = FindSubcommand(word)) return c->run(argc - 2, argv + 2);
+    if (TOOL_IsOption(word)) return TOOL_UsageError(nullptr, "unknown option '%s'", word);
+    return TOOL_UsageError(nullptr, "unknown command '%s'", word);
 }

@@ -26,6 +26,7 @@
 #include "tools/tool.h"
 #include "tools/tool_debug.h"
 #include "tools/tool_debug_state.h"
+#include "tools/tool_input.h"
 
 DBG_State dbg;
 
@@ -33,7 +34,9 @@ namespace {
 
 // Where commands come from.
 struct CommandInput {
-    FILE* file = nullptr;      // the commands file or the terminal
+    FILE* file = nullptr;      // the terminal
+    std::string text;          // the commands file, read whole
+    size_t at = 0;             // the next line of [text]
     bool terminal = false;     // prompt and line editing
     bool editing = false;      // libedit reads the lines
     std::string last;          // the command an empty terminal line repeats
@@ -113,6 +116,14 @@ bool ReadLine(std::string* line) {
         fflush(input.file);
     }
     line->clear();
+    if (!input.terminal) {
+        if (input.at >= input.text.size()) return false;
+        size_t end = input.text.find('\n', input.at);
+        if (end == std::string::npos) end = input.text.size();
+        *line = input.text.substr(input.at, end - input.at);
+        input.at = end + 1;
+        return true;
+    }
     int c;
     while ((c = fgetc(input.file)) != EOF && c != '\n')
         if (line->size() < 65536) *line += static_cast<char>(c);
@@ -805,49 +816,42 @@ void Usage(FILE* out) {
 int TOOL_Debug(int argc, char** argv) {
     const char* commands_path = nullptr;
     int first = 0;
-    for (; first < argc; first++) {
+    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         std::string a = argv[first];
         if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
         }
-        if (a == "--commands" && first + 1 < argc) {
-            commands_path = argv[++first];
-        } else if (a == "--source-dir" && first + 1 < argc) {
-            dbg.source_dir = argv[++first];
-        } else if (a.rfind("--commands=", 0) == 0) {
+        if (a == "--commands" || a == "--source-dir") {
+            if (first + 1 >= argc) return TOOL_UsageError("debug", "'%s' needs a %s after it", argv[first], a == "--commands" ? "FILE" : "DIR");
+            if (a == "--commands")
+                commands_path = argv[++first];
+            else
+                dbg.source_dir = argv[++first];
+        } else if (a.rfind("--commands=", 0) == 0 && a.size() > 11) {
             commands_path = argv[first] + 11;
-        } else if (a.rfind("--source-dir=", 0) == 0) {
+        } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
             dbg.source_dir = a.substr(13);
-        } else if (a == "--commands" || a == "--source-dir") {
-            fprintf(stderr, "progstool debug: '%s' needs a %s after it\n", argv[first], a == "--commands" ? "FILE" : "DIR");
-            Usage(stderr);
-            return 2;
-        } else if (a.size() > 1 && a[0] == '-') {
-            fprintf(stderr, "progstool debug: unknown option '%s'\n", argv[first]);
-            Usage(stderr);
-            return 2;
-        } else {
+        } else if (a == "--") {
+            first++;
             break;
+        } else {
+            return TOOL_UsageError("debug", "unknown option '%s'", argv[first]);
         }
     }
-    if (first >= argc) {
-        fprintf(stderr, "progstool debug: expected a PROGRAM\n");
-        Usage(stderr);
-        return 2;
-    }
+    if (first >= argc) return TOOL_UsageError("debug", "missing PROGRAM");
     if (commands_path) {
-        input.file = fopen(commands_path, "r");
-        if (!input.file) {
-            fprintf(stderr, "progstool debug: cannot read %s: %s\n", commands_path, strerror(errno));
-            return 1;
-        }
+        // Read whole before anything runs: the program's standard input stays its own.
+        if (strcmp(commands_path, "-") == 0)
+            return TOOL_UsageError("debug", "--commands - would take the program's standard input; name a file");
+        std::string error;
+        std::vector<uint8_t> bytes;
+        if (!TOOL_ReadInput(commands_path, TOOL_TEXT_LIMIT, true, &bytes, &error)) return TOOL_Fail("debug", "%s", error.c_str());
+        input.text.assign(bytes.begin(), bytes.end());
     } else {
         input.file = fopen("/dev/tty", "r+");
-        if (!input.file || !isatty(fileno(input.file))) {
-            fprintf(stderr, "progstool debug: no terminal to read commands from; give --commands FILE\n");
-            return 1;
-        }
+        if (!input.file || !isatty(fileno(input.file)))
+            return TOOL_Fail("debug", "no terminal to read commands from; give --commands FILE");
         input.terminal = true;
 #ifdef PROGSTOOL_HAVE_LIBEDIT
         rl_instream = input.file;
@@ -860,7 +864,9 @@ int TOOL_Debug(int argc, char** argv) {
     size_t slash = program.find_last_of('/');
     dbg.program_dir = slash == std::string::npos ? "." : program.substr(0, slash);
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
-    start_function = HOST_StartProgram(path, argc - first - 1, argv + first + 1);
+    HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
+    TOOL_LoadProgram("debug", path);
+    start_function = HOST_StartLoadedProgram();
     PR_LoadLines(path);
     fflush(stderr);
     pr_hooks.statement = OnStatement;

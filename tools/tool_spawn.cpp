@@ -4,45 +4,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "entity/edict.h"
 #include "host/host.h"
 #include "tools/tool.h"
+#include "tools/tool_input.h"
+#include "tools/tool_output.h"
 
 namespace {
 
 void Usage() {
-    printf("usage: progstool spawn PROGRAM ENTITYFILE [--globals GLOBALSFILE]\n\n"
+    printf("usage: progstool spawn PROGRAM ENTITYFILE [--globals GLOBALSFILE] [-o FILE]\n\n"
            "Loads PROGRAM as progsvm does (with an empty argument text) and reads the\n"
            "entity text ENTITYFILE: the first block fills the world, every later block\n"
            "a new record, and each record whose classname names a function is spawned\n"
            "by running that function. Then writes every record from 0 up to the highest\n"
            "one ever handed out as an entity block (a free one as an empty block), and\n"
-           "the saved globals as a globals block.\n\n"
+           "the saved globals as a globals block. One of the inputs may be - for\n"
+           "standard input.\n\n"
            "  --globals GLOBALSFILE  first read one globals block from GLOBALSFILE into\n"
-           "                         the global store, as written by an earlier run\n\n"
-           "A fatal condition prints an Error: line and exits with status 1.\n");
+           "                         the global store, as written by an earlier run\n"
+           "  -o FILE                write the entity text to FILE, replaced only once\n"
+           "                         complete; the program's own output and the loader's\n"
+           "                         messages stay on standard output. Without -o all of\n"
+           "                         it goes to standard output, in the order it comes.\n\n"
+           "A text larger than 256 MiB is refused. A fatal condition of the program or\n"
+           "of the entity text prints an Error: line on standard output and exits with\n"
+           "status 1; an input that cannot be read is named on standard error, status 1.\n");
 }
 
-// Reads the file at [path] as one zero-terminated text; an empty file is
-// the empty text. A file that cannot be read ends the run.
+// Reads the input [path] as one zero-terminated text; an empty file is the
+// empty text. An input that cannot be read ends the run with status 1.
 const char* ReadText(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (!file) FatalError("progstool spawn: couldn't load %s", path);
-    size_t capacity = 4096, used = 0;
-    char* text = static_cast<char*>(malloc(capacity));
-    for (;;) {
-        if (!text) FatalError("progstool spawn: cannot allocate memory for %s", path);
-        used += fread(text + used, 1, capacity - used - 1, file);
-        if (used < capacity - 1) break;
-        capacity *= 2;
-        text = static_cast<char*>(realloc(text, capacity));
-    }
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed) FatalError("progstool spawn: couldn't load %s", path);
-    text[used] = '\0';
-    return text;
+    static std::vector<std::vector<uint8_t>> texts;  // kept: the parser's texts live on
+    texts.emplace_back();
+    std::vector<uint8_t>& bytes = texts.back();
+    std::string error;
+    if (!TOOL_ReadInput(path, TOOL_TEXT_LIMIT, true, &bytes, &error, 1)) exit(TOOL_Fail("spawn", "%s", error.c_str()));
+    bytes.push_back('\0');
+    return reinterpret_cast<const char*>(bytes.data());
 }
 
 // Reads the globals block that opens [text] into the global store.
@@ -61,24 +63,36 @@ int TOOL_Spawn(int argc, char** argv) {
         return 0;
     }
     const char* globals_path = nullptr;
+    const char* output_path = nullptr;
     const char* paths[2] = {nullptr, nullptr};
     int positional = 0;
     for (int i = 0; i < argc; i++) {
-        if (strcmp(argv[i], "--globals") == 0 && i + 1 < argc && !globals_path) {
-            globals_path = argv[++i];
-        } else if (positional < 2 && strncmp(argv[i], "--", 2) != 0) {
-            paths[positional++] = argv[i];
+        const char* word = argv[i];
+        if (strcmp(word, "--globals") == 0 || strcmp(word, "-o") == 0) {
+            const char** slot = word[1] == 'o' ? &output_path : &globals_path;
+            if (i + 1 >= argc) return TOOL_UsageError("spawn", "'%s' needs a file name after it", word);
+            if (*slot) return TOOL_UsageError("spawn", "'%s' given twice", word);
+            *slot = argv[++i];
+        } else if (TOOL_IsOption(word)) {
+            return TOOL_UsageError("spawn", "unknown option '%s'", word);
+        } else if (positional < 2) {
+            paths[positional++] = word;
         } else {
-            positional = -1;
-            break;
+            return TOOL_UsageError("spawn", "unexpected argument '%s'", word);
         }
     }
-    if (positional != 2) {
-        Usage();
-        return 2;
-    }
+    if (positional < 2) return TOOL_UsageError("spawn", positional ? "missing ENTITYFILE" : "missing PROGRAM");
+    int from_stdin = (strcmp(paths[0], "-") == 0) + (strcmp(paths[1], "-") == 0) +
+                     (globals_path && strcmp(globals_path, "-") == 0);
+    if (from_stdin > 1) return TOOL_UsageError("spawn", "standard input can be read only once");
 
-    HOST_StartProgram(paths[0], 0, nullptr);
+    std::vector<std::string> inputs = {paths[0], paths[1]};
+    if (globals_path) inputs.push_back(globals_path);
+    if (output_path && !TOOL_CheckOutput("progstool spawn", output_path, inputs)) return 1;
+
+    HOST_BuildArgumentText(0, nullptr);
+    TOOL_LoadProgram("spawn", paths[0]);
+    HOST_StartLoadedProgram();
     // Both texts are read before anything is parsed, so a missing file
     // stops the run before any output.
     const char* globals_text = globals_path ? ReadText(globals_path) : nullptr;
@@ -87,7 +101,14 @@ int TOOL_Spawn(int argc, char** argv) {
     if (globals_text) RestoreGlobals(globals_text, globals_path);
     ED_LoadFromFile(entity_text);
 
-    for (int32_t i = 0; i < num_edicts; i++) ED_WriteEntity(stdout, EDICT_NUM(i));
-    ED_WriteGlobalValues(stdout);
-    return 0;
+    if (!output_path) {
+        for (int32_t i = 0; i < num_edicts; i++) ED_WriteEntity(stdout, EDICT_NUM(i));
+        ED_WriteGlobalValues(stdout);
+        return 0;
+    }
+    ToolOutput out;
+    if (!TOOL_OpenOutput(&out, "progstool spawn", output_path)) return 1;
+    for (int32_t i = 0; i < num_edicts; i++) ED_WriteEntity(out.file, EDICT_NUM(i));
+    ED_WriteGlobalValues(out.file);
+    return TOOL_CloseOutput(&out, true) ? 0 : 1;
 }

@@ -124,13 +124,28 @@ std::string TempPath(const std::string& name) {
 ProcessResult RunCommand(const std::string& command) {
     std::string full = command + " </dev/null 2>/dev/null";
     FILE* pipe = popen(full.c_str(), "r");
-    ProcessResult result{-1, ""};
+    ProcessResult result{-1, "", ""};
     if (!pipe) return result;
     char chunk[4096];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
     int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+ProcessResult RunKeepingErrors(const std::string& command) {
+    static int serial = 0;
+    std::string errors_path = TempPath("stderr-" + std::to_string(serial++) + ".txt");
+    ProcessResult result = RunCommand("{ { " + command + " ; } 2>" + errors_path + " ; }");
+    FILE* f = fopen(errors_path.c_str(), "rb");
+    if (f) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) result.errors.append(chunk, n);
+        fclose(f);
+    }
+    remove(errors_path.c_str());
     return result;
 }
 

@@ -92,15 +92,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:1: expected a directive (.global, .function, .builtin, .field, ...), found '.frobnicate'\n"},
         ErrorCase{"function_field", ".funcdef entry=3\n",
                   "e.pasm:1: expected a function field (entry_statement, frame_start, frame_words, profile_count, "
-                  "name, source_file, param_count, param_words), found 'entry'\n"}));
+                  "name, source_file, param_count, param_words), found 'entry'\n"},
+        // Bytes the text form never holds outside a text literal.
+        ErrorCase{"control_byte", "STORE_F\x01 #1, #2\n", "e.pasm:1:8: unexpected byte 0x01\n"},
+        ErrorCase{"control_byte_in_vector", ".global vector v = '1 2\x7f" "3'\n", "e.pasm:1:24: unexpected byte 0x7f\n"},
+        // Numbers out of range: refused with their line, before anything is allocated.
+        ErrorCase{"float_overflow", ".function main\n    STORE_F 1e39, PARM0\n    DONE\n.end\n",
+                  "e.pasm:2: 1e39 is beyond the largest float (about 3.4e38); infinity is written bits:0x7f800000\n"},
+        ErrorCase{"float_underflow", "STORE_F 1e-60, PARM0\n", "e.pasm:1: 1e-60 is too small for a float: it would become 0\n"},
+        ErrorCase{"vector_overflow", ".global vector v = '1 -1e39 3'\n",
+                  "e.pasm:1: -1e39 is beyond the largest float (about 3.4e38); infinity is written bits:0x7f800000\n"},
+        ErrorCase{"builtin_wraps", ".builtin b 4294967295\n",
+                  "e.pasm:1: expected the builtin's number from 1 to 2147483647, found 4294967295\n"},
+        ErrorCase{"builtin_zero", ".builtin b 0\n",
+                  "e.pasm:1: expected the builtin's number from 1 to 2147483647, found 0\n"},
+        ErrorCase{"value_past_any_file", ".value #536870910 1\n",
+                  "e.pasm:1: expected a global word from #0 to #536870895, found #536870910\n"},
+        ErrorCase{"vector_value_past_any_file", ".value #536870895 '1 2 3'\n",
+                  "e.pasm:1: expected a vector's words at #536870893 at most, found #536870895\n"},
+        ErrorCase{"globals_past_any_file", ".globals 536870897\n",
+                  "e.pasm:1: expected a word count from 0 to 536870896, found 536870897\n"},
+        ErrorCase{"bytes_past_any_file", ".bytes 2147483647 00\n",
+                  "e.pasm:1: the bytes end at byte 2147483648, beyond the largest program file (2147483647 bytes)\n"},
+        ErrorCase{"placed_past_any_file", ".place globals 2147483000\n.globals 1000\n",
+                  "e.pasm:1: the globals would end at byte 2147487000, beyond the largest program file (2147483647 "
+                  "bytes)\n"},
+        ErrorCase{"place_offset", ".place strings 2147483648\n",
+                  "e.pasm:1: expected a byte offset from 0 to 2147483647, found 2147483648\n"},
+        // Two explicit placements that both give one word a value.
+        ErrorCase{"two_values", ".global float a #50 = 1\n.global float b #50 = 2\n",
+                  "e.pasm:2: 'b' gives global word #50 a value, and so does 'a' on line 1\n"},
+        ErrorCase{"definition_and_value", ".globaldef float #60 \"x\" = 1\n.value #60 2\n",
+                  "e.pasm:2: .value gives global word #60 a value, and so does 'x' on line 1\n"},
+        ErrorCase{"vector_and_value", ".global vector v #60 = '1 2 3'\n\n.value #62 2\n",
+                  "e.pasm:3: .value gives global word #62 a value, and so does 'v' on line 1\n"},
+        // Paths no other test reaches.
+        ErrorCase{"field_twice", ".field float f\n.field vector f\n", "e.pasm:2: field 'f' is declared twice\n"},
+        ErrorCase{"hex_one_digit", ".global string s = \"\\x4\"\n", "e.pasm:1: expected two hex digits after '\\x'\n"},
+        ErrorCase{"hex_at_line_end", ".global string s = \"\\x4\n", "e.pasm:1: expected two hex digits after '\\x'\n"},
+        ErrorCase{"lone_backslash", ".global string s = \"abc\\\n", "e.pasm:1: expected a character after '\\'\n"},
+        ErrorCase{"unexpected_rparen", "STORE_F #1, )\n", "e.pasm:1: expected an operand, found ')'\n"},
+        ErrorCase{"entry_label_undefined", "\n.builtin p 8\n.function main entry_statement=nowhere\n    DONE\n.end\n",
+                  "e.pasm:3: expected a label for entry_statement, found 'nowhere'\n"},
+        ErrorCase{"current_entity_elsewhere", "STORE_F #29(current_entity), #1\n",
+                  "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}));
 
-TEST(AsmErrors, FailedAssemblyRemovesAnEarlierOutput) {
+// A failed assembly touches no file: an older OUT stays as it was.
+TEST(AsmErrors, FailedAssemblyLeavesAnEarlierOutputAsItWas) {
     std::string in = TempPath("stale.pasm"), out = TempPath("stale.dat");
     WriteText(out, "an older program");
     WriteText(in, ".function main\n    ADD_F\n.end\n");
     std::string errors;
     EXPECT_EQ(RunForErrors(std::string(PROGSTOOL_BIN) + " asm " + in + " -o " + out, &errors), 1);
-    EXPECT_FALSE(std::ifstream(out).good()) << "a failed assembly left " << out;
+    EXPECT_EQ(ReadBytes(out), std::vector<uint8_t>({'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'}));
 }
 
 TEST(AsmErrors, MissingSourceIsAnError) {

@@ -208,17 +208,22 @@ TEST(Spawn, FilesThatCannotBeReadAndBadGlobalsFiles) {
     std::string missing = TempPath("no-such-file");
     std::string ents = WriteFile("files.ent", "{ classname worldspawn }");
 
-    ProcessResult r = RunCommand(tool + missing + " " + ents);
+    // A file that cannot be read is named, with the reason, on standard error.
+    const std::string reason = "progstool spawn: cannot read " + missing + ": No such file or directory\n";
+    ProcessResult r = RunKeepingErrors(tool + missing + " " + ents);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + missing + "\n");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, reason);
 
-    r = RunCommand(tool + prog + " " + missing);
+    r = RunKeepingErrors(tool + prog + " " + missing);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Error:progstool spawn: couldn't load " + missing + "\n");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, reason);
 
-    r = RunCommand(tool + prog + " " + ents + " --globals " + missing);
+    r = RunKeepingErrors(tool + prog + " " + ents + " --globals " + missing);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Error:progstool spawn: couldn't load " + missing + "\n");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, reason);
 
     std::string empty = WriteFile("empty.globals", " // no block\n");
     r = RunCommand(tool + prog + " " + ents + " --globals " + empty);
@@ -241,12 +246,86 @@ TEST(Spawn, FilesThatCannotBeReadAndBadGlobalsFiles) {
     EXPECT_EQ(r.output, "Can't find function nobody\nError:ED_ParseGlobals: parse error\n");
 }
 
+// With -o the entity text goes to the file alone; the program's output and
+// the loader's messages stay on standard output.
+TEST(Spawn, OutputFileHoldsTheEntityTextAlone) {
+    const std::string entities = "{ classname worldspawn } { classname monster colour red } { classname ghost }";
+    ProcessResult mixed = Spawn(SpawnProgram(), entities, "o-mixed");
+    ASSERT_EQ(mixed.status, 0);
+    size_t text_start = mixed.output.find("{\n");
+    ASSERT_NE(text_start, std::string::npos) << mixed.output;
+
+    std::string out = TempPath("o-split.ent.out");
+    ProcessResult split = Spawn(SpawnProgram(), entities, "o-split", " -o " + out);
+    EXPECT_EQ(split.status, 0);
+    EXPECT_EQ(split.output, mixed.output.substr(0, text_start));
+    EXPECT_NE(split.output.find("'colour' is not a field\n"), std::string::npos) << split.output;
+    EXPECT_NE(split.output.find("monster spawns\n"), std::string::npos) << split.output;
+    std::ifstream in(out, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, mixed.output.substr(text_start));
+
+    // A run that fails leaves an earlier output as it was; -o never names an input.
+    ProcessResult failed = Spawn(SpawnProgram(), "{ classname", "o-split", " -o " + out);
+    EXPECT_EQ(failed.status, 1);
+    std::ifstream again(out, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), written);
+    std::string ents = TempPath("o-self.ent");
+    ProcessResult self = Spawn(SpawnProgram(), entities, "o-self", " -o " + ents);
+    EXPECT_EQ(self.status, 1);
+    std::ifstream kept(ents, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), entities);
+}
+
+// Values the writer writes and the reader's buffers refuse (the format's
+// limits, listed in docs/entity-text.md): a saved global's name of 64
+// characters, and a vector whose components are near the largest float.
+TEST(Spawn, WrittenTextsPastTheReadersBuffers) {
+    ProgramWriter w = SpawnProgram();
+    const std::string long_name(64, 'g');
+    w.globals.resize(80);
+    w.GlobalDef(TYPE_FLOAT | DEF_SAVEGLOBAL, 70, long_name);
+    ProcessResult first = Spawn(w, "{ classname worldspawn origin \"3e38 -3e38 3e38\" }", "past");
+    ASSERT_EQ(first.status, 0);
+    size_t globals = first.output.rfind("{\n");
+    EXPECT_NE(first.output.find("\"" + long_name + "\" \"0.000000\"\n", globals), std::string::npos);
+    size_t origin = first.output.find("\"origin\" \"");
+    ASSERT_NE(origin, std::string::npos) << first.output;
+    EXPECT_GT(first.output.find('\n', origin) - origin - 12, 127u) << first.output;
+
+    std::string entities = first.output.substr(first.output.find("{\n"), globals - first.output.find("{\n"));
+    EXPECT_EQ(Spawn(w, entities, "past-entities").output,
+              "Error:ED_ParseFieldValue: vector text longer than 127 characters\n");
+    std::string saved = TempPath("past.globals");
+    std::ofstream(saved, std::ios::binary) << first.output.substr(globals);
+    ProcessResult again = Spawn(w, "{ classname worldspawn }", "past-globals", " --globals " + saved);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "Error:ED_ParseGlobals: key longer than 63 characters\n");
+}
+
 TEST(Spawn, UsageErrorsExitWithTwo) {
     std::string tool = std::string(PROGSTOOL_BIN) + " spawn";
-    for (const char* args : {"", " a", " a b c", " a b --globals", " a b --bogus", " --globals g a"}) {
-        ProcessResult r = RunCommand(tool + args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(r.output.rfind("usage: progstool spawn", 0), 0u) << args;
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"", "missing PROGRAM"},
+        {" a", "missing ENTITYFILE"},
+        {" a b c", "unexpected argument 'c'"},
+        {" a b --globals", "'--globals' needs a file name after it"},
+        {" a b --bogus", "unknown option '--bogus'"},
+        {" --globals g a", "missing ENTITYFILE"},
+        {" a b -o x -o y", "'-o' given twice"},
+        {" - -", "standard input can be read only once"},
+        {" a - --globals -", "standard input can be read only once"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunKeepingErrors(tool + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.output, "") << c.args;
+        EXPECT_EQ(r.errors, std::string("progstool spawn: ") + c.message +
+                                "\nTry 'progstool spawn --help' for more information.\n")
+            << c.args;
     }
     ProcessResult help = RunCommand(tool + " --help");
     EXPECT_EQ(help.status, 0);

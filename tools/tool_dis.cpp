@@ -1,10 +1,12 @@
-// tools/pr_disasm.cpp: progstool dis, which prints a program file as text in
+// tools/tool_dis.cpp: progstool dis, which prints a program file as text in
 // the explicit form that progstool asm reads back into the same bytes.
 //
 // The file is read as raw bytes, without the loader, so that refused files
 // can be read too. Each section is shown as far as it lies in the file; the
 // header words, placements and bytes that the layout rules of the assembler
-// would not give by themselves are written out explicitly.
+// would not give by themselves are written out explicitly. Every lookup by
+// word, function or text is built once, so the time taken grows with the
+// file's size alone.
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -13,25 +15,41 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "progs/progdefs.h"
 #include "tools/asm.h"
 #include "tools/tool.h"
+#include "tools/tool_input.h"
 
 namespace {
+
+// Names longer than this are left out where they only annotate a number
+// (#N(name), a function or field value, a comment), so that no table's
+// text is repeated at every use.
+constexpr size_t SHOWN_NAME_LIMIT = 64;
+// Texts longer than this are referred to as str:N rather than quoted.
+constexpr size_t QUOTED_TEXT_LIMIT = 256;
 
 struct Disassembly {
     std::vector<uint8_t> file;
     int32_t header[PROGS_HEADER_WORDS];
-    int64_t offset[SEC_COUNT];  // where each section's shown records begin
-    int64_t count[SEC_COUNT];   // records shown (strings: bytes)
+    int64_t offset[SECTION_COUNT];  // where each section's shown records begin
+    int64_t count[SECTION_COUNT];   // records shown (strings: bytes)
     std::vector<Statement> statements;
     std::vector<FunctionRecord> functions;
     std::vector<Definition> globaldefs, fielddefs;
     std::vector<uint32_t> globals;
     std::string strings;
-    std::map<std::string, int32_t> first_text;  // first whole text of each value
+    int64_t last_zero = -1;               // the last zero byte of the string block
+    std::vector<bool> first_of_its_text;  // per byte: a whole text that no earlier one equals starts here
+    // The lookups, by word and by name.
+    std::vector<int32_t> first_def_at;         // per word: the first global definition there, or -1
+    std::vector<const char*> name_at;          // per word: the first identifier named there, or null
+    std::vector<const char*> field_value_name;  // per field word: the name a field value shows, or null
+    std::unordered_map<std::string, int32_t> first_function;  // name -> first function of that name
     std::string out;
 };
 
@@ -67,8 +85,7 @@ void EmitWithComment(const std::string& line, const std::string& comment, size_t
 
 // The text at string reference [ref], when it is a whole text of the block: null otherwise.
 const char* BlockText(int32_t ref) {
-    if (ref < 0 || static_cast<size_t>(ref) >= dis.strings.size()) return nullptr;
-    if (dis.strings.find('\0', ref) == std::string::npos) return nullptr;
+    if (ref < 0 || ref > dis.last_zero) return nullptr;
     return dis.strings.c_str() + ref;
 }
 
@@ -79,39 +96,48 @@ const char* AsmText(int32_t ref) {
     return dis.strings.c_str() + ref;
 }
 
-// "text" when the assembler finds the text at [ref] again by its value, str:N otherwise.
+// True when the assembler reads the text at [ref] back as the same
+// reference from its value: a whole text that no earlier text equals.
+bool FoundByValue(int32_t ref) { return BlockText(ref) && dis.first_of_its_text[ref]; }
+
+// "text" when the assembler finds the text at [ref] again by its value and
+// it is at most QUOTED_TEXT_LIMIT bytes long, str:N otherwise (the strings
+// section shows every text in full once).
 std::string TextRef(int32_t ref) {
+    if (!FoundByValue(ref)) return "str:" + std::to_string(ref);
     const char* text = BlockText(ref);
-    if (text) {
-        auto found = dis.first_text.find(text);
-        if (found != dis.first_text.end() && found->second == ref) return ASM_QuoteText(text, strlen(text));
-    }
-    return "str:" + std::to_string(ref);
+    size_t n = strnlen(text, QUOTED_TEXT_LIMIT + 1);
+    if (n > QUOTED_TEXT_LIMIT) return "str:" + std::to_string(ref);
+    return ASM_QuoteText(text, n);
+}
+
+// True for a name the assembler reads as one word and that is short enough to show at each use.
+bool ShownName(const char* text) {
+    return text && strnlen(text, SHOWN_NAME_LIMIT + 1) <= SHOWN_NAME_LIMIT && ASM_IsIdentifier(text);
 }
 
 // The name of global word [index] that the assembler accepts inside #N( ), or null.
 const char* GlobalName(int64_t index) {
-    for (const Definition& d : dis.globaldefs) {
-        if (d.offset != index) continue;
-        const char* text = AsmText(d.name);
-        if (text && ASM_IsIdentifier(text)) return text;
-    }
+    if (index >= 0 && index < static_cast<int64_t>(dis.name_at.size()) && dis.name_at[index]) return dis.name_at[index];
     return ASM_SystemWordName(index);
 }
 
-// A text of the block at [ref] for comments, escaped as in literals, or "?".
+// A text of the block at [ref] for comments, escaped as in literals (so a
+// line end stays inside the comment), cut at SHOWN_NAME_LIMIT bytes; "?"
+// outside the block.
 std::string CommentText(int32_t ref) {
     const char* text = BlockText(ref);
     if (!text) return "?";
-    std::string quoted = ASM_QuoteText(text, strlen(text));
-    return quoted.substr(1, quoted.size() - 2);
+    size_t n = strnlen(text, SHOWN_NAME_LIMIT + 1);
+    std::string quoted = ASM_QuoteText(text, std::min(n, SHOWN_NAME_LIMIT));
+    return quoted.substr(1, quoted.size() - 2) + (n > SHOWN_NAME_LIMIT ? "..." : "");
 }
 
 // The first global definition at [index], or null.
 const Definition* FirstGlobalDefAt(int64_t index) {
-    for (const Definition& d : dis.globaldefs)
-        if (d.offset == index) return &d;
-    return nullptr;
+    if (index < 0 || index >= static_cast<int64_t>(dis.first_def_at.size()) || dis.first_def_at[index] < 0)
+        return nullptr;
+    return &dis.globaldefs[dis.first_def_at[index]];
 }
 
 std::string GlobalOperand(uint16_t index) {
@@ -123,6 +149,58 @@ std::string GlobalOperand(uint16_t index) {
 
 std::string Label(int64_t s) { return "L" + std::to_string(s); }
 
+// Builds every lookup once: the texts found by value, the first definition
+// and the first identifier at each word, the first function of each name
+// and the name each field value shows.
+void BuildLookups() {
+    const std::string& strings = dis.strings;
+    dis.first_of_its_text.assign(strings.size(), false);
+    std::unordered_map<std::string_view, int32_t> seen;
+    size_t start = 0;
+    for (size_t i = 0; i < strings.size(); i++)
+        if (strings[i] == '\0') {
+            if (seen.emplace(std::string_view(strings).substr(start, i - start), static_cast<int32_t>(start)).second)
+                dis.first_of_its_text[start] = true;
+            dis.last_zero = static_cast<int64_t>(i);
+            start = i + 1;
+        }
+
+    size_t words = 0;  // the tables reach the highest word a definition names
+    for (const Definition& d : dis.globaldefs) words = std::max<size_t>(words, d.offset + 1u);
+    dis.first_def_at.assign(words, -1);
+    dis.name_at.assign(words, nullptr);
+    for (size_t i = 0; i < dis.globaldefs.size(); i++) {
+        const Definition& d = dis.globaldefs[i];
+        if (dis.first_def_at[d.offset] < 0) dis.first_def_at[d.offset] = static_cast<int32_t>(i);
+        const char* text = AsmText(d.name);
+        if (!dis.name_at[d.offset] && ShownName(text)) dis.name_at[d.offset] = text;
+    }
+
+    // Only names short enough to show are looked up, so only those are kept
+    // (a name equal to one of them is as short): no name is read past that.
+    for (size_t i = 0; i < dis.functions.size(); i++) {
+        const char* name = AsmText(dis.functions[i].name);
+        if (ShownName(name)) dis.first_function.emplace(name, static_cast<int32_t>(i));
+    }
+
+    // The assembler reads a field value by name, as the first field
+    // definition of that name: a word shows the first name defined on it
+    // whose first definition is there.
+    std::unordered_map<std::string_view, uint16_t> first_field;
+    for (const Definition& d : dis.fielddefs) {
+        const char* name = AsmText(d.name);
+        if (ShownName(name)) first_field.emplace(name, d.offset);
+    }
+    size_t field_words = 0;
+    for (const Definition& d : dis.fielddefs) field_words = std::max<size_t>(field_words, d.offset + 1u);
+    dis.field_value_name.assign(field_words, nullptr);
+    for (const Definition& d : dis.fielddefs) {
+        const char* name = AsmText(d.name);
+        if (dis.field_value_name[d.offset] || !ShownName(name)) continue;
+        if (first_field.at(name) == d.offset) dis.field_value_name[d.offset] = name;
+    }
+}
+
 // Reads the sections as far as they lie inside the file.
 void Decode() {
     const std::vector<uint8_t>& f = dis.file;
@@ -130,31 +208,27 @@ void Decode() {
     if (!f.empty()) memcpy(head, f.data(), std::min(f.size(), sizeof head));  // an empty file has no data pointer
     memcpy(dis.header, head, sizeof head);
     int64_t size = static_cast<int64_t>(f.size());
-    for (int s = 0; s < SEC_COUNT; s++) {
-        int64_t off = dis.header[asm_section_offset_word[s]];
-        int64_t n = dis.header[asm_section_count_word[s]];
-        int64_t rec = asm_section_record_bytes[s];
+    for (int s = 0; s < SECTION_COUNT; s++) {
+        int64_t off = dis.header[pr_sections[s].offset_word];
+        int64_t n = dis.header[pr_sections[s].count_word];
+        int64_t rec = pr_sections[s].record_bytes;
         dis.count[s] = 0;
         dis.offset[s] = off;
         if (off >= 0 && off <= size && n > 0) dis.count[s] = std::min(n, (size - off) / rec);
     }
     auto copy = [&](int s, auto& v) {
         v.resize(dis.count[s]);
-        if (dis.count[s]) memcpy(v.data(), f.data() + dis.offset[s], dis.count[s] * asm_section_record_bytes[s]);
+        if (dis.count[s]) memcpy(v.data(), f.data() + dis.offset[s], dis.count[s] * pr_sections[s].record_bytes);
     };
-    copy(SEC_STATEMENTS, dis.statements);
-    copy(SEC_FUNCTIONS, dis.functions);
-    copy(SEC_GLOBALDEFS, dis.globaldefs);
-    copy(SEC_FIELDDEFS, dis.fielddefs);
-    copy(SEC_GLOBALS, dis.globals);
-    if (dis.count[SEC_STRINGS])
-        dis.strings.assign(reinterpret_cast<const char*>(f.data() + dis.offset[SEC_STRINGS]), dis.count[SEC_STRINGS]);
-    size_t start = 0;
-    for (size_t i = 0; i < dis.strings.size(); i++)
-        if (dis.strings[i] == '\0') {
-            dis.first_text.emplace(dis.strings.substr(start, i - start), static_cast<int32_t>(start));
-            start = i + 1;
-        }
+    copy(SECTION_STATEMENTS, dis.statements);
+    copy(SECTION_FUNCTIONS, dis.functions);
+    copy(SECTION_GLOBALDEFS, dis.globaldefs);
+    copy(SECTION_FIELDDEFS, dis.fielddefs);
+    copy(SECTION_GLOBALS, dis.globals);
+    if (dis.count[SECTION_STRINGS])
+        dis.strings.assign(reinterpret_cast<const char*>(f.data() + dis.offset[SECTION_STRINGS]),
+                           dis.count[SECTION_STRINGS]);
+    BuildLookups();
 }
 
 // The literal of the [words] global words at [index] read as [type].
@@ -170,28 +244,12 @@ std::string ValueText(uint16_t type, int64_t index, int words) {
         int32_t v = static_cast<int32_t>(w[0]);
         if (v < 0 || static_cast<size_t>(v) >= dis.functions.size()) break;
         const char* name = AsmText(dis.functions[v].name);
-        if (!name || !ASM_IsIdentifier(name)) break;
-        for (size_t i = 0; i < dis.functions.size(); i++) {
-            const char* other = AsmText(dis.functions[i].name);
-            if (other && strcmp(other, name) == 0) return static_cast<int32_t>(i) == v ? name : "";
-        }
-        break;
+        if (!ShownName(name)) break;
+        return dis.first_function.at(name) == v ? name : "";
     }
-    case TYPE_FIELD: {  // the assembler takes the first field definition of a name
-        for (const Definition& d : dis.fielddefs) {
-            if (d.offset != w[0]) continue;
-            const char* name = AsmText(d.name);
-            if (!name || !ASM_IsIdentifier(name)) continue;
-            for (const Definition& e : dis.fielddefs) {
-                const char* other = AsmText(e.name);
-                if (other && strcmp(other, name) == 0) {
-                    if (e.offset == w[0]) return name;
-                    break;
-                }
-            }
-        }
+    case TYPE_FIELD:  // the assembler takes the first field definition of a name
+        if (w[0] < dis.field_value_name.size() && dis.field_value_name[w[0]]) return dis.field_value_name[w[0]];
         break;
-    }
     }
     return "";
 }
@@ -337,15 +395,16 @@ void EmitCode() {
          static_cast<long long>(dis.functions.size()));
     // Before each record, the statements up to the first entry of a compiled
     // function at or behind it in the table, so builtins stand between code.
+    // The entries of the records not yet shown, function 0 aside.
+    std::multiset<int64_t> entries;
+    for (size_t j = 1; j < dis.functions.size(); j++) entries.insert(dis.functions[j].entry_statement);
     int64_t next = 0;
     for (size_t i = 0; i < dis.functions.size(); i++) {
-        int64_t upto = -1;
-        for (size_t j = i; j < dis.functions.size(); j++) {
-            int64_t entry = dis.functions[j].entry_statement;
-            if (j != 0 && entry >= next && entry <= n && (upto < 0 || entry < upto)) upto = entry;
-        }
+        auto first = entries.lower_bound(next);
+        int64_t upto = first != entries.end() && *first <= n ? *first : -1;
         for (; next < upto; next++) EmitStatement(next, labels);
         EmitFunction(static_cast<int64_t>(i));
+        if (i != 0) entries.erase(entries.find(dis.functions[i].entry_statement));
     }
     for (; next < n; next++) EmitStatement(next, labels);
 }
@@ -414,11 +473,11 @@ bool Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 &&
 
 void Disassemble(const char* path) {
     Decode();
-    int64_t size[SEC_COUNT], placed[SEC_COUNT], layout[SEC_COUNT];
-    for (int s = 0; s < SEC_COUNT; s++) size[s] = dis.count[s] * asm_section_record_bytes[s];
+    int64_t size[SECTION_COUNT], placed[SECTION_COUNT], layout[SECTION_COUNT];
+    for (int s = 0; s < SECTION_COUNT; s++) size[s] = dis.count[s] * pr_sections[s].record_bytes;
     // Placements: only where the assembler's layout would put a section elsewhere.
     int64_t cursor = sizeof(ProgsHeader);
-    for (int s = 0; s < SEC_COUNT; s++) {
+    for (int s = 0; s < SECTION_COUNT; s++) {
         placed[s] = -1;
         if (size[s] == 0) continue;
         if (dis.offset[s] != cursor) placed[s] = dis.offset[s];
@@ -426,23 +485,17 @@ void Disassemble(const char* path) {
     }
     ASM_Layout(size, placed, layout);
 
-    int32_t computed[PROGS_HEADER_WORDS] = {};
-    computed[0] = PROGS_VERSION;
-    computed[1] = SYSTEM_VARS_CRC;
-    for (int s = 0; s < SEC_COUNT; s++) {
-        computed[asm_section_offset_word[s]] = static_cast<int32_t>(layout[s]);
-        computed[asm_section_count_word[s]] = static_cast<int32_t>(dis.count[s]);
-    }
     int64_t field_end = 0;
     for (const Definition& d : dis.fielddefs) field_end = std::max<int64_t>(field_end, d.offset + PR_TypeWords(d.type));
-    computed[14] = static_cast<int32_t>(field_end);
+    int32_t computed[PROGS_HEADER_WORDS];
+    PR_DefaultHeader(computed, layout, dis.count, static_cast<int32_t>(field_end));
 
     // Bytes that no section shows, and overlaps.
     int64_t file_size = static_cast<int64_t>(dis.file.size());
     std::vector<bool> covered(dis.file.size(), false);
     for (int64_t b = 0; b < std::min<int64_t>(file_size, sizeof(ProgsHeader)); b++) covered[b] = true;
     bool overlap = false;
-    for (int s = 0; s < SEC_COUNT; s++) {
+    for (int s = 0; s < SECTION_COUNT; s++) {
         if (!size[s]) continue;
         if (Overlap(0, sizeof(ProgsHeader), dis.offset[s], dis.offset[s] + size[s])) overlap = true;
         for (int t = 0; t < s; t++)
@@ -463,18 +516,21 @@ void Disassemble(const char* path) {
         runs.back().bytes.push_back(dis.file[b]);
     }
     int64_t end = sizeof(ProgsHeader);
-    for (int s = 0; s < SEC_COUNT; s++) end = std::max(end, layout[s] + size[s]);
+    for (int s = 0; s < SECTION_COUNT; s++) end = std::max(end, layout[s] + size[s]);
     for (const Run& r : runs) end = std::max<int64_t>(end, r.at + static_cast<int64_t>(r.bytes.size()));
 
     std::vector<int> overridden;
     for (int w = 0; w < PROGS_HEADER_WORDS; w++)
         if (dis.header[w] != computed[w]) overridden.push_back(w);
     bool truncated = false;
-    for (int s = 0; s < SEC_COUNT; s++)
-        if (dis.header[asm_section_count_word[s]] != dis.count[s]) truncated = true;
+    for (int s = 0; s < SECTION_COUNT; s++)
+        if (dis.header[pr_sections[s].count_word] != dis.count[s]) truncated = true;
 
     const ProgsHeader& h = *reinterpret_cast<const ProgsHeader*>(dis.header);
-    Emit("; progstool dis: %s, %lld bytes\n", path, static_cast<long long>(file_size));
+    // escaped as in a text literal, so a line end in the name stays in the comment
+    std::string quoted_path = ASM_QuoteText(path, strlen(path));
+    Emit("; progstool dis: %s, %lld bytes\n", quoted_path.substr(1, quoted_path.size() - 2).c_str(),
+         static_cast<long long>(file_size));
     Emit("; version %d, vars_check %d, %d entity field words\n", h.version, h.vars_check, h.entity_field_words);
     Emit("; layout: strings @%d (%d bytes), statements @%d (%d), functions @%d (%d), globaldefs @%d (%d),\n"
          ";         fielddefs @%d (%d), globals @%d (%d words)\n",
@@ -488,8 +544,8 @@ void Disassemble(const char* path) {
     if (!runs.empty()) Emit("; irregular: non-zero bytes outside every section, written out with .bytes\n");
     Emit(".explicit\n");
     for (int w : overridden) Emit(".header %-18s %d\n", asm_header_names[w], dis.header[w]);
-    for (int s = 0; s < SEC_COUNT; s++)
-        if (placed[s] >= 0) Emit(".place %-10s %lld\n", asm_section_names[s], static_cast<long long>(placed[s]));
+    for (int s = 0; s < SECTION_COUNT; s++)
+        if (placed[s] >= 0) Emit(".place %-10s %lld\n", pr_sections[s].name, static_cast<long long>(placed[s]));
     Emit(".globals %zu\n", dis.globals.size());
     if (file_size != end) Emit(".file_size %lld\n", static_cast<long long>(file_size));
     for (const Run& r : runs) {
@@ -508,30 +564,39 @@ void Disassemble(const char* path) {
 
 }  // namespace
 
-int TOOL_Dis(int argc, char** argv) {
-    if (TOOL_WantsHelp(argc, argv) || argc != 1) {
-        printf("usage: progstool dis PROGRAM\n\n"
-               "Prints the program file PROGRAM as text on standard output: header,\n"
-               "strings, statements with labels, function records, definitions and\n"
-               "initial values. progstool asm turns the text back into the same bytes.\n"
-               "The file is read as it is, so refused files can be read too.\n");
-        return argc == 1 ? 0 : 2;
-    }
-    FILE* f = fopen(argv[0], "rb");
-    if (!f) {
-        fprintf(stderr, "progstool dis: cannot read %s: %s\n", argv[0], strerror(errno));
-        return 1;
-    }
+std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name) {
     dis = Disassembly{};
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) dis.file.insert(dis.file.end(), chunk, chunk + n);
-    fclose(f);
-    if (dis.file.size() > 0x7FFFFFFF) {
-        fprintf(stderr, "progstool dis: %s is larger than any program file\n", argv[0]);
-        return 1;
+    dis.file = std::move(file);
+    Disassemble(name);
+    std::string text = std::move(dis.out);
+    dis = Disassembly{};
+    return text;
+}
+
+int TOOL_Dis(int argc, char** argv) {
+    const char* path = nullptr;
+    for (int i = 0; i < argc; i++) {
+        const char* word = argv[i];
+        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+            printf("usage: progstool dis PROGRAM\n\n"
+                   "Prints the program file PROGRAM (- for standard input) as text on standard\n"
+                   "output: header, strings, statements with labels, function records,\n"
+                   "definitions and initial values. progstool asm turns the text back into the\n"
+                   "same bytes. The file is read as it is, so refused files can be read too;\n"
+                   "one that cannot be read, or holds more than 2 GB, is named on standard error\n"
+                   "with status 1.\n");
+            return 0;
+        }
+        if (TOOL_IsOption(word)) return TOOL_UsageError("dis", "unknown option '%s'", word);
+        if (path) return TOOL_UsageError("dis", "unexpected argument '%s'", word);
+        path = word;
     }
-    Disassemble(argv[0]);
-    fwrite(dis.out.data(), 1, dis.out.size(), stdout);
+    if (!path) return TOOL_UsageError("dis", "missing PROGRAM");
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, true, &file, &error)) return TOOL_Fail("dis", "%s", error.c_str());
+    std::string text = TOOL_Disassemble(std::move(file), TOOL_InputName(path).c_str());
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0)
+        return TOOL_Fail("dis", "cannot write standard output: %s", strerror(errno));
     return 0;
 }

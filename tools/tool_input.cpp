@@ -1,0 +1,120 @@
+// tools/tool_input.cpp: TOOL_ReadInput, the one reader of whole input files
+// for progstool: no open or read can block on a FIFO or grow without bound.
+#include "tools/tool_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+#include "progs/progs.h"
+
+namespace {
+
+// Reads [fd] to its end into [bytes], at most [limit] + 1 bytes so that a
+// larger input is seen; false with errno set on a read error.
+bool ReadToEnd(int fd, int64_t limit, int64_t expected, size_t room_behind, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    size_t used = 0;
+    size_t want = static_cast<size_t>(std::min<int64_t>(limit + 1, expected > 0 ? expected + 1 : 65536));
+    bytes->reserve(want + room_behind);
+    bytes->resize(want);
+    for (;;) {
+        if (used == bytes->size()) {
+            if (static_cast<int64_t>(used) > limit) break;
+            size_t grown = std::min<size_t>(bytes->size() * 2, static_cast<size_t>(limit) + 1);
+            bytes->reserve(grown + room_behind);
+            bytes->resize(grown);
+        }
+        ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    bytes->resize(used);
+    return true;
+}
+
+}  // namespace
+
+std::string TOOL_InputName(const char* path) { return strcmp(path, "-") == 0 ? "standard input" : path; }
+
+bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<uint8_t>* bytes,
+                    std::string* error, size_t room_behind) {
+    const std::string name = TOOL_InputName(path);
+    const bool standard_input = strcmp(path, "-") == 0;
+    auto fail = [&](const std::string& message) {
+        *error = message;
+        bytes->clear();
+        return false;
+    };
+    auto fail_errno = [&]() { return fail("cannot read " + name + ": " + strerror(errno)); };
+
+    if (standard_input && HOST_InputClosedAtStart()) {
+        errno = EBADF;
+        return fail_errno();
+    }
+    int fd = standard_input ? STDIN_FILENO : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail_errno();
+    struct Closer {
+        int fd;
+        bool own;
+        ~Closer() {
+            if (own) close(fd);
+        }
+    } closer{fd, !standard_input};
+
+    struct stat st;
+    if (fstat(fd, &st) != 0) return fail_errno();
+    if (S_ISDIR(st.st_mode)) return fail(name + " is a directory");
+    if (!standard_input && !S_ISREG(st.st_mode)) return fail(name + " is not a regular file");
+    const std::string too_large = name + " is larger than " + std::to_string(limit) + " bytes";
+    if (S_ISREG(st.st_mode) && st.st_size > limit) return fail(too_large);
+    if (!standard_input) {
+        // The file is regular, so reads never block: clear the flag all the same.
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail_errno();
+    }
+    if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, room_behind, bytes)) return fail_errno();
+    if (static_cast<int64_t>(bytes->size()) > limit) return fail(too_large);
+    if (bytes->empty() && !empty_ok) return fail(name + " is empty");
+    return true;
+}
+
+bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes) {
+    size_t n = std::min<size_t>(bytes.size(), 4096);
+    for (size_t i = 0; i < n; i++) {
+        uint8_t c = bytes[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    }
+    return n > 0;
+}
+
+void TOOL_LoadProgram(const char* command, const char* path) {
+    // The image lives until the process ends, as the loader's buffer does.
+    static std::vector<uint8_t> image;
+    std::string error;
+    if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, false, &image, &error, LOAD_SLACK_BYTES)) {
+        fflush(stdout);
+        fprintf(stderr, "progstool %s: %s\n", command, error.c_str());
+        exit(1);
+    }
+    if (TOOL_LooksLikeText(image)) {
+        fflush(stdout);
+        fprintf(stderr, "progstool %s: %s is a text file: assemble it with progstool asm\n", command,
+                TOOL_InputName(path).c_str());
+        exit(1);
+    }
+    const size_t size = image.size();
+    image.resize(size + LOAD_SLACK_BYTES, 0);  // within the capacity kept behind the data
+    PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));
+}

@@ -1,0 +1,159 @@
+// tools/tool_output.cpp: safe writing of a named output file: checks against
+// the inputs, a temporary file renamed into place, write errors reported.
+#include "tools/tool_output.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Prints "COMMAND: cannot write PATH: REASON" on stderr.
+void Refuse(const std::string& command, const std::string& path, const char* reason) {
+    fflush(stdout);
+    fprintf(stderr, "%s: cannot write %s: %s\n", command.c_str(), path.c_str(), reason);
+}
+
+// Records a failed write of [out] with the reason [error] (an errno), once.
+void WriteFailed(ToolOutput* out, int error) {
+    if (out->failed) return;
+    out->failed = true;
+    Refuse(out->command, out->is_stdout ? "standard output" : out->path, strerror(error ? error : EIO));
+}
+
+// The permission bits a new file gets: 0666 less the process's umask.
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool TOOL_CheckOutput(const std::string& command, const std::string& path, const std::vector<std::string>& inputs) {
+    if (path.empty()) {
+        Refuse(command, "''", "the output file name is empty");
+        return false;
+    }
+    if (path == "-") return true;
+    struct stat out;
+    bool exists = stat(path.c_str(), &out) == 0;
+    for (const std::string& in : inputs) {
+        struct stat st;
+        bool same = in == path;
+        if (!same && exists && S_ISREG(out.st_mode)) {
+            bool have = in == "-" ? fstat(STDIN_FILENO, &st) == 0 : stat(in.c_str(), &st) == 0;
+            same = have && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+        }
+        if (same) {
+            std::string reason = "it is also the input " + (in == "-" ? std::string("(standard input)") : in) +
+                                 "; choose another output";
+            Refuse(command, path, reason.c_str());
+            return false;
+        }
+    }
+    if (!exists) {
+        struct stat link;
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            Refuse(command, path, "it is a symbolic link to a file that does not exist");
+            return false;
+        }
+        return true;
+    }
+    if (S_ISDIR(out.st_mode)) {
+        Refuse(command, path, strerror(EISDIR));
+        return false;
+    }
+    if (!S_ISREG(out.st_mode) && !S_ISCHR(out.st_mode) && !S_ISFIFO(out.st_mode)) {
+        Refuse(command, path, "it is neither a regular file, a character device nor a FIFO");
+        return false;
+    }
+    return true;
+}
+
+bool TOOL_OpenOutput(ToolOutput* out, const std::string& command, const std::string& path) {
+    *out = ToolOutput{};
+    out->command = command;
+    out->path = path;
+    if (path == "-") {
+        out->file = stdout;
+        out->is_stdout = true;
+        return true;
+    }
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {  // a device or a FIFO: written where it is
+        int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || !(out->file = fdopen(fd, "wb"))) {
+            int error = errno;
+            if (fd >= 0) close(fd);
+            Refuse(command, path, strerror(error));
+            return false;
+        }
+        return true;
+    }
+    out->target = path;
+    struct stat link;
+    if (exists && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // The link stays; the file it names is replaced.
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved)) {
+            Refuse(command, path, strerror(errno));
+            return false;
+        }
+        out->target = resolved;
+    }
+    size_t slash = out->target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : out->target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? out->target : out->target.substr(slash + 1);
+    std::string name = folder + "." + base + ".XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    int fd = mkostemp(buffer.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: a new file, never a link's target
+    if (fd < 0) {
+        Refuse(command, path, strerror(errno));
+        return false;
+    }
+    out->temp = buffer.data();
+    fchmod(fd, exists ? (st.st_mode & 0777) : NewFileMode());  // a replaced file keeps its permissions
+    out->file = fdopen(fd, "wb");
+    if (!out->file) {
+        int error = errno;
+        close(fd);
+        unlink(out->temp.c_str());
+        Refuse(command, path, strerror(error));
+        return false;
+    }
+    return true;
+}
+
+bool TOOL_CloseOutput(ToolOutput* out, bool keep) {
+    if (out->file) {
+        errno = 0;
+        if (keep && !out->failed && (fflush(out->file) != 0 || ferror(out->file))) WriteFailed(out, errno);
+        if (!out->is_stdout && fclose(out->file) != 0 && keep) WriteFailed(out, errno);
+        out->file = nullptr;
+    }
+    bool done = keep && !out->failed;
+    if (done && !out->temp.empty() && rename(out->temp.c_str(), out->target.c_str()) != 0) {
+        WriteFailed(out, errno);
+        done = false;
+    }
+    if (!done && !out->temp.empty()) unlink(out->temp.c_str());
+    out->temp.clear();
+    return done || !keep;
+}
+
+bool TOOL_WriteOutput(const std::string& command, const std::string& path, const std::vector<std::string>& inputs,
+                      const void* data, size_t size) {
+    if (!TOOL_CheckOutput(command, path, inputs)) return false;
+    ToolOutput out;
+    if (!TOOL_OpenOutput(&out, command, path)) return false;
+    errno = 0;
+    if (size && fwrite(data, 1, size, out.file) != size) WriteFailed(&out, errno);
+    return TOOL_CloseOutput(&out, true);
+}
