@@ -15,7 +15,6 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 failures = []
 
 
@@ -76,9 +75,7 @@ def main():
         pasm = os.path.join(work, "heal.pasm")
         shutil.copy(os.path.join(args.cases, "heal.pasm"), pasm)
         assert run([tool, "asm", "heal.pasm", "-o", "heal.dat"], work).returncode == 0
-        if not os.path.exists(os.path.join(work, "heal.lno")):
-            subprocess.run([sys.executable, os.path.join(HERE, "pasm_lines.py"), pasm,
-                            os.path.join(work, "heal.dat")], check=True)
+        check(os.path.exists(os.path.join(work, "heal.lno")), "asm wrote no line table")
         plain = run([vm, "heal.dat"], work)
 
         # Two runs add up in one file; the program's output stays progsvm's.

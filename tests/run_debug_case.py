@@ -4,7 +4,7 @@ expected transcript NAME.transcript.
 
 The program (a text program in the same folder) is assembled with
 `progstool asm` in a fresh temporary folder, with its source copied beside
-it, and given its line table. Then `progstool debug --commands NAME.commands`
+it; asm writes its line table. Then `progstool debug --commands NAME.commands`
 runs it there; standard output and the exit status must match, and standard
 error must be empty.
 
@@ -36,7 +36,6 @@ import sys
 import tempfile
 
 TIMEOUT = 60
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def read_directives(path):
@@ -106,14 +105,10 @@ def main():
         shutil.copy(os.path.join(folder, d["program"]), source)
         program = os.path.splitext(d["program"])[0] + ".dat"
         table = os.path.join(work, os.path.splitext(d["program"])[0] + ".lno")
-        r = run([args.progstool, "asm", d["program"], "-o", program], work, None)
-        if r.returncode != 0:
-            sys.exit(f"asm failed: {show(r.stderr)}")
-        if d["lines"] and not os.path.exists(table):
-            subprocess.run([sys.executable, os.path.join(HERE, "pasm_lines.py"), source,
-                            os.path.join(work, program), table], check=True)
-        if not d["lines"] and os.path.exists(table):
-            os.remove(table)
+        r = run([args.progstool, "asm"] + ([] if d["lines"] else ["--no-lines"]) + [d["program"], "-o", program],
+                work, None)
+        if r.returncode != 0 or os.path.exists(table) != d["lines"]:
+            sys.exit(f"asm failed or wrote no line table: {show(r.stderr)}")
         options = []
         if d["source_dir"]:
             os.mkdir(os.path.join(work, d["source_dir"]))

@@ -13,7 +13,6 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def main():
@@ -48,9 +47,6 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         shutil.copy(os.path.join(args.cases, "heal.pasm"), work)
         subprocess.run([tool, "asm", "heal.pasm", "-o", "heal.dat"], cwd=work, check=True)
-        if not os.path.exists(os.path.join(work, "heal.lno")):
-            subprocess.run([sys.executable, os.path.join(HERE, "pasm_lines.py"), os.path.join(work, "heal.pasm"),
-                            os.path.join(work, "heal.dat")], check=True)
         command = f"cd '{work}' && '{tool}' debug heal.dat; echo \"debugger status $?\"; sleep 60"
         tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "50", command)
         try:

@@ -20,24 +20,6 @@ void TOOL_EnableLineReports(const char* program_path);
 // [program_path] is the program file; call after it is loaded.
 void TOOL_EnableCoverage(const char* program_path, const char* coverage_path);
 
-// For progstool asm: writes the line table of the program image [image],
-// just written to [output], beside it; [lines] holds the source line of
-// each statement. An image whose header counts another number of
-// statements gets no table. False, with the reason on standard error, when
-// the table cannot be written.
-bool TOOL_WriteLinesBeside(const std::string& output, const std::vector<uint8_t>& image,
-                           const std::vector<int32_t>& lines);
-
-// For progstool dis: the lines of the table beside [program_path] when it
-// matches the header of the file bytes [file]; empty when there is none or
-// it does not match (with one warning).
-std::vector<int32_t> TOOL_LinesForImage(const std::string& program_path, const std::vector<uint8_t>& file);
-
-// For progstool dis: "FILE:LINE" of statement [s] with the lines from
-// TOOL_LinesForImage and [source_file], the source file text of the
-// function record holding it; "" when the line is not known.
-std::string TOOL_LinePlace(const std::vector<int32_t>& lines, int64_t s, const std::string& source_file);
-
 // Lookups over the loaded program, from tables built once per program so
 // that listings and the debugger's name lookups stay linear in its size.
 // The first global definition at word [index] (as PR_GlobalAtOffset), or null.

@@ -112,32 +112,6 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
     for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunctionAt(call_stack[i].function, call_stack[i].statement);
 }
 
-bool TOOL_WriteLinesBeside(const std::string& output, const std::vector<uint8_t>& image,
-                           const std::vector<int32_t>& lines) {
-    LineCounts counts;
-    if (!PR_LineCountsOfImage(image.data(), image.size(), &counts) || counts.statement_count < 0 ||
-        static_cast<size_t>(counts.statement_count) != lines.size())
-        return true;
-    std::string path = PR_LinesPathFor(output);
-    if (PR_WriteLines(path, counts, lines)) return true;
-    fprintf(stderr, "progstool asm: cannot write the line table %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-}
-
-// The lines beside [program_path] for the raw file [file].
-std::vector<int32_t> TOOL_LinesForImage(const std::string& program_path, const std::vector<uint8_t>& file) {
-    std::vector<int32_t> lines;
-    LineCounts counts;
-    if (PR_LineCountsOfImage(file.data(), file.size(), &counts)) PR_ReadLinesFor(program_path, counts, &lines);
-    return lines;
-}
-
-// "FILE:LINE" of [s] from [lines], or "".
-std::string TOOL_LinePlace(const std::vector<int32_t>& lines, int64_t s, const std::string& source_file) {
-    if (s < 0 || static_cast<uint64_t>(s) >= lines.size() || lines[s] <= 0) return "";
-    return source_file + ":" + std::to_string(lines[s]);
-}
-
 // run --lines: reads the table and sets the report hooks.
 void TOOL_EnableLineReports(const char* program_path) {
     PR_LoadLines(program_path);
