@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
-# bench/run.py: measures the interpreter against Lua 5.4 on the six workloads
-# of bench/, in one run, and prints one table. Nothing is compared with stored
-# numbers: every figure comes from this invocation.
+# bench/run.py: measures the interpreter against Lua 5.4 and against LuaJIT's
+# interpreter (luajit -joff) on the six workloads of bench/, in one run, and
+# prints one table. Nothing is compared with stored numbers: every figure
+# comes from this invocation.
 #
 #   python3 bench/run.py [--build DIR] [--runs N] [--no-callgrind] [--only NAME ...]
 #   python3 bench/run.py --check     (checksums and statement counts only, no timing)
 #
 # For each workload: assemble bench/NAME.pasm with progstool asm, check that
-# progsvm and lua5.4 print the same checksum line, then time both (median of
-# N rounds; each round runs every command once, in an order that rotates from
-# round to round, all on one CPU) and count their instructions with
-# valgrind --tool=callgrind. Both figures have the process start-up
-# subtracted: an empty program for progsvm, `lua5.4 -e ''` for Lua.
+# progsvm, lua5.4 and luajit -joff print the same checksum line, then time
+# all three (median of N rounds; each round runs every command once, in an
+# order that rotates from round to round, all on one CPU) and count their
+# instructions with valgrind --tool=callgrind. Every figure has the process
+# start-up subtracted: an empty program for progsvm, `lua5.4 -e ''` and
+# `luajit -joff -e ''` for the other two. The Lua scripts use nothing that
+# LuaJIT lacks (no integer operators), so both run the same scripts.
 import argparse
 import concurrent.futures
 import math
@@ -29,7 +32,31 @@ BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH_DIR)
 WORKLOADS = ["floatloop", "vector", "recursion", "calls", "strings", "entities"]
 LUA = "lua5.4"
+LUAJIT = ["luajit", "-joff"]  # LuaJIT's interpreter, the compiler off
 RUNAWAY_LIMIT = 1000000
+
+# The cost of one CALL2 and RETURN of a compiled function with two one-word
+# parameters and a 3-word frame: the loop below with the call, minus the
+# same loop without it, over the rounds.
+CALL_ROUNDS = 100000
+CALL_PROGRAM = """.function f(float a, float b)
+    .local float t
+    RETURN
+.end
+
+.function main
+    .local float i
+    .local float c
+loop:
+    STORE_F i, PARM0
+    STORE_F c, PARM1
+%s
+    ADD_F   i, 1, i
+    LT      i, %d, c
+    IF      c, loop
+    DONE
+.end
+"""
 
 
 def fail(message):
@@ -137,6 +164,8 @@ def main():
             fail("%s is missing: build first (make bench does)" % path)
     if not shutil.which(LUA):
         fail("lua5.4 is missing: apt-get install lua5.4 (bench/install-deps does)")
+    if not shutil.which(LUAJIT[0]):
+        fail("luajit is missing: apt-get install luajit (bench/install-deps does)")
     use_callgrind = not args.no_callgrind and not args.check
     if use_callgrind and not shutil.which("valgrind"):
         fail("valgrind is missing: apt-get install valgrind (bench/install-deps does), or pass --no-callgrind")
@@ -154,6 +183,10 @@ def main():
     run_checked([sys.executable, gen, "empty", empty], work, "genprog.py empty")
     run_checked([sys.executable, gen, "big", big], work, "genprog.py big")
     run_checked([progsvm, empty], work, "progsvm on the empty program")
+    for key, call in (("call", "    CALL2   f"), ("nocall", "")):
+        with open(os.path.join(work, key + ".pasm"), "w") as f:
+            f.write(CALL_PROGRAM % (call, CALL_ROUNDS))
+        run_checked([progstool, "asm", key + ".pasm", "-o", key + ".dat"], work, "progstool asm " + key + ".pasm")
     run_checked([progsvm, big], work, "progsvm on the large program")
 
     # Same checksum from both, and the statement count under the limit.
@@ -163,6 +196,9 @@ def main():
         theirs = run_checked([LUA, os.path.join(BENCH_DIR, name + ".lua")], work, "lua5.4 %s.lua" % name)
         if not ours.strip() or ours != theirs:
             fail("%s: the checksums differ\n  progsvm: %r\n  lua5.4:  %r" % (name, ours, theirs))
+        jit = run_checked(LUAJIT + [os.path.join(BENCH_DIR, name + ".lua")], work, "luajit -joff %s.lua" % name)
+        if jit != ours:
+            fail("%s: the checksums differ\n  progsvm: %r\n  luajit -joff: %r" % (name, ours, jit))
         statements[name] = profile_statements(progstool, name + ".dat", work)
         if statements[name] >= RUNAWAY_LIMIT:
             fail("%s: %d statements, not under the limit of one invocation" % (name, statements[name]))
@@ -171,11 +207,12 @@ def main():
     if args.check:
         return
 
-    commands = {"progsvm empty": [progsvm, empty], "lua empty": [LUA, "-e", ""], "true": ["/bin/true"],
-                "progsvm big": [progsvm, big]}
+    commands = {"progsvm empty": [progsvm, empty], "lua empty": [LUA, "-e", ""], "luajit empty": LUAJIT + ["-e", ""],
+                "true": ["/bin/true"], "progsvm big": [progsvm, big]}
     for name in workloads:
         commands["progsvm " + name] = [progsvm, name + ".dat"]
         commands["lua " + name] = [LUA, os.path.join(BENCH_DIR, name + ".lua")]
+        commands["luajit " + name] = LUAJIT + [os.path.join(BENCH_DIR, name + ".lua")]
 
     # Wall time: every round runs each command once, the order rotating.
     cpus = None if args.no_pin else pin_to_one_cpu()
@@ -196,49 +233,66 @@ def main():
     if use_callgrind:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(8, os.cpu_count() or 1))) as pool:
             futures = {key: pool.submit(callgrind_instructions, commands[key], work) for key in keys if key != "true"}
+            for key in ("call", "nocall"):
+                futures["progsvm " + key] = pool.submit(callgrind_instructions, [progsvm, key + ".dat"], work)
             instr = {key: f.result() for key, f in futures.items()}
 
     # The table.
     print()
-    print("progsvm against Lua 5.4, measured side by side in this run")
+    print("progsvm against Lua 5.4 and LuaJIT's interpreter (luajit -joff), measured side by side in this run")
     print("machine: %s" % machine_text())
-    print("progsvm: %s, CMake Release; %s" % (tool_version(["c++", "--version"]), tool_version([LUA, "-v"])))
+    print("progsvm: %s, CMake Release; %s; %s"
+          % (tool_version(["c++", "--version"]), " ".join(tool_version([LUA, "-v"]).split()[:2]),
+             " ".join(tool_version([LUAJIT[0], "-v"]).split()[:2])))
     print("wall time: median of %d alternating rounds%s; instructions: valgrind --tool=callgrind"
           % (args.runs, ", one CPU" if cpus else ""))
-    print("start-up subtracted: an empty program for progsvm, lua5.4 -e '' for Lua; speed-up = Lua / progsvm")
+    print("start-up subtracted: an empty program for progsvm, -e '' for the others; "
+          "x lua = Lua 5.4 / progsvm, x jit = luajit -joff / progsvm")
     print()
-    head = "%-10s %10s | %11s %9s %8s" % ("workload", "statements", "progsvm ms", "lua ms", "speed-up")
+
+    def net(who, name, table):
+        return table[who + " " + name] - table[who + " empty"]
+
+    head = "%-10s %10s | %10s %8s %8s %6s %6s" % ("workload", "statements", "progsvm ms", "lua ms", "jit ms",
+                                                  "x lua", "x jit")
     if use_callgrind:
-        head += " | %13s %10s %8s" % ("progsvm Minstr", "lua Minstr", "speed-up")
+        head += " | %7s %7s %7s %6s %6s" % ("progsvm", "lua", "jit", "x lua", "x jit")
     print(head)
+    if use_callgrind:
+        print("%-10s %10s | %10s %8s %8s %6s %6s | %s" % ("", "", "", "", "", "", "", "Minstr"))
     print("-" * len(head))
-    t_ratios, i_ratios = [], []
+    ratios = {"t lua": [], "t jit": [], "i lua": [], "i jit": []}
+
+    def ratio(theirs, ours):
+        return theirs / ours if ours > 0 else float("nan")
+
     for name in workloads:
-        ours = wall["progsvm " + name] - wall["progsvm empty"]
-        theirs = wall["lua " + name] - wall["lua empty"]
-        ratio = theirs / ours if ours > 0 else float("nan")
-        t_ratios.append(ratio)
-        line = "%-10s %10d | %11s %9s %7.2fx" % (name, statements[name], fmt_ms(ours), fmt_ms(theirs), ratio)
+        ours, lua, jit = net("progsvm", name, wall), net("lua", name, wall), net("luajit", name, wall)
+        ratios["t lua"].append(ratio(lua, ours))
+        ratios["t jit"].append(ratio(jit, ours))
+        line = "%-10s %10d | %10s %8s %8s %5.2fx %5.2fx" % (name, statements[name], fmt_ms(ours), fmt_ms(lua),
+                                                            fmt_ms(jit), ratio(lua, ours), ratio(jit, ours))
         if use_callgrind:
-            io = instr["progsvm " + name] - instr["progsvm empty"]
-            il = instr["lua " + name] - instr["lua empty"]
-            iratio = il / io if io > 0 else float("nan")
-            i_ratios.append(iratio)
-            line += " | %14s %10s %7.2fx" % (fmt_m(io), fmt_m(il), iratio)
+            io, il, ij = net("progsvm", name, instr), net("lua", name, instr), net("luajit", name, instr)
+            ratios["i lua"].append(ratio(il, io))
+            ratios["i jit"].append(ratio(ij, io))
+            line += " | %7s %7s %7s %5.2fx %5.2fx" % (fmt_m(io), fmt_m(il), fmt_m(ij), ratio(il, io), ratio(ij, io))
         print(line)
     print("-" * len(head))
-    line = "%-10s %10s | %11s %9s %7.2fx" % ("geomean", "", "", "", geomean(t_ratios))
+    line = "%-10s %10s | %10s %8s %8s %5.2fx %5.2fx" % ("geomean", "", "", "", "", geomean(ratios["t lua"]),
+                                                        geomean(ratios["t jit"]))
     if use_callgrind:
-        line += " | %14s %10s %7.2fx" % ("", "", geomean(i_ratios))
+        line += " | %7s %7s %7s %5.2fx %5.2fx" % ("", "", "", geomean(ratios["i lua"]), geomean(ratios["i jit"]))
     print(line)
     if use_callgrind:
         print()
         print("progsvm instructions per statement: " + ", ".join(
-            "%s %.1f" % (n, (instr["progsvm " + n] - instr["progsvm empty"]) / statements[n]) for n in workloads))
+            "%s %.1f" % (n, net("progsvm", n, instr) / statements[n]) for n in workloads))
 
     print()
     print("start-up (whole process, nothing subtracted)")
-    rows = [("progsvm, empty program", "progsvm empty"), ("lua5.4 -e ''", "lua empty"), ("/bin/true", "true")]
+    rows = [("progsvm, empty program", "progsvm empty"), ("lua5.4 -e ''", "lua empty"),
+            ("luajit -joff -e ''", "luajit empty"), ("/bin/true", "true")]
     for label, key in rows:
         line = "  %-24s %8s ms" % (label, fmt_ms(wall[key]))
         if use_callgrind and key in instr:
@@ -260,11 +314,28 @@ def main():
         line += "; %s Minstr, %.2f instructions per byte" % (fmt_m(delta), delta / size)
     print(line)
 
-    print()
-    print("targets: speed-up geomean (wall time) %.2fx, at least 2x: %s; start-up %.2fx of lua5.4 -e '', at most 1.5x: %s"
-          % (geomean(t_ratios), "met" if geomean(t_ratios) >= 2 else "not met",
-             startup_ratio, "met" if startup_ratio <= 1.5 else "not met"))
+    call_cost = None
+    if use_callgrind:
+        call_cost = (instr["progsvm call"] - instr["progsvm nocall"]) / CALL_ROUNDS
+        print()
+        print("CALL2 + RETURN of a function with two one-word parameters and a 3-word frame: %.1f instructions"
+              % call_cost)
 
+    print()
+    t_geo = geomean(ratios["t lua"])
+    print("targets:")
+    print("  speed-up geomean over Lua 5.4 (wall time) %.2fx, at least 2.6x: %s"
+          % (t_geo, "met" if t_geo >= 2.6 else "not met"))
+    if use_callgrind:
+        i_geo = geomean(ratios["i lua"])
+        print("  speed-up geomean over Lua 5.4 (instructions) %.2fx, at least 3.2x: %s"
+              % (i_geo, "met" if i_geo >= 3.2 else "not met"))
+        above = [n for n in workloads if net("progsvm", n, instr) > net("luajit", n, instr)]
+        print("  every workload at or below luajit -joff in instructions: %s"
+              % ("met" if not above else "not met (" + ", ".join(above) + ")"))
+        print("  CALL2 + RETURN %.1f instructions, at most 75: %s" % (call_cost, "met" if call_cost <= 75 else "not met"))
+    print("  start-up %.2fx of lua5.4 -e '', at most 1.5x: %s"
+          % (startup_ratio, "met" if startup_ratio <= 1.5 else "not met"))
 
 if __name__ == "__main__":
     main()

@@ -34,24 +34,27 @@ constexpr int32_t RUNAWAY_LIMIT = 20000;  // the fuzz build stops endless inputs
 constexpr int32_t RUNAWAY_LIMIT = 1000000;
 #endif
 
+// One saved caller on the call stack.
 struct CallFrame {
-    int32_t statement;         // current_statement at the time of the call
-    FunctionRecord* function;  // current_function at the time of the call; null for the outermost
+    const Statement* call;             // the CALL that made the frame: current_statement at the time
+    const PR_CallDescriptor* caller;   // current_function's descriptor at the time; null for the outermost
 };
 
 // Execution state, shared by every invocation of PR_ExecuteProgram. While
 // the loop runs it keeps current_function, call_depth and locals_used in
-// locals; they are written back before a builtin runs, before a run-time
-// error report and when the invocation returns, so builtins, nested
-// invocations and reports always see them current.
+// locals, and current_statement and builtin_argc unwritten; they are written
+// before a builtin runs, before a run-time error report and when the
+// invocation returns, so builtins, nested invocations and reports always see
+// them current. locals_stack has PR_SMALL_FRAME_WORDS spare words behind its
+// LOCALS_STACK_WORDS, so that a small frame is saved as one fixed copy.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int32_t current_statement;         // statement a run-time error report shows
 extern int32_t call_depth;                // CallFrames in use
 extern CallFrame call_stack[MAX_CALL_DEPTH];
 extern int32_t locals_used;               // words in use in locals_stack
-extern PR_Word locals_stack[LOCALS_STACK_WORDS];
+extern PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
 extern int trace_enabled;                 // print every statement before it runs
-extern int32_t builtin_argc;              // argument count of the latest CALL
+extern int32_t builtin_argc;              // argument count of the latest CALL of a builtin
 
 // Runs function [fnum] until it returns; every failure ends the process.
 void PR_ExecuteProgram(int32_t fnum);

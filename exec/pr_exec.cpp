@@ -14,9 +14,9 @@
 FunctionRecord* current_function;
 int32_t current_statement;
 int32_t call_depth;
-CallFrame call_stack[MAX_CALL_DEPTH];
+alignas(MAX_CALL_DEPTH * sizeof(CallFrame)) CallFrame call_stack[MAX_CALL_DEPTH];
 int32_t locals_used;
-PR_Word locals_stack[LOCALS_STACK_WORDS];
+PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
 int trace_enabled;
 int32_t builtin_argc;
 
@@ -71,97 +71,133 @@ inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_
     }
 }
 
-// The call state that entering and leaving a function changes. The loop
-// keeps it in locals and writes it back (StoreCallState) before anything
-// outside the loop can look at it: a builtin, a run-time error report, the
-// end of the invocation.
+// The call state that entering and leaving a function changes, as the loop
+// keeps it: the running function's descriptor and the tops of the two
+// stacks. It is written back (StoreCallState) before anything outside the
+// loop can look at it: a builtin, a run-time error report, the end of the
+// invocation.
 struct CallState {
-    FunctionRecord* function;  // current_function
-    int32_t depth;             // call_depth
-    int32_t used;              // locals_used
+    const PR_CallDescriptor* function;  // current_function's descriptor
+    CallFrame* frame;                   // call_stack + call_depth
+    PR_Word* locals;                    // locals_stack + locals_used
 };
-inline CallState LoadCallState() { return {current_function, call_depth, locals_used}; }
+inline const PR_CallDescriptor* DescriptorOf(const FunctionRecord* f) {
+    return f ? progs.calls + PR_FunctionIndex(f) : nullptr;
+}
+inline CallState LoadCallState() {
+    return {DescriptorOf(current_function), call_stack + call_depth, locals_stack + locals_used};
+}
+inline void StoreStacks(const CallState& state) {
+    call_depth = static_cast<int32_t>(state.frame - call_stack);
+    locals_used = static_cast<int32_t>(state.locals - locals_stack);
+}
 inline void StoreCallState(const CallState& state) {
-    current_function = state.function;
-    call_depth = state.depth;
-    locals_used = state.used;
+    current_function = state.function ? state.function->record : nullptr;
+    StoreStacks(state);
 }
 
-// Enters compiled function [f] from [state]: saves the caller on the call
-// stack and the function's frame words on the locals stack, then packs the
-// arguments from their three-word slots into the frame, word by word in
-// ascending order. [one_word] is the loader's mark for a function whose
-// parameters are all one word. The frame is pushed before either limit is
-// tested, so a refused call is reported with it in place. Returns the
-// statement before f's first.
-inline __attribute__((always_inline)) int32_t EnterFunction(CallState& state, PR_Word* const g, FunctionRecord* f,
-                                                            bool one_word) {
-    call_stack[state.depth] = {current_statement, state.function};
-    state.depth++;
-    if (state.depth >= MAX_CALL_DEPTH) [[unlikely]] {
+// Enters compiled function [d] from [state] at the CALL [call], the general
+// way that serves every record: saves the caller on the call stack and the
+// function's frame words on the locals stack, then packs the arguments from
+// their three-word slots into the frame, word by word in ascending order.
+// The frame is pushed before either limit is tested, so a refused call is
+// reported with it in place. Returns the statement before d's first.
+int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call, const PR_CallDescriptor* d) {
+    *state.frame++ = {call, state.function};
+    if (state.frame >= call_stack + MAX_CALL_DEPTH) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("stack overflow");
     }
 
     // The record's fields are read once: stores into the global store may
     // alias anything as far as the compiler knows.
+    const FunctionRecord* f = d->record;
     const int32_t n = f->frame_words;
     const int32_t start = f->frame_start;
     const int32_t params = f->param_count;
     uint8_t param_words[8];
     memcpy(param_words, f->param_words, sizeof param_words);
-    if (state.used + n > LOCALS_STACK_WORDS) [[unlikely]] {
+    if (n > locals_stack + LOCALS_STACK_WORDS - state.locals) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
     }
 
-    CopyFrameWords(locals_stack + state.used, g + start, n);
-    state.used += n;
+    CopyFrameWords(state.locals, g + start, n);
+    state.locals += n;
 
     PR_Word* o = g + start;
-    if (one_word) {
-        // Ascending as in the loop below: a frame over the parameter slots
-        // reads each slot after the writes before it.
-#define PARM(i) o[i] = g[GLOBAL_PARM(i)]
-        switch (params) {
-        case 1: PARM(0); break;
-        case 2: PARM(0); PARM(1); break;
-        case 3: PARM(0); PARM(1); PARM(2); break;
-        case 4: PARM(0); PARM(1); PARM(2); PARM(3); break;
-        case 5: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); break;
-        case 6: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); break;
-        case 7: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); PARM(6); break;
-        case 8: PARM(0); PARM(1); PARM(2); PARM(3); PARM(4); PARM(5); PARM(6); PARM(7); break;
-        default: break;
-        }
-#undef PARM
-    } else {
-        for (int32_t i = 0; i < params; i++) {
-            const PR_Word* slot = g + GLOBAL_PARM(i);
-            for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
-        }
+    for (int32_t i = 0; i < params; i++) {
+        const PR_Word* slot = g + GLOBAL_PARM(i);
+        for (int32_t j = 0; j < param_words[i]; j++) *o++ = slot[j];
     }
 
-    state.function = f;
+    state.function = d;
     return f->entry_statement - 1;
 }
 
-// Leaves the current function of [state]: restores its frame words and the
-// caller. Returns the statement held in the frame removed.
-inline __attribute__((always_inline)) int32_t LeaveFunction(CallState& state, PR_Word* const g) {
-    if (state.depth <= 0) [[unlikely]] FatalError("prog stack underflow");
-    const FunctionRecord* f = state.function;
-    const int32_t n = f->frame_words;
-    const int32_t start = f->frame_start;
-    state.used -= n;
-    if (state.used < 0) [[unlikely]] {
-        StoreCallState(state);
-        PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
+// Copies the [bytes] bytes (whole words) of a saved frame from [from] back
+// to [to] by the descriptor's restore class [restore]: two overlapping
+// copies of a fixed size cover every size of a class, so no word outside
+// the frame is written.
+inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const PR_Word* from, int32_t bytes,
+                                                               uint8_t restore) {
+    char* const t = reinterpret_cast<char*>(to);
+    const char* const f = reinterpret_cast<const char*>(from);
+    switch (restore) {
+    case RESTORE_NONE: break;
+    case RESTORE_ONE: memcpy(t, f, 4); break;
+    case RESTORE_TWO_TO_THREE:
+        memcpy(t, f, 8);
+        memcpy(t + bytes - 8, f + bytes - 8, 8);
+        break;
+    case RESTORE_FOUR_TO_EIGHT:
+        memcpy(t, f, 16);
+        memcpy(t + bytes - 16, f + bytes - 16, 16);
+        break;
+    default: memcpy(t, f, static_cast<size_t>(bytes));
     }
-    CopyFrameWords(g + start, locals_stack + state.used, n);
-    state.depth--;
-    state.function = call_stack[state.depth].function;
-    return call_stack[state.depth].statement;
+}
+
+// The loop's state that it keeps in memory, so that its registers serve
+// the call state. Per invocation (a nested invocation puts back those of the
+// invocation around it when it returns): the call frame whose removal ends
+// it, its statement limit, its profile mark, the tracing its limit was set
+// for. Per loaded program: the size of the function table and the bounds of
+// the fast entity field test.
+struct LoopMemory {
+    CallFrame* entry_frame;   // the frame whose removal ends the invocation
+    int32_t limit;            // statements the invocation starts before the slow path
+    int32_t profile_left;     // left at the latest CALL (statements_run then: limit - profile_left)
+    int trace;                // trace_enabled when limit was set
+    uint32_t function_count;  // size of the function table
+    uint32_t last_record;     // byte offset of the pool's last record
+    uint32_t field_words;     // field words of a record
+    uint32_t vector_fields;   // the first field that leaves no room for a vector
+    uintptr_t locals_end;     // address of the locals stack's end (its spare words follow)
+};
+LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS)};
+
+// True when [top], the call stack's top after a push, is its end. The stack
+// is aligned to its own size, a power of two, so the low bits of the end's
+// address are all zero and those of every frame inside it are not.
+static_assert((MAX_CALL_DEPTH * sizeof(CallFrame) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0);
+inline bool CallStackFull(const CallFrame* top) {
+    return (reinterpret_cast<uintptr_t>(top) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0;
+}
+
+// [p] moved on by [bytes] bytes, a whole number of words.
+inline PR_Word* BytesOn(PR_Word* p, int32_t bytes) {
+    return reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(p) + bytes);
+}
+
+// [p] moved back by [bytes] bytes, a whole number of words.
+inline PR_Word* BytesBack(PR_Word* p, int32_t bytes) {
+    return reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(p) - bytes);
+}
+
+// The pool byte of field [f] of the entity at byte [e].
+inline uint32_t FieldAt(int32_t e, int32_t f) {
+    return static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
 }
 
 // The loop's limit on the statements it starts before it takes the slow
@@ -171,8 +207,10 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
+// Its SLP vectoriser packs pairs of the call state into vector registers,
+// which costs more moves than it saves; leave it out of the loop.
 #if PR_COMPUTED_GOTO && defined(__GNUC__) && !defined(__clang__)
-#define PR_LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping")))
+#define PR_LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping", "no-tree-slp-vectorize")))
 #else
 #define PR_LOOP_ATTRIBUTES
 #endif
@@ -188,24 +226,46 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
-    FunctionRecord* const functions = progs.functions;
-    const int32_t function_count = progs.header->function_count;
-    const uint8_t* const one_word_params = progs.one_word_params;
+    const PR_CallDescriptor* const calls = progs.calls;
+    loop.function_count = static_cast<uint32_t>(progs.header->function_count);
     uint8_t* const pool = edict_pool;
     const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
     const int32_t field_words = progs.header->entity_field_words;
     const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
+    // The fast test of an entity field access: the record wholly in the pool
+    // and the field (or all three of a vector's) inside it, which implies
+    // every refusal's test passes; only a failed fast test takes the exact
+    // tests, in their order. Its bounds live in memory, like those above.
+    loop.last_record = area - static_cast<uint32_t>(progs.edict_size);
+    loop.field_words = static_cast<uint32_t>(field_words);
+    loop.vector_fields = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
+#define FIELD_IN_RECORD(e, f, fields) \
+    (static_cast<uint32_t>(e) <= loop.last_record && static_cast<uint32_t>(f) < (fields))
 
     const Statement* st = statements + first;  // the statement about to run, s
     // The statements started by this invocation are counted down from the
     // limit, so one decrement and sign test per statement covers the runaway
-    // limit and tracing: statements_run = limit - left at every point.
-    int32_t limit = kWatched ? 0 : SlowPathLimit();
-    int32_t left = limit;          // statements the loop may start before the slow path
-    int32_t profile_left = limit;  // left at the latest CALL (statements_run then: limit - profile_left)
+    // limit and tracing: statements_run = loop.limit - left at every point.
+    // Those of the invocation around this one, put back when it returns.
+    const int32_t outer_limit = loop.limit;
+    const int outer_trace = loop.trace;
+    const int32_t outer_profile_left = loop.profile_left;
+    CallFrame* const outer_entry_frame = loop.entry_frame;
+    loop.limit = kWatched ? 0 : SlowPathLimit();
+    loop.trace = trace_enabled;
+    int32_t left = loop.limit;  // statements the loop may start before the slow path
+    loop.profile_left = loop.limit;
+    loop.entry_frame = call_stack + entry_depth;
     CallState state = LoadCallState();
+    const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
+    // The latest CALL of a compiled function, whose index current_statement
+    // gets when the invocation ends; null while current_statement is current
+    // (no such CALL yet, or a builtin call wrote it since).
+    const Statement* last_call = nullptr;
 
-// Operands: word a, b or c of the global store, and their readings.
+// Operands: word a, b or c of the global store, and their readings. The
+// statement table never changes while the program runs, so a case may take
+// an operand's address once and read the words themselves where it needs them.
 #define OPA (g + st->a)
 #define OPB (g + st->b)
 #define OPC (g + st->c)
@@ -223,6 +283,16 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         StoreCallState(state);                  \
         current_statement = STATEMENT_INDEX();  \
         PR_RuntimeError(__VA_ARGS__);           \
+    } while (0)
+// Writes back what the loop keeps to itself before the invocation ends.
+#define LEAVE_INVOCATION()                                                                  \
+    do {                                                                                    \
+        loop.entry_frame = outer_entry_frame;                                               \
+        loop.limit = outer_limit;                                                           \
+        loop.trace = outer_trace;                                                           \
+        loop.profile_left = outer_profile_left;                                             \
+        StoreCallState(state);                                                              \
+        if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
 // Starts statement st: the end guard, then the count whose limit test also
 // covers tracing (the slow path sorts the two out), then the op.
@@ -242,12 +312,22 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define JUMP() BEGIN_STATEMENT()
 
 #if PR_COMPUTED_GOTO
-    static void* const dispatch_table[OP_COUNT] = {
+    // One table for the ops and, behind them, the kinds of call descriptor
+    // and the restore classes: every jump goes through the one register
+    // that holds its address.
+    static void* const dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) +
+                                      static_cast<int>(RESTORE_CLASS_COUNT)] = {
 #define OPCODE(num, name, printed, a, b, c) &&op_##name,
 #include "progs/pr_opcodes.def"
 #undef OPCODE
+        &&call_no_function, &&call_bad_builtin, &&call_builtin,    &&call_general,    &&call_one_word_0,
+        &&call_one_word_1,  &&call_one_word_2,  &&call_one_word_3, &&call_one_word_4, &&call_one_word_5,
+        &&call_one_word_6,  &&call_one_word_7,  &&call_one_word_8,
+        &&restore_none,     &&restore_one,      &&restore_two_to_three, &&restore_four_to_eight, &&restore_long,
     };
 #define CASE(name) op_##name:
+#define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
+#define RESTORE_JUMP(restore) goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
 #if PR_LOOP_CHECKS_OPCODES
 #define DECODE()                                                \
     do {                                                        \
@@ -260,12 +340,40 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #else
 #define CASE(name) case OP_##name:
 #define DECODE() goto decode
+#define CALL_KIND_JUMP(kind)                              \
+    do {                                                  \
+        switch (kind) {                                   \
+        case CALL_NO_FUNCTION: goto call_no_function;     \
+        case CALL_BAD_BUILTIN: goto call_bad_builtin;     \
+        case CALL_BUILTIN: goto call_builtin;             \
+        case CALL_GENERAL: goto call_general;             \
+        case CALL_ONE_WORD_0 + 0: goto call_one_word_0;   \
+        case CALL_ONE_WORD_0 + 1: goto call_one_word_1;   \
+        case CALL_ONE_WORD_0 + 2: goto call_one_word_2;   \
+        case CALL_ONE_WORD_0 + 3: goto call_one_word_3;   \
+        case CALL_ONE_WORD_0 + 4: goto call_one_word_4;   \
+        case CALL_ONE_WORD_0 + 5: goto call_one_word_5;   \
+        case CALL_ONE_WORD_0 + 6: goto call_one_word_6;   \
+        case CALL_ONE_WORD_0 + 7: goto call_one_word_7;   \
+        default: goto call_one_word_8;                    \
+        }                                                 \
+    } while (0)
+#define RESTORE_JUMP(restore)                                           \
+    do {                                                                \
+        switch (restore) {                                              \
+        case RESTORE_NONE: goto restore_none;                           \
+        case RESTORE_ONE: goto restore_one;                             \
+        case RESTORE_TWO_TO_THREE: goto restore_two_to_three;           \
+        case RESTORE_FOUR_TO_EIGHT: goto restore_four_to_eight;         \
+        default: goto restore_long;                                     \
+        }                                                               \
+    } while (0)
 #endif
 
     BEGIN_STATEMENT();
 
 slow_statement:
-    if (limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
     if constexpr (kWatched) {
         StoreCallState(state);
         pr_hooks.statement(STATEMENT_INDEX());
@@ -306,10 +414,12 @@ decode:
     ** overlaps the float multiplies later components by the fresh c0.
     */
     CASE(MUL_FV) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = FA * OPB[0].f;
-        c[1].f = FA * OPB[1].f;
-        c[2].f = FA * OPB[2].f;
+        c[0].f = a->f * b[0].f;
+        c[1].f = a->f * b[1].f;
+        c[2].f = a->f * b[2].f;
         NEXT();
     }
 
@@ -317,10 +427,12 @@ decode:
     ** ci := b * ai, i = 0, 1, 2, each read just before its write
     */
     CASE(MUL_VF) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = FB * OPA[0].f;
-        c[1].f = FB * OPA[1].f;
-        c[2].f = FB * OPA[2].f;
+        c[0].f = b->f * a[0].f;
+        c[1].f = b->f * a[1].f;
+        c[2].f = b->f * a[2].f;
         NEXT();
     }
 
@@ -345,10 +457,12 @@ decode:
     ** ci := ai + bi, i = 0, 1, 2, each read just before its write
     */
     CASE(ADD_V) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = OPA[0].f + OPB[0].f;
-        c[1].f = OPA[1].f + OPB[1].f;
-        c[2].f = OPA[2].f + OPB[2].f;
+        c[0].f = a[0].f + b[0].f;
+        c[1].f = a[1].f + b[1].f;
+        c[2].f = a[2].f + b[2].f;
         NEXT();
     }
 
@@ -364,10 +478,12 @@ decode:
     ** ci := ai - bi, i = 0, 1, 2, each read just before its write
     */
     CASE(SUB_V) {
+        const PR_Word* a = OPA;
+        const PR_Word* b = OPB;
         PR_Word* c = OPC;
-        c[0].f = OPA[0].f - OPB[0].f;
-        c[1].f = OPA[1].f - OPB[1].f;
-        c[2].f = OPA[2].f - OPB[2].f;
+        c[0].f = a[0].f - b[0].f;
+        c[1].f = a[1].f - b[1].f;
+        c[2].f = a[2].f - b[2].f;
         NEXT();
     }
 
@@ -409,11 +525,14 @@ decode:
     ** c := bits a == bits b
     ** -0 and +0 differ here.
     */
-    CASE(EQ_E)
-    CASE(EQ_FNC) {
-        SET_TRUTH(IA == IB);
-        NEXT();
+#define EQ_BITS_BODY()       \
+    {                        \
+        SET_TRUTH(IA == IB); \
+        NEXT();              \
     }
+    CASE(EQ_E) EQ_BITS_BODY()
+    CASE(EQ_FNC) EQ_BITS_BODY()
+#undef EQ_BITS_BODY
 
     /* OP_NE_F  a b c
     ** c := a != b, ordered: always the opposite of OP_EQ_F
@@ -452,11 +571,14 @@ decode:
     /* OP_NE_E, OP_NE_FNC  a b c
     ** c := bits a != bits b
     */
-    CASE(NE_E)
-    CASE(NE_FNC) {
-        SET_TRUTH(IA != IB);
-        NEXT();
+#define NE_BITS_BODY()       \
+    {                        \
+        SET_TRUTH(IA != IB); \
+        NEXT();              \
     }
+    CASE(NE_E) NE_BITS_BODY()
+    CASE(NE_FNC) NE_BITS_BODY()
+#undef NE_BITS_BODY
 
     /* OP_LE  a b c
     ** c := a <= b, or unordered
@@ -496,23 +618,26 @@ decode:
     ** offset inside the last record whose field word would lie past the
     ** pool's end is refused with a message of its own.
     */
-    CASE(INDIRECT_F)
-    CASE(INDIRECT_S)
-    CASE(INDIRECT_ENT)
-    CASE(INDIRECT_FLD)
-    CASE(INDIRECT_FNC) {
-        int32_t e = IA;
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]]
-            RAISE("Progs attempted to read an out of bounds edict number\n");
-        int32_t f = IB;
-        if (f < 0 || f >= field_words) [[unlikely]]
-            RAISE("Progs attempted to read an invalid field in an edict\n");
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
-        if (at + 4 > area) [[unlikely]]
-            RAISE("Progs attempted to read a field past the end of the edict pool\n");
-        *OPC = *reinterpret_cast<const PR_Word*>(pool + at);
-        NEXT();
+#define INDIRECT_BODY()                                                                                     \
+    {                                                                                                       \
+        int32_t e = IA;                                                                                     \
+        int32_t f = IB;                                                                                     \
+        if (!FIELD_IN_RECORD(e, f, loop.field_words)) [[unlikely]] {                                        \
+            if (static_cast<uint32_t>(e) >= area)                                                           \
+                RAISE("Progs attempted to read an out of bounds edict number\n");                           \
+            if (f < 0 || f >= field_words) RAISE("Progs attempted to read an invalid field in an edict\n"); \
+            if (FieldAt(e, f) + 4 > area)                                                                   \
+                RAISE("Progs attempted to read a field past the end of the edict pool\n");                  \
+        }                                                                                                   \
+        *OPC = *reinterpret_cast<const PR_Word*>(pool + FieldAt(e, f));                                     \
+        NEXT();                                                                                             \
     }
+    CASE(INDIRECT_F) INDIRECT_BODY()
+    CASE(INDIRECT_S) INDIRECT_BODY()
+    CASE(INDIRECT_ENT) INDIRECT_BODY()
+    CASE(INDIRECT_FLD) INDIRECT_BODY()
+    CASE(INDIRECT_FNC) INDIRECT_BODY()
+#undef INDIRECT_BODY
 
     /* OP_INDIRECT_V  a b c
     ** c..c+2 := fields b..b+2 of entity a
@@ -521,15 +646,15 @@ decode:
     */
     CASE(INDIRECT_V) {
         int32_t e = IA;
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]]
-            RAISE("Progs attempted to read an out of bounds edict number\n");
         int32_t f = IB;
-        if (f < 0 || static_cast<int64_t>(f) + 2 >= field_words) [[unlikely]]
-            RAISE("Progs attempted to read an invalid field in an edict\n");
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
-        if (at + 12 > area) [[unlikely]]
-            RAISE("Progs attempted to read a field past the end of the edict pool\n");
-        const PR_Word* from = reinterpret_cast<const PR_Word*>(pool + at);
+        if (!FIELD_IN_RECORD(e, f, loop.vector_fields)) [[unlikely]] {
+            if (static_cast<uint32_t>(e) >= area) RAISE("Progs attempted to read an out of bounds edict number\n");
+            if (f < 0 || static_cast<int64_t>(f) + 2 >= field_words)
+                RAISE("Progs attempted to read an invalid field in an edict\n");
+            if (FieldAt(e, f) + 12 > area)
+                RAISE("Progs attempted to read a field past the end of the edict pool\n");
+        }
+        const PR_Word* from = reinterpret_cast<const PR_Word*>(pool + FieldAt(e, f));
         PR_Word* c = OPC;
         c[0] = from[0];
         c[1] = from[1];
@@ -545,30 +670,32 @@ decode:
     */
     CASE(ADDRESS) {
         int32_t e = IA;
-        if (static_cast<uint32_t>(e) >= area) [[unlikely]]
-            RAISE("Progs attempted to address an out of bounds edict\n");
-        if (e == 0) [[unlikely]] RAISE("assignment to world entity");
         int32_t f = IB;
-        if (f < 0 || f >= field_words) [[unlikely]]
-            RAISE("Progs attempted to address an invalid field in an edict\n");
-        uint32_t at = static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
-        if (at + 4 > area) [[unlikely]]
-            RAISE("Progs attempted to address a field past the end of the edict pool\n");
-        OPC->i = static_cast<int32_t>(at);
+        if (e == 0 || !FIELD_IN_RECORD(e, f, loop.field_words)) [[unlikely]] {
+            if (static_cast<uint32_t>(e) >= area) RAISE("Progs attempted to address an out of bounds edict\n");
+            if (e == 0) RAISE("assignment to world entity");
+            if (f < 0 || f >= field_words) RAISE("Progs attempted to address an invalid field in an edict\n");
+            if (FieldAt(e, f) + 4 > area)
+                RAISE("Progs attempted to address a field past the end of the edict pool\n");
+        }
+        OPC->i = static_cast<int32_t>(FieldAt(e, f));
         NEXT();
     }
 
     /* OP_STORE_F, _S, _ENT, _FLD, _FNC  a b
     ** b := a, the word copied as it is
     */
-    CASE(STORE_F)
-    CASE(STORE_S)
-    CASE(STORE_ENT)
-    CASE(STORE_FLD)
-    CASE(STORE_FNC) {
-        *OPB = *OPA;
-        NEXT();
+#define STORE_BODY() \
+    {                \
+        *OPB = *OPA; \
+        NEXT();      \
     }
+    CASE(STORE_F) STORE_BODY()
+    CASE(STORE_S) STORE_BODY()
+    CASE(STORE_ENT) STORE_BODY()
+    CASE(STORE_FLD) STORE_BODY()
+    CASE(STORE_FNC) STORE_BODY()
+#undef STORE_BODY
 
     /* OP_STORE_V  a b
     ** b+i := a+i, i = 0, 1, 2 in that order
@@ -588,19 +715,22 @@ decode:
     ** b must leave room for the word and must not fall in a record's free
     ** flag word. Pointers need not be multiples of 4.
     */
-    CASE(STOREP_F)
-    CASE(STOREP_S)
-    CASE(STOREP_ENT)
-    CASE(STOREP_FLD)
-    CASE(STOREP_FNC) {
-        int32_t p = IB;
-        if (p < 0 || static_cast<uint32_t>(p) > area - 4) [[unlikely]]
-            RAISE("Progs attempted to write to an out of bounds edict\n");
-        if (Remainder(record_bytes, static_cast<uint32_t>(p)) < 4) [[unlikely]]
-            RAISE("Progs attempted to write to an engine edict field\n");
-        *reinterpret_cast<PR_Word*>(pool + p) = *OPA;
-        NEXT();
+#define STOREP_BODY()                                                           \
+    {                                                                           \
+        int32_t p = IB;                                                         \
+        if (p < 0 || static_cast<uint32_t>(p) > area - 4) [[unlikely]]          \
+            RAISE("Progs attempted to write to an out of bounds edict\n");      \
+        if (Remainder(record_bytes, static_cast<uint32_t>(p)) < 4) [[unlikely]] \
+            RAISE("Progs attempted to write to an engine edict field\n");       \
+        *reinterpret_cast<PR_Word*>(pool + p) = *OPA;                           \
+        NEXT();                                                                 \
     }
+    CASE(STOREP_F) STOREP_BODY()
+    CASE(STOREP_S) STOREP_BODY()
+    CASE(STOREP_ENT) STOREP_BODY()
+    CASE(STOREP_FLD) STOREP_BODY()
+    CASE(STOREP_FNC) STOREP_BODY()
+#undef STOREP_BODY
 
     /* OP_STOREP_V  a b
     ** the three pool words from byte b on := a, a+1, a+2 in that order
@@ -620,24 +750,51 @@ decode:
 
     /* OP_DONE, OP_RETURN  a
     ** words 1, 2, 3 := a, a+1, a+2, each read after the write before it;
-    ** then leave the function
+    ** then leave the function: its frame words restored, the caller back
     ** The invocation returns when the depth is back where it began;
-    ** otherwise the caller goes on after its CALL.
+    ** otherwise the caller goes on after its CALL. Neither stack can run
+    ** under here: every frame the loop removes, a CALL or the invocation's
+    ** entry pushed (PR_PopCall keeps the tests).
     */
-    CASE(DONE)
-    CASE(RETURN) {
-        const PR_Word* a = OPA;
-        g[GLOBAL_RETURN] = a[0];
-        g[GLOBAL_RETURN + 1] = a[1];
-        g[GLOBAL_RETURN + 2] = a[2];
-        int32_t s = LeaveFunction(state, g);
-        if (state.depth == entry_depth) {
-            StoreCallState(state);
-            return;
-        }
-        st = statements + s + 1;
-        JUMP();
+#define RETURN_BODY()                                                                  \
+    {                                                                                  \
+        const PR_Word* a = OPA;                                                        \
+        g[GLOBAL_RETURN] = a[0];                                                       \
+        g[GLOBAL_RETURN + 1] = a[1];                                                   \
+        g[GLOBAL_RETURN + 2] = a[2];                                                   \
+        state.locals = BytesBack(state.locals, state.function->frame_bytes);           \
+        RESTORE_JUMP(state.function->restore);                                         \
     }
+    CASE(DONE) RETURN_BODY()
+    CASE(RETURN) RETURN_BODY()
+#undef RETURN_BODY
+
+    // The frame words restored by the size class of the function left, one
+    // jump on it; then the caller back.
+#define RETURN_TO_CALLER()                                  \
+    do {                                                    \
+        state.frame--;                                      \
+        state.function = state.frame->caller;               \
+        if (state.frame == loop.entry_frame) [[unlikely]] { \
+            LEAVE_INVOCATION();                             \
+            return;                                         \
+        }                                                   \
+        st = state.frame->call + 1;                         \
+        JUMP();                                             \
+    } while (0)
+#define RESTORE_CASE(label, class_)                                                                     \
+    label : {                                                                                           \
+        const PR_CallDescriptor* f = state.function;                                                    \
+        RestoreFrameWords(f->frame, state.locals, f->frame_bytes, class_);                              \
+        RETURN_TO_CALLER();                                                                             \
+    }
+    RESTORE_CASE(restore_none, RESTORE_NONE)
+    RESTORE_CASE(restore_one, RESTORE_ONE)
+    RESTORE_CASE(restore_two_to_three, RESTORE_TWO_TO_THREE)
+    RESTORE_CASE(restore_four_to_eight, RESTORE_FOUR_TO_EIGHT)
+    RESTORE_CASE(restore_long, RESTORE_LONG)
+#undef RESTORE_CASE
+#undef RETURN_TO_CALLER
 
     /* OP_NOT_F  a c
     ** c := a is false: zero of either sign, or a NaN
@@ -675,78 +832,68 @@ decode:
     /* OP_NOT_ENT, OP_NOT_FNC  a c
     ** c := word a is 0 (the world, or no function)
     */
-    CASE(NOT_ENT)
-    CASE(NOT_FNC) {
-        SET_TRUTH(IA == 0);
-        NEXT();
+#define NOT_ZERO_BODY()     \
+    {                       \
+        SET_TRUTH(IA == 0); \
+        NEXT();             \
     }
+    CASE(NOT_ENT) NOT_ZERO_BODY()
+    CASE(NOT_FNC) NOT_ZERO_BODY()
+#undef NOT_ZERO_BODY
 
     /* OP_IF  a b
     ** if bits a != 0: s += b (signed)
     ** All 32 bits count: -0 and NaN words branch.
     */
     CASE(IF) {
-        if (OPA->u)
+        // Each way has its own dispatch, so neither jumps back to a shared one.
+        if (OPA->u) {
             st += static_cast<int16_t>(st->b);
-        else
-            st++;
-        JUMP();
+            JUMP();
+        }
+        NEXT();
     }
 
     /* OP_IFNOT  a b
     ** if bits a == 0: s += b (signed)
     */
     CASE(IFNOT) {
-        if (!OPA->u)
+        if (!OPA->u) {
             st += static_cast<int16_t>(st->b);
-        else
-            st++;
-        JUMP();
+            JUMP();
+        }
+        NEXT();
     }
 
     /* OP_CALL0 .. OP_CALL8  a
     ** call function a with 0..8 arguments
-    ** Charges the caller's statements since its previous CALL, records the
-    ** statement for reports, then runs a builtin in place or enters a
-    ** compiled function. Function 0 is "NULL function"; a number outside
-    ** the function table is refused with a message of its own.
+    ** Charges the caller's statements since its previous CALL, then jumps
+    ** on the kind of the function's call descriptor: a builtin runs in
+    ** place, a compiled function is entered. A number outside the function
+    ** table is refused with a message of its own; function 0 is "NULL
+    ** function".
     */
-    CASE(CALL0)
-    CASE(CALL1)
-    CASE(CALL2)
-    CASE(CALL3)
-    CASE(CALL4)
-    CASE(CALL5)
-    CASE(CALL6)
-    CASE(CALL7)
-    CASE(CALL8) {
-        state.function->profile_count = static_cast<int32_t>(
-            static_cast<uint32_t>(state.function->profile_count) + static_cast<uint32_t>(profile_left - left));
-        profile_left = left;
-        current_statement = STATEMENT_INDEX();
-        builtin_argc = st->op - OP_CALL0;
-        int32_t fn = IA;
-        if (fn == 0) [[unlikely]] RAISE("NULL function");
-        if (fn < 0 || fn >= function_count) [[unlikely]] RAISE("Bad function number %i", fn);
-        FunctionRecord* f = functions + fn;
-        int32_t entry = f->entry_statement;
-        if (entry < 0) {
-            if (entry <= -builtin_count) [[unlikely]] RAISE("Bad builtin call number");
-            StoreCallState(state);  // builtins report errors and nested runs use it
-            builtin_table[-entry]();
-            {
-                // Only builtins switch tracing; the count run so far stays.
-                int32_t next_limit = kWatched ? 0 : SlowPathLimit();
-                left += next_limit - limit;
-                profile_left = left;
-                limit = next_limit;
-            }
-            NEXT();
-        }
-        EnterFunction(state, g, f, one_word_params[fn]);
-        st = statements + entry;
-        JUMP();
+#define CALL_BODY()                                                                                    \
+    {                                                                                                  \
+        FunctionRecord* caller = state.function->record;                                               \
+        caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +    \
+                                                     static_cast<uint32_t>(loop.profile_left - left)); \
+        loop.profile_left = left;                                                                      \
+        int32_t fn = IA;                                                                               \
+        if (static_cast<uint32_t>(fn) >= loop.function_count) [[unlikely]] goto call_bad_number;       \
+        callee = calls + fn;                                                                           \
+        CALL_KIND_JUMP(callee->kind);                                                                  \
     }
+    CASE(CALL0) CALL_BODY()
+    CASE(CALL1) CALL_BODY()
+    CASE(CALL2) CALL_BODY()
+    CASE(CALL3) CALL_BODY()
+    CASE(CALL4) CALL_BODY()
+    CASE(CALL5) CALL_BODY()
+    CASE(CALL6) CALL_BODY()
+    CASE(CALL7) CALL_BODY()
+    CASE(CALL8) CALL_BODY()
+#undef CALL_BODY
 
     /* OP_STATE  a b
     ** not supported: ends the run without a report
@@ -807,6 +954,91 @@ bad_opcode:
     RAISE("Bad opcode %i", st->op);
 #endif
 
+    // The kinds of call descriptor, each reached by the one jump of CALL.
+call_bad_number:
+    RAISE("Bad function number %i", IA);
+call_no_function:
+    RAISE("NULL function");
+call_bad_builtin:
+    RAISE("Bad builtin call number");
+call_builtin: {
+    // Builtins report errors and nested runs use the call state; inside the
+    // loop a function is always running.
+    current_function = state.function->record;
+    StoreStacks(state);
+    current_statement = STATEMENT_INDEX();
+    last_call = nullptr;
+    builtin_argc = st->op - OP_CALL0;
+    builtin_table[callee->builtin]();
+    // Only builtins switch tracing; the count run so far stays.
+    if (trace_enabled != loop.trace) [[unlikely]] {
+        loop.trace = trace_enabled;
+        int32_t next_limit = kWatched ? 0 : SlowPathLimit();
+        left += next_limit - loop.limit;
+        loop.profile_left = left;
+        loop.limit = next_limit;
+    }
+    NEXT();
+}
+call_general: {
+    last_call = st;
+    CallState entered = state;  // a copy: the loop's own stays out of memory
+    st = statements + EnterFunction(entered, g, st, callee) + 1;
+    state = entered;
+    JUMP();
+}
+
+    // A compiled function with n one-word parameters and at most
+    // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
+    // into the locals stack's spare words, the parameters moved in ascending
+    // order (a frame over the parameter slots reads each slot after the
+    // writes before it). The same steps and refusals as EnterFunction.
+#define ENTER_SMALL(n)                                                                  \
+    {                                                                                   \
+        *state.frame++ = {st, state.function};                                          \
+        if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");           \
+        const int32_t bytes = callee->frame_bytes;                                      \
+        if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
+            loop.locals_end) [[unlikely]]                                               \
+            RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
+        PR_Word* o = callee->frame;                                                     \
+        memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
+        state.locals = BytesOn(state.locals, bytes);                                    \
+        PARAMS_##n;                                                                     \
+        state.function = callee;                                                        \
+        last_call = st;                                                                 \
+        st = callee->entry;                                                             \
+        JUMP();                                                                         \
+    }
+#define PARAMS_0
+#define PARAMS_1 o[0] = g[GLOBAL_PARM(0)]
+#define PARAMS_2 PARAMS_1; o[1] = g[GLOBAL_PARM(1)]
+#define PARAMS_3 PARAMS_2; o[2] = g[GLOBAL_PARM(2)]
+#define PARAMS_4 PARAMS_3; o[3] = g[GLOBAL_PARM(3)]
+#define PARAMS_5 PARAMS_4; o[4] = g[GLOBAL_PARM(4)]
+#define PARAMS_6 PARAMS_5; o[5] = g[GLOBAL_PARM(5)]
+#define PARAMS_7 PARAMS_6; o[6] = g[GLOBAL_PARM(6)]
+#define PARAMS_8 PARAMS_7; o[7] = g[GLOBAL_PARM(7)]
+call_one_word_0: ENTER_SMALL(0)
+call_one_word_1: ENTER_SMALL(1)
+call_one_word_2: ENTER_SMALL(2)
+call_one_word_3: ENTER_SMALL(3)
+call_one_word_4: ENTER_SMALL(4)
+call_one_word_5: ENTER_SMALL(5)
+call_one_word_6: ENTER_SMALL(6)
+call_one_word_7: ENTER_SMALL(7)
+call_one_word_8: ENTER_SMALL(8)
+#undef ENTER_SMALL
+#undef PARAMS_0
+#undef PARAMS_1
+#undef PARAMS_2
+#undef PARAMS_3
+#undef PARAMS_4
+#undef PARAMS_5
+#undef PARAMS_6
+#undef PARAMS_7
+#undef PARAMS_8
+
 ran_past_end:
     StoreCallState(state);
     current_statement = STATEMENT_INDEX() - 1;
@@ -828,6 +1060,10 @@ ran_past_end:
 #undef JUMP
 #undef CASE
 #undef DECODE
+#undef FIELD_IN_RECORD
+#undef CALL_KIND_JUMP
+#undef RESTORE_JUMP
+#undef LEAVE_INVOCATION
 }
 
 // True when a whole record starting at byte [ref] lies inside the pool.
@@ -864,17 +1100,29 @@ void PR_ExecuteProgram(int32_t fnum) {
 // Enters compiled function [f]; the loop does the same in place.
 int32_t PR_PushCall(FunctionRecord* f) {
     CallState state = LoadCallState();
-    int32_t s = EnterFunction(state, progs.globals, f, progs.one_word_params[PR_FunctionIndex(f)]);
+    int32_t s = EnterFunction(state, progs.globals, progs.statements + current_statement, DescriptorOf(f));
     StoreCallState(state);
     return s;
 }
 
-// Leaves the current function; the loop does the same in place.
+// Leaves the current function, refusing a return with no frame or with
+// fewer saved words than its frame; the loop does the same in place, where
+// neither can happen.
 int32_t PR_PopCall() {
     CallState state = LoadCallState();
-    int32_t s = LeaveFunction(state, progs.globals);
+    if (state.frame <= call_stack) FatalError("prog stack underflow");
+    const FunctionRecord* f = state.function->record;
+    const int32_t n = f->frame_words;
+    if (n > state.locals - locals_stack) {
+        locals_used -= n;
+        PR_RuntimeError("PR_ExecuteProgram: locals stack underflow\n");
+    }
+    state.locals -= n;
+    CopyFrameWords(progs.globals + f->frame_start, state.locals, n);
+    state.frame--;
+    state.function = state.frame->caller;
     StoreCallState(state);
-    return s;
+    return static_cast<int32_t>(state.frame->call - progs.statements);
 }
 
 // Prints the failing statement, the stack trace and the message formatted
@@ -913,7 +1161,8 @@ void PR_PrintCallStack() {
         return;
     }
     PrintFunction(current_function);
-    for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunction(call_stack[i].function);
+    for (int32_t i = call_depth - 1; i >= 0; i--)
+        PrintFunction(call_stack[i].caller ? call_stack[i].caller->record : nullptr);
 }
 
 void PR_ResetExecution() {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "progs/pr_calls.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
@@ -116,32 +117,19 @@ int64_t CheckStatements() {
     return reach;
 }
 
-// The engine's table of functions whose parameters are all one word, which
-// a call moves by an unrolled run; room for [count] functions. The table is
-// kept from one load to the next and grows as needed.
-uint8_t* OneWordParameterMarks(uint32_t count) {
-    static uint8_t* table;
-    static uint32_t capacity;
-    if (count > capacity) {
-        uint8_t* grown = static_cast<uint8_t*>(realloc(table, count));
-        if (!grown) FatalError("PR_LoadProgs: out of memory for %u functions", count);
-        table = grown;
-        capacity = count;
-    }
-    return table;
-}
-
-// Checks the records of compiled functions and marks those whose
-// parameters are all one word.
+// Checks the records of compiled functions and derives the engine's call
+// descriptor of every function in the same pass.
 void CheckFunctions() {
     const ProgsHeader& h = *progs.header;
-    uint8_t* one_word = OneWordParameterMarks(static_cast<uint32_t>(h.function_count));  // not negative: checked
+    PR_CallDescriptor* calls = PR_CallDescriptorTable(static_cast<uint32_t>(h.function_count));  // not negative: checked
     for (int32_t i = 0; i < h.function_count; i++) {
         FunctionRecord& f = progs.functions[i];
-        one_word[i] = 0;
         if (!InStringRegion(f.name) || !InStringRegion(f.source_file))
             FatalError("PR_LoadProgs: function %d names a text outside the string block", i);
-        if (f.entry_statement < 0 || i == 0) continue;  // builtins and the null function never enter
+        if (f.entry_statement < 0 || i == 0) {  // builtins and the null function never enter
+            PR_DescribeNotCompiled(calls[i], i, f);
+            continue;
+        }
         if (f.entry_statement >= h.statement_count)
             FatalError("PR_LoadProgs: function %d starts outside the statement table (statement %d)", i,
                        f.entry_statement);
@@ -159,9 +147,9 @@ void CheckFunctions() {
         }
         if (packed > f.frame_words)
             FatalError("PR_LoadProgs: function %d has parameters outside its frame", i);
-        one_word[i] = all_one_word;
+        PR_DescribeCompiled(calls[i], f, all_one_word);
     }
-    progs.one_word_params = one_word;
+    progs.calls = calls;
 }
 
 // Refuses a definition whose name lies outside the string region or whose

@@ -16,6 +16,42 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 // Bytes that LoadWholeFile allocates behind the file's data, all zero.
 constexpr uint32_t LOAD_SLACK_BYTES = 65536;
 
+// What a CALL of a function does, by its descriptor's kind: a jump on the
+// kind replaces the tests of the function record. The compiled kinds with
+// one-word parameters have frames of at most PR_SMALL_FRAME_WORDS words.
+enum PR_CallKind : uint8_t {
+    CALL_NO_FUNCTION,  // function 0
+    CALL_BAD_BUILTIN,  // a builtin number past the builtin table
+    CALL_BUILTIN,
+    CALL_GENERAL,      // compiled, a longer frame or a parameter of other than one word
+    CALL_ONE_WORD_0,   // compiled, CALL_ONE_WORD_0 + n: n one-word parameters (0..8)
+                       // (the compiled kinds are CALL_GENERAL and those after it)
+    CALL_KIND_COUNT = CALL_ONE_WORD_0 + 9,
+};
+constexpr int32_t PR_SMALL_FRAME_WORDS = 8;
+
+// How a return restores a compiled function's frame of n words.
+enum PR_RestoreClass : uint8_t {
+    RESTORE_NONE,           // n = 0
+    RESTORE_ONE,            // n = 1
+    RESTORE_TWO_TO_THREE,   // two overlapping two-word copies
+    RESTORE_FOUR_TO_EIGHT,  // two overlapping four-word copies
+    RESTORE_LONG,           // n > 8
+    RESTORE_CLASS_COUNT,
+};
+
+// The loader's digest of one function record for the engine's CALL.
+struct PR_CallDescriptor {
+    uint8_t kind;             // PR_CallKind
+    uint8_t restore;          // PR_RestoreClass of the frame (compiled kinds)
+    uint16_t builtin;         // builtin number (CALL_BUILTIN)
+    int32_t frame_bytes;      // 4 * the record's frame_words (compiled kinds)
+    PR_Word* frame;           // the frame's first word in the global store (compiled kinds)
+    const Statement* entry;   // the first statement (compiled kinds)
+    FunctionRecord* record;   // the record itself
+};
+static_assert(sizeof(PR_CallDescriptor) == 32);
+
 // The live program: the file buffer and views of its sections.
 struct ProgramImage {
     uint8_t* buffer;                 // the whole file, then LOAD_SLACK_BYTES zero bytes
@@ -31,7 +67,7 @@ struct ProgramImage {
     int32_t edict_area_bytes;        // bytes of the whole entity pool
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
-    const uint8_t* one_word_params;  // per function: 1 when every parameter is one word
+    const PR_CallDescriptor* calls;  // per function: its call descriptor
 };
 extern ProgramImage progs;
 

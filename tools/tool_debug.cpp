@@ -370,8 +370,8 @@ bool StepEnds(int32_t s) {
         // Back in a caller in the middle of its line: go on to its next line.
         step.depth = depth;
         step.function = current_function;
-        step.line = depth >= 0 && depth < MAX_CALL_DEPTH ? PR_StatementLine(call_stack[depth].statement) : 0;
-        step.statement = depth >= 0 && depth < MAX_CALL_DEPTH ? call_stack[depth].statement : s;
+        step.line = PR_StatementLine(TOOL_FrameStatement(depth));
+        step.statement = depth >= 0 && depth < MAX_CALL_DEPTH ? TOOL_FrameStatement(depth) : s;
         if (step.line == 0 || line == 0) return true;
         return line != step.line;
     }

@@ -27,6 +27,11 @@ const Definition* TOOL_GlobalAt(int64_t index);
 // True when word [w] lies in the frame of some compiled function.
 bool TOOL_InAnyFrame(int64_t w);
 
+// The saved caller of call stack frame [i] and the statement of its CALL
+// (0 when the frame holds none).
+const FunctionRecord* TOOL_FrameFunction(int32_t i);
+int32_t TOOL_FrameStatement(int32_t i);
+
 // Shared text helpers of the tools above.
 
 // The shortest decimal text of the float with bits [bits] that reads back

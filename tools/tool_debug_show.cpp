@@ -31,7 +31,7 @@ bool InAnyFrame(int64_t w) { return TOOL_InAnyFrame(w); }
 
 // The function entered by push [p] of the call stack (p = 0 .. call_depth - 1).
 const FunctionRecord* EnteredBy(int32_t p) {
-    return p + 1 < call_depth ? call_stack[p + 1].function : current_function;
+    return p + 1 < call_depth ? TOOL_FrameFunction(p + 1) : current_function;
 }
 
 // The value of global word [w] as frame [k] sees it: a newer activation
@@ -200,8 +200,8 @@ std::vector<DBG_Frame> DBG_Frames() {
     if (!dbg.started || dbg.ended || call_depth <= 0 || !current_function) return frames;
     frames.push_back({current_function, dbg.stop_statement});
     for (int32_t i = call_depth - 1; i >= 1; i--) {
-        if (!call_stack[i].function) break;
-        frames.push_back({call_stack[i].function, call_stack[i].statement});
+        if (!TOOL_FrameFunction(i)) break;
+        frames.push_back({TOOL_FrameFunction(i), TOOL_FrameStatement(i)});
     }
     return frames;
 }

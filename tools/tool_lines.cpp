@@ -102,6 +102,18 @@ bool TOOL_InAnyFrame(int64_t w) {
     return w >= 0 && static_cast<uint64_t>(w) < lookup.frames_over.size() && lookup.frames_over[w] > 0;
 }
 
+// The caller saved in frame [i], null for none.
+const FunctionRecord* TOOL_FrameFunction(int32_t i) {
+    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].caller) return nullptr;
+    return call_stack[i].caller->record;
+}
+
+// The statement of the CALL that made frame [i], 0 when it holds none.
+int32_t TOOL_FrameStatement(int32_t i) {
+    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].call) return 0;
+    return static_cast<int32_t>(call_stack[i].call - progs.statements);
+}
+
 // The engine's stack trace with the place of each frame's statement.
 void TOOL_PrintCallStackWithLines(int32_t top) {
     if (call_depth == 0) {
@@ -109,7 +121,7 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
         return;
     }
     PrintFunctionAt(current_function, top);
-    for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunctionAt(call_stack[i].function, call_stack[i].statement);
+    for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
 }
 
 // run --lines: reads the table and sets the report hooks.

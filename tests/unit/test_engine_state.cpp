@@ -93,6 +93,15 @@ TEST_F(EngineState, NestedInvocationReturnsToItsCaller) {
     EXPECT_EQ(current_statement, 1);         // it made no CALL
 }
 
+TEST_F(EngineState, InvocationLeavesItsLastCallAsTheCurrentStatement) {
+    current_statement = 4;
+    PR_ExecuteProgram(1);  // main's CALL0 of inner is statement 1
+    EXPECT_EQ(current_statement, 1);
+    EXPECT_EQ(call_depth, 0);
+    EXPECT_EQ(locals_used, 0);
+    EXPECT_EQ(current_function, nullptr);
+}
+
 TEST_F(EngineState, CallStackAndUnderflows) {
     EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
     EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));
