@@ -83,5 +83,18 @@ void PR_ProfileReport();
 // The same report written to [out].
 void PR_ProfileReportTo(FILE* out);
 
+// Hooks of the tools that watch a run (progstool debug, run --lines, run
+// --coverage); all null in progsvm. While `statement` is set, an invocation
+// runs an instance of the loop of its own that takes the slow path for every
+// statement and calls the hook there; the instances progsvm runs have no
+// test for it, so a run without hooks pays nothing for them.
+struct PR_Hooks {
+    void (*statement)(int32_t s);                 // before statement s runs; the call state is stored
+    void (*trace_place)(const Statement* st);     // adds to a trace line before its newline
+    void (*call_stack)();                         // prints the stack trace in place of the plain one
+    void (*runtime_error)(const char* message);   // after a run-time error's report, before the fatal exit
+};
+extern PR_Hooks pr_hooks;
+
 // Returns the execution state to that of process start (fuzz and test builds).
 void PR_ResetExecution();

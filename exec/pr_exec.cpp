@@ -211,14 +211,15 @@ inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 // every statement of an invocation these hold:
 //   statements started so far    = loop.limit - left         (the runaway limit)
 //   statements not yet charged   = loop.profile_left - left  (the profile, at the next CALL)
-//   the slow path (the runaway test, the trace line) runs once left goes
-//   below 0: after loop.limit statements, that is at once while tracing
-//   (limit 0) and otherwise when the runaway limit is passed.
-// Switching tracing changes the limit. Re-basing moves left, the profile
-// mark and the limit by the same amount, so the first two stay as they were
-// and the third holds for the new limit; a change to one job must keep all three.
-inline void RebaseCounter(int32_t& left) {
-    const int32_t next_limit = SlowPathLimit();
+//   the slow path (the runaway test, the hook, the trace line) runs once
+//   left goes below 0: after loop.limit statements, that is at once while
+//   tracing and in the watched instance (limit 0), and otherwise when the
+//   runaway limit is passed.
+// Switching tracing changes the limit to [next_limit]. Re-basing moves left,
+// the profile mark and the limit by the same amount, so the first two stay
+// as they were and the third holds for the new limit; a change to one job
+// must keep all three.
+inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     const int32_t shift = next_limit - loop.limit;
     left += shift;
     loop.profile_left += shift;
@@ -239,8 +240,10 @@ inline void RebaseCounter(int32_t& left) {
 // Runs the function just entered from statement [first] on until the call
 // depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
 // the last statement; only files whose last statement can fall through need
-// it, so the common instance has no such test.
-template <bool kGuardEnd>
+// it, so the common instance has no such test. [kWatched] is the instance
+// that a tool's statement hook gets: every statement takes the slow path and
+// is shown to the hook there, so the other instances carry no test for it.
+template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
@@ -270,7 +273,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const int outer_trace = loop.trace;
     const int32_t outer_profile_left = loop.profile_left;
     CallFrame* const outer_entry_frame = loop.entry_frame;
-    loop.limit = SlowPathLimit();
+    loop.limit = kWatched ? 0 : SlowPathLimit();
     loop.trace = trace_enabled;
     int32_t left = loop.limit;  // statements the loop may start before the slow path
     loop.profile_left = loop.limit;
@@ -409,6 +412,10 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 
 slow_statement:
     if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if constexpr (kWatched) {
+        StoreCallState(state);
+        pr_hooks.statement(STATEMENT_INDEX());
+    }
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
     DECODE();
@@ -1002,7 +1009,7 @@ call_builtin: {
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
     // Only builtins switch tracing.
-    if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left);
+    if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
     NEXT();
 }
 call_general: {
@@ -1115,7 +1122,9 @@ void PR_ExecuteProgram(int32_t fnum) {
                         progs.strings + f->name);
     int32_t entry_depth = call_depth;
     int32_t s = PR_PushCall(f);
-    if (progs.last_statement_falls_through)
+    if (pr_hooks.statement)
+        RunStatements<true, true>(entry_depth, s + 1);
+    else if (progs.last_statement_falls_through)
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);
@@ -1162,6 +1171,7 @@ void PR_RuntimeError(const char* format, ...) {
         PR_TraceStatement(progs.statements + current_statement);
     PR_PrintCallStack();
     printf("%s\n", message);
+    if (pr_hooks.runtime_error) pr_hooks.runtime_error(message);
     call_depth = 0;
     FatalError("Program error");
 }
@@ -1178,6 +1188,7 @@ void PrintFunction(const FunctionRecord* f) {
 
 // Prints the running function and then the function of every saved frame, newest first.
 void PR_PrintCallStack() {
+    if (pr_hooks.call_stack) return pr_hooks.call_stack();
     if (call_depth == 0) {
         printf("<NO STACK>\n");
         return;

@@ -6,6 +6,8 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 
+PR_Hooks pr_hooks;
+
 namespace {
 
 constexpr int OPERAND_TEXT_SIZE = 128;
@@ -70,6 +72,7 @@ void PR_TraceStatement(const Statement* st) {
         if (st->b) printf("%s", PR_GlobalText(st->b));
         if (st->c) printf("%s", PR_GlobalNameText(st->c));
     }
+    if (pr_hooks.trace_place) pr_hooks.trace_place(st);
     printf("\n");
 }
 

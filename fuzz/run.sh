@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
-mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis "$findings"
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines "$findings"
 
 # Seeds: every test case assembled, the entity files beside the cases, the
 # programs and texts that fuzz_seeds writes, and for fuzz_exec the statement
@@ -64,4 +64,10 @@ run fuzz_enttext fuzz/corpus-enttext fuzz/corpus/enttext -max_len=8192 -dict=fuz
 run fuzz_exec fuzz/corpus-exec fuzz/corpus/exec -max_len=4096
 run fuzz_dis fuzz/corpus-dis fuzz/corpus/dis -max_len=65536
 run fuzz_asm fuzz/corpus-asm fuzz/corpus/asm -max_len=16384 -dict=fuzz/asm.dict
+# Line tables: one seed per reading (see fuzz_lines.cpp), the first a table
+# whose header counts agree with themselves.
+printf '\000LNOF\001\000\000\000\001\000\000\000\002\000\000\000\001\000\000\000\002\000\000\000\007\000\000\000\010\000\000\000' \
+  >fuzz/corpus-lines/seed-own-counts
+printf '\002\001\000\000\000\002\000\000\000' >fuzz/corpus-lines/seed-line-words
+run fuzz_lines fuzz/corpus-lines fuzz/corpus/lines -max_len=1024
 exit $status

@@ -15,6 +15,7 @@
 
 char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
+void (*host_fatal_hook)();
 
 #ifdef PROGSVM_FUZZ
 #include "host/fuzz_unwind.h"
@@ -29,6 +30,7 @@ void FatalError(const char* format, ...) {
     vprintf(format, args);
     va_end(args);
     fputs("\n", stdout);
+    if (host_fatal_hook) host_fatal_hook();
 #ifdef PROGSVM_FUZZ
     HOST_FuzzUnwind();
 #endif

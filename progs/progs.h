@@ -8,6 +8,12 @@
 #include "progs/pr_format.h"
 #include "progs/progdefs.h"
 
+// Words that the global store holds behind its last word. Three-word
+// operands may begin at one of the last two words (compilers copy one-word
+// values with the vector store), so a value shown from the store may end
+// there; they lie in the file or in the load slack (host/host.h).
+constexpr int32_t GLOBAL_SPARE_WORDS = 2;
+
 // What a CALL of a function does, by its descriptor's kind: a jump on the
 // kind replaces the tests of the function record. The compiled kinds with
 // one-word parameters have frames of at most PR_SMALL_FRAME_WORDS words.
@@ -71,7 +77,8 @@ void PR_LoadProgs(const char* path);
 // keeps the buffer. Returns only on success.
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size);
 
-// Frees the live program's buffer and call descriptors and empties the
+// Frees the live program's buffer (one from malloc, as LoadWholeFile and
+// the test and fuzz loaders make) and call descriptors and empties the
 // image: the state of process start (fuzz and test builds, between two programs).
 void PR_ResetProgram();
 

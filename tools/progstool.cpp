@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "tools/tool.h"
+#include "tools/tool_debug.h"
 
 #ifndef PROGSVM_VERSION
 #define PROGSVM_VERSION "0.1.0"
@@ -24,6 +25,7 @@ const Subcommand subcommands[] = {
     {"asm", TOOL_Asm, "assemble a text program into a program file"},
     {"dis", TOOL_Dis, "print a program file as text"},
     {"spawn", TOOL_Spawn, "spawn the entities of an entity text and write them back"},
+    {"debug", TOOL_Debug, "run a program file under a debugger: breakpoints, stepping, values"},
 };
 
 void Usage(FILE* out) {

@@ -30,8 +30,10 @@ int TOOL_Fail(const char* command, const char* format, ...) __attribute__((forma
 bool TOOL_IsOption(const char* word);
 
 // The text form of the program file [file] as progstool dis prints it, the
-// first comment naming it [name]. Any bytes are taken.
-std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name);
+// first comment naming it [name]. Any bytes are taken. [lines], one per
+// statement from a matching line table, adds each statement's FILE:LINE to
+// its comment.
+std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name, std::vector<int32_t> lines = {});
 
 // Prints the layout of the loaded program as progstool info does, the
 // first line naming the file [name].

@@ -15,6 +15,9 @@
 #include <new>
 #include <set>
 
+#include <sys/stat.h>
+
+#include "progs/pr_lines.h"
 #include "tools/tool.h"
 #include "tools/tool_asm.h"
 #include "tools/tool_input.h"
@@ -279,14 +282,35 @@ bool LooksLikeProgramFile(const std::string& text) {
 
 // The usage of progstool asm, on standard output.
 void Usage() {
-    printf("usage: progstool asm [--werror] SOURCE [-o OUT]\n\n"
+    printf("usage: progstool asm [--werror] [--no-lines] SOURCE [-o OUT]\n\n"
            "Assembles the text program SOURCE (- reads standard input) into the\n"
            "program file OUT (default progs.dat; - writes standard output).\n"
            "Errors go to standard error as FILE:LINE: message, with exit status 1;\n"
            "OUT is then left as it was. Warnings (FILE:LINE: warning: ...) go to\n"
            "standard error too and leave the status 0; --werror makes them errors.\n"
            "OUT is replaced only once the whole file is written, and never when it\n"
-           "is SOURCE itself. The text form is described in docs/asm.md.\n");
+           "is SOURCE itself. The text form is described in docs/asm.md.\n"
+           "Beside a regular OUT goes its line table (OUT with the extension .lno):\n"
+           "the line of SOURCE each statement came from, for run --lines, debug,\n"
+           "run --coverage and dis. --no-lines leaves it out.\n");
+}
+
+// Writes the line table of the program [bytes] just written to [output]
+// beside it: each statement's line of [source] (0 for the statement asm
+// puts first). Only beside a regular file, and never over an input: a
+// table that would replace [source] or [output] is refused.
+bool WriteLineTable(const std::string& source, const std::string& output, const std::vector<uint8_t>& bytes) {
+    struct stat st;
+    if (output == "-" || stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    LineCounts counts;
+    if (!PR_LineCountsOfImage(bytes.data(), bytes.size(), &counts) || counts.statement_count < 0 ||
+        static_cast<size_t>(counts.statement_count) != as.pending.size())
+        return true;  // a header that counts other statements (.header) gets no table
+    std::vector<int32_t> lines;
+    lines.reserve(as.pending.size());
+    for (const PendingStatement& p : as.pending) lines.push_back(p.line);
+    std::vector<uint8_t> table = PR_BuildLines(counts, lines);
+    return TOOL_WriteOutput("progstool asm", PR_LinesPathFor(output), {source, output}, table.data(), table.size());
 }
 
 }  // namespace
@@ -331,7 +355,7 @@ bool ASM_Assemble(const std::string& path, const std::string& text, int64_t max_
 // or a warning under --werror, 2 on a usage error.
 int TOOL_Asm(int argc, char** argv) {
     std::string source, output = "progs.dat";
-    bool have_source = false, werror = false;
+    bool have_source = false, werror = false, no_lines = false;
     for (int i = 0; i < argc; i++) {
         const char* word = argv[i];
         if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
@@ -342,6 +366,8 @@ int TOOL_Asm(int argc, char** argv) {
             output = argv[++i];
         } else if (strcmp(word, "--werror") == 0) {
             werror = true;
+        } else if (strcmp(word, "--no-lines") == 0) {
+            no_lines = true;
         } else if (TOOL_IsOption(word)) {
             return TOOL_UsageError("asm", "unknown option '%s'", word);
         } else if (have_source) {
@@ -369,5 +395,7 @@ int TOOL_Asm(int argc, char** argv) {
     if (werror && !as.warnings.empty())
         return TOOL_Fail("asm", "%zu warning%s and --werror: %s not written", as.warnings.size(),
                          as.warnings.size() == 1 ? "" : "s", output.c_str());
-    return TOOL_WriteOutput("progstool asm", output, {source}, bytes.data(), bytes.size()) ? 0 : 1;
+    if (!TOOL_WriteOutput("progstool asm", output, {source}, bytes.data(), bytes.size())) return 1;
+    if (no_lines) return 0;
+    return WriteLineTable(source, output, bytes) ? 0 : 1;
 }

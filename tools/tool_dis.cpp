@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "progs/pr_lines.h"
 #include "progs/progdefs.h"
 #include "tools/asm.h"
 #include "tools/tool.h"
@@ -50,6 +51,8 @@ struct Disassembly {
     std::vector<const char*> name_at;          // per word: the first identifier named there, or null
     std::vector<const char*> field_value_name;  // per field word: the name a field value shows, or null
     std::unordered_map<std::string, int32_t> first_function;  // name -> first function of that name
+    std::vector<int32_t> lines;   // the line table's line of each statement; empty without one
+    std::vector<int32_t> holder;  // with lines: per statement, the function whose code holds it
     std::string out;
 };
 
@@ -301,6 +304,10 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
         for (int k = 0; k <= last; k++) show[k] = true;
     }
     std::string comment = std::to_string(s);
+    // FILE:LINE from the line table: the source file of the function holding it.
+    if (static_cast<size_t>(s) < dis.lines.size() && dis.lines[s] > 0 && static_cast<size_t>(s) < dis.holder.size() &&
+        dis.holder[s] > 0)
+        comment += "  " + CommentText(dis.functions[dis.holder[s]].source_file) + ":" + std::to_string(dis.lines[s]);
     bool first = true;
     for (int k = 0; k < 3; k++) {
         if (!show[k]) continue;
@@ -473,6 +480,9 @@ bool Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 &&
 
 void Disassemble(const char* path) {
     Decode();
+    if (!dis.lines.empty())
+        dis.holder = PR_MapStatements(dis.functions.data(), static_cast<int32_t>(dis.functions.size()),
+                                      static_cast<int64_t>(dis.statements.size()));
     int64_t size[SECTION_COUNT], placed[SECTION_COUNT], layout[SECTION_COUNT];
     for (int s = 0; s < SECTION_COUNT; s++) size[s] = dis.count[s] * pr_sections[s].record_bytes;
     // Placements: only where the assembler's layout would put a section elsewhere.
@@ -564,9 +574,10 @@ void Disassemble(const char* path) {
 
 }  // namespace
 
-std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name) {
+std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name, std::vector<int32_t> lines) {
     dis = Disassembly{};
     dis.file = std::move(file);
+    dis.lines = std::move(lines);
     Disassemble(name);
     std::string text = std::move(dis.out);
     dis = Disassembly{};
@@ -584,7 +595,8 @@ int TOOL_Dis(int argc, char** argv) {
                    "definitions and initial values. progstool asm turns the text back into the\n"
                    "same bytes. The file is read as it is, so refused files can be read too;\n"
                    "one that cannot be read, or holds more than 2 GB, is named on standard error\n"
-                   "with status 1.\n");
+                   "with status 1. With the line table beside PROGRAM (its extension replaced\n"
+                   "by .lno), each statement's comment shows its FILE:LINE.\n");
             return 0;
         }
         if (TOOL_IsOption(word)) return TOOL_UsageError("dis", "unknown option '%s'", word);
@@ -595,7 +607,12 @@ int TOOL_Dis(int argc, char** argv) {
     std::vector<uint8_t> file;
     std::string error;
     if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, true, &file, &error)) return TOOL_Fail("dis", "%s", error.c_str());
-    std::string text = TOOL_Disassemble(std::move(file), TOOL_InputName(path).c_str());
+    // The line table beside a named program file, when it matches the header.
+    std::vector<int32_t> lines;
+    LineCounts counts;
+    if (strcmp(path, "-") != 0 && PR_LineCountsOfImage(file.data(), file.size(), &counts))
+        PR_ReadLinesFor(path, counts, &lines);
+    std::string text = TOOL_Disassemble(std::move(file), TOOL_InputName(path).c_str(), std::move(lines));
     if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0)
         return TOOL_Fail("dis", "cannot write standard output: %s", strerror(errno));
     return 0;

@@ -6,6 +6,7 @@
 #include "exec/exec.h"
 #include "host/host.h"
 #include "tools/tool.h"
+#include "tools/tool_debug.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 
@@ -17,14 +18,21 @@ const char* const profile_header =
     "statement run since the previous CALL, the CALL included\n";
 
 void Usage() {
-    printf("usage: progstool run [--profile[=FILE]] PROGRAM [ARGS...]\n\n"
+    printf("usage: progstool run [--profile[=FILE]] PROGRAM [ARGS...]\n"
+           "       progstool run [--profile[=FILE]] [--lines] [--coverage=FILE] PROGRAM [ARGS...]\n\n"
            "Runs PROGRAM as progsvm does: the ARGS, each followed by one blank, form\n"
            "the argument text, and the start function runs to its end. Options come\n"
            "before PROGRAM; every word after it belongs to the program.\n\n"
            "  --profile       after the start function returns, print a header line and\n"
            "                  the functions charged the most statements, at most ten,\n"
            "                  highest count first\n"
-           "  --profile=FILE  write that report to FILE instead\n\n"
+           "  --profile=FILE  write that report to FILE instead\n"
+           "  --lines         add FILE:LINE from the line table beside PROGRAM (its\n"
+           "                  extension replaced by .lno) to every trace line, stack\n"
+           "                  trace line and failing statement\n"
+           "  --coverage=FILE add the statements run to the lcov tracefile FILE when the\n"
+           "                  run ends, with a summary per function on standard error\n"
+           "                  (docs/debugging.md)\n\n"
            "The counts: each CALL charges the function that makes it with every statement\n"
            "run since the previous CALL, the CALL included, so a caller also pays for what\n"
            "a called function ran after its own last CALL; what runs after the last CALL\n"
@@ -36,6 +44,8 @@ void Usage() {
 int TOOL_Run(int argc, char** argv) {
     bool profile = false;
     const char* profile_path = nullptr;
+    bool lines = false;
+    const char* coverage = nullptr;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         const char* word = argv[first];
@@ -48,6 +58,10 @@ int TOOL_Run(int argc, char** argv) {
         } else if (strncmp(word, "--profile=", 10) == 0 && word[10] != '\0') {
             profile = true;
             profile_path = word + 10;
+        } else if (strcmp(word, "--lines") == 0) {
+            lines = true;
+        } else if (strncmp(word, "--coverage=", 11) == 0 && word[11] != '\0') {
+            coverage = word + 11;
         } else if (strcmp(word, "--") == 0) {
             first++;
             break;
@@ -58,9 +72,12 @@ int TOOL_Run(int argc, char** argv) {
     if (first >= argc) return TOOL_UsageError("run", "missing PROGRAM");
     const char* path = argv[first];
     if (profile_path && !TOOL_CheckOutput("progstool run", profile_path, {path})) return 1;
+    if (coverage && !TOOL_CheckOutput("progstool run", coverage, {path})) return 1;
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("run", path);
     int32_t start = HOST_StartLoadedProgram();
+    if (lines) TOOL_EnableLineReports(path);
+    if (coverage) TOOL_EnableCoverage(path, coverage);
     PR_ExecuteProgram(start);
     if (!profile) return 0;
     if (!profile_path) {

@@ -81,11 +81,11 @@ TEST(Dis, SmallProgramText) {
 ; function 2: main (small.pasm), 0 parameters, frame #45 + 0 words
 .funcdef entry_statement=L1 name="main" source_file="small.pasm" frame_start=45
 L1:
-    IFNOT      #43(x), L4                       ; 1
-    STORE_S    #45(IMMEDIATE), #4(PARM0)        ; 2  #45="a\tb"
-    CALL1      #42(print)                       ; 3  calls print
+    IFNOT      #43(x), L4                       ; 1  small.pasm:4
+    STORE_S    #45(IMMEDIATE), #4(PARM0)        ; 2  small.pasm:5  #45="a\tb"
+    CALL1      #42(print)                       ; 3  small.pasm:6  calls print
 L4:
-    DONE                                        ; 4
+    DONE                                        ; 4  small.pasm:8
 
 ; ---- global definitions (4)
 .globaldef function #42 "print" = print

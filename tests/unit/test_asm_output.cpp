@@ -101,7 +101,7 @@ TEST(AsmOutput, TemporaryFileNeverFollowsALink) {
     EXPECT_EQ(AsmIn(dir, "good.pasm -o out.dat", &errors), 0) << errors;
     EXPECT_EQ(ReadText(dir + "victim.txt"), "keep me");
     EXPECT_EQ(ReadBytes(dir + "out.dat"), Assemble(good_source, "good.pasm").bytes);
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"good.pasm", "out.dat", "out.dat.tmp", "victim.txt"}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"good.pasm", "out.dat", "out.dat.tmp", "out.lno", "victim.txt"}));
 }
 
 // An output that is a symbolic link: the file it names gets the program, the link stays.
@@ -129,7 +129,7 @@ TEST(AsmOutput, ReplacedOnlyWhenComplete) {
     EXPECT_EQ(ReadText(dir + "out.dat"), "older");
     EXPECT_EQ(AsmIn(dir, "good.pasm -o out.dat", &errors), 0) << errors;
     EXPECT_EQ(ReadBytes(dir + "out.dat"), Assemble(good_source, "good.pasm").bytes);
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"bad.pasm", "good.pasm", "out.dat"}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"bad.pasm", "good.pasm", "out.dat", "out.lno"}));
 }
 
 // Standard output and character devices are written in place.

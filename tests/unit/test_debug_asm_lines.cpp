@@ -1,0 +1,92 @@
+// The line tables progstool asm writes and progstool dis reads: one line of
+// the source per statement, never over an input, left out with --no-lines
+// and for standard output; dis shows FILE:LINE only from a matching table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "progs/pr_lines.h"
+#include "test_asm_fixture.h"
+
+namespace {
+
+const char* const kSource =
+    ".builtin print 8\n"            // 1
+    "\n"                            // 2
+    ".function main\n"              // 3
+    "    STORE_S \"hi\", PARM0\n"  // 4
+    "again:\n"                      // 5
+    "    CALL1 print ; a comment\n" // 6
+    "    DONE\n"                    // 7
+    ".end\n";
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The table beside [program], read against the program's own header.
+std::vector<int32_t> TableOf(const std::string& program, std::string* why) {
+    std::vector<uint8_t> image = ReadBytes(program), table = ReadBytes(PR_LinesPathFor(program));
+    LineCounts counts;
+    std::vector<int32_t> lines;
+    if (!PR_LineCountsOfImage(image.data(), image.size(), &counts)) return lines;
+    PR_ParseLines(table.data(), table.size(), counts, &lines, why);
+    return lines;
+}
+
+TEST(AsmLines, EachStatementGetsTheLineItCameFrom) {
+    AsmResult r = Assemble(kSource, "lines.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string why;
+    EXPECT_EQ(TableOf(TempPath("lines.pasm.dat"), &why), (std::vector<int32_t>{0, 4, 6, 7})) << why;
+    std::string text = Disassemble(TempPath("lines.pasm.dat"));
+    EXPECT_NE(text.find("; 1  lines.pasm:4  #"), std::string::npos) << text;
+    EXPECT_NE(text.find("; 2  lines.pasm:6  calls print\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("; 3  lines.pasm:7\n"), std::string::npos) << text;
+}
+
+TEST(AsmLines, NoLinesAndStandardOutputWriteNoTable) {
+    std::string folder = TempPath("");
+    WriteText(TempPath("nolines.pasm"), kSource);
+    remove(TempPath("nolines.lno").c_str());
+    std::string errors;
+    EXPECT_EQ(RunForErrors("cd " + folder + " && " + PROGSTOOL_BIN + " asm --no-lines nolines.pasm -o nolines.dat", &errors), 0)
+        << errors;
+    EXPECT_TRUE(Exists(TempPath("nolines.dat")));
+    EXPECT_FALSE(Exists(TempPath("nolines.lno")));
+    EXPECT_EQ(RunForErrors("cd " + folder + " && " + PROGSTOOL_BIN + " asm nolines.pasm -o - > /dev/null", &errors), 0)
+        << errors;
+    EXPECT_FALSE(Exists(TempPath("-.lno")));
+    // Without a table dis shows no places at all.
+    EXPECT_EQ(Disassemble(TempPath("nolines.dat")).find("nolines.pasm:"), std::string::npos);
+}
+
+// A source whose name is the table's: the program is written, the source
+// is not replaced, and the refusal is a failure.
+TEST(AsmLines, TableNeverReplacesTheSource) {
+    WriteText(TempPath("clash.lno"), kSource);
+    std::string errors;
+    EXPECT_EQ(RunForErrors("cd " + TempPath("") + " && " + PROGSTOOL_BIN + " asm clash.lno -o clash.dat", &errors), 1);
+    EXPECT_NE(errors.find("clash.lno"), std::string::npos) << errors;
+    std::vector<uint8_t> kept = ReadBytes(TempPath("clash.lno"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), kSource);
+}
+
+// A table left from another program: dis warns once and shows no places.
+TEST(AsmLines, StaleTableIsIgnoredWithOneWarning) {
+    AsmResult first = Assemble(kSource, "stale.pasm");
+    ASSERT_EQ(first.status, 0) << first.errors;
+    std::string folder = TempPath("");
+    WriteText(TempPath("other.pasm"), ".function main\n    DONE\n.end\n");
+    std::string errors;
+    ASSERT_EQ(RunForErrors("cd " + folder + " && " + PROGSTOOL_BIN + " asm --no-lines other.pasm -o stale.pasm.dat", &errors), 0);
+    ProcessResult r = RunKeepingErrors("cd " + folder + " && " + PROGSTOOL_BIN + " dis stale.pasm.dat");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("stale.pasm:"), std::string::npos) << r.output;
+    EXPECT_EQ(r.errors,
+              "progstool: warning: the line table stale.pasm.lno does not match stale.pasm.dat (its global "
+              "definition count is 3, the program's 1); no lines shown\n");
+}
+
+}  // namespace

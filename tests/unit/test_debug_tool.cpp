@@ -1,0 +1,139 @@
+// progstool debug and run's new options on the command line: usage errors
+// end with status 2, a missing commands file is a failure, and a debugger
+// session over a program file written by the test writer works without a
+// line table, by statement.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "progs/pr_lines.h"
+#include "support/process.h"
+#include "support/progwriter.h"
+
+namespace {
+
+std::string Tool(const std::string& words) { return std::string(PROGSTOOL_BIN) + " " + words; }
+
+TEST(DebugTool, UsageErrors) {
+    for (const char* words : {"debug", "debug --bogus x.dat", "debug --commands", "debug --source-dir"}) {
+        ProcessResult r = RunCommand(Tool(words));
+        EXPECT_EQ(r.status, 2) << words;
+        EXPECT_EQ(r.output, "") << words;  // usage errors go to standard error
+    }
+}
+
+TEST(DebugTool, MissingCommandsFileFails) {
+    ProcessResult r = RunCommand(Tool("debug --commands " + TempPath("no-such-commands") + " x.dat"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "");
+}
+
+// A compiler's file without a line table: breakpoints by function and
+// statement, stepping by statement, the value of a global, a normal end.
+TEST(DebugTool, SessionByStatementWithoutLines) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    w.SetFloat(51, 2.5f);
+    w.GlobalDef(TYPE_FLOAT, 51, "IMMEDIATE");
+    int32_t main = w.Function("main");
+    w.Op(OP_STORE_F, 51, 50);
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string program = TempPath("debug-nolines.dat");
+    w.Write(program);
+    std::string commands = TempPath("debug-nolines.commands");
+    std::ofstream(commands) << "break main\nrun\nprint x\nstepi\nstepi\nprint x\ncontinue\nprint x\nbt\n";
+    ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "(progs) break main\n"
+              "Breakpoint 1 at statement 1\n"
+              "(progs) run\n"
+              "\n"
+              "Breakpoint 1, main () at statement 1\n"
+              "@1\tSTORE_F    2.5, x\n"
+              "(progs) print x\n"
+              "x = 0\n"
+              "(progs) stepi\n"
+              "@2\tADD_F      x, x, x\n"
+              "(progs) stepi\n"
+              "@3\tRETURN\n"
+              "(progs) print x\n"
+              "x = 5\n"
+              "(progs) continue\n"
+              "Program exited normally.\n"
+              "(progs) print x\n"
+              "x = 5\n"
+              "(progs) bt\n"
+              "No stack.\n");
+}
+
+// A file as a compiler writes it, with its line table and its source
+// beside it: a breakpoint by FILE:LINE, stepping by line into a call,
+// finish with the value, and the source lines shown at each stop.
+TEST(DebugTool, SessionOnACompilersFileWithItsLineTable) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    w.GlobalDef(TYPE_FLOAT, 51, "y");
+    w.SetFloat(52, 4.0f);
+    w.GlobalDef(TYPE_FLOAT, 52, "IMMEDIATE");
+    w.SetFloat(53, 1.0f);
+    w.GlobalDef(TYPE_FLOAT, 53, "IMMEDIATE");
+    int32_t twice = w.Function("twice", 50, 1, {1});
+    w.Op(OP_ADD_F, 50, 50, 1);
+    w.Op(OP_RETURN, 1);
+    w.SetInt(54, twice);
+    w.GlobalDef(TYPE_FUNCTION, 54, "twice");
+    int32_t main = w.Function("main");
+    w.Op(OP_STORE_F, 52, 4);
+    w.Op(OP_CALL1, 54);
+    w.Op(OP_STORE_F, 1, 51);
+    w.Op(OP_ADD_F, 51, 53, 51);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-compiled.dat");
+    w.Write(program);
+    std::vector<uint8_t> image = w.Build();
+    LineCounts counts;
+    ASSERT_TRUE(PR_LineCountsOfImage(image.data(), image.size(), &counts));
+    ASSERT_TRUE(PR_WriteLines(PR_LinesPathFor(program), counts, {0, 3, 3, 6, 6, 6, 7, 8}));
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nfloat(float x) twice = {\n    return x + x;\n};\n"
+                                          "void() main = {\n    y = twice(4);\n    y = y + 1;\n};\n";
+    std::string commands = TempPath("debug-compiled.commands");
+    std::ofstream(commands) << "break test.pr:6\nrun\nstep\nbt\nfinish\nnext\nprint y\nnext\nprint y\nc\n";
+    ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "(progs) break test.pr:6\n"
+              "Breakpoint 1 at test.pr:6, statement 3\n"
+              "(progs) run\n"
+              "\n"
+              "Breakpoint 1, main () at test.pr:6\n"
+              "6\t    y = twice(4);\n"
+              "(progs) step\n"
+              "twice (x = 4) at test.pr:3\n"
+              "3\t    return x + x;\n"
+              "(progs) bt\n"
+              "#0  twice (x = 4) at test.pr:3, statement 1\n"
+              "#1  main () at test.pr:6, statement 4\n"
+              "(progs) finish\n"
+              "Run till exit from #0  twice (x = 4) at test.pr:3\n"
+              "main () at test.pr:6\n"
+              "6\t    y = twice(4);\n"
+              "Value returned: 8\n"
+              "(progs) next\n"
+              "7\t    y = y + 1;\n"
+              "(progs) print y\n"
+              "y = 8\n"
+              "(progs) next\n"
+              "8\t};\n"
+              "(progs) print y\n"
+              "y = 9\n"
+              "(progs) c\n"
+              "Program exited normally.\n");
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// tools/tool_debug.h: source lines in reports (run --lines), the debugger
+// (progstool debug) and statement coverage (run --coverage).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "progs/pr_format.h"
+
+// progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
+int TOOL_Debug(int argc, char** argv);
+
+// For run --lines: reads the line table beside [program_path] and makes
+// trace lines, stack traces and run-time error reports show FILE:LINE.
+void TOOL_EnableLineReports(const char* program_path);
+
+// For run --coverage=FILE: counts every statement of the run and writes the
+// tracefile [coverage_path] when the process ends, normally or not.
+// [program_path] is the program file; call after it is loaded.
+void TOOL_EnableCoverage(const char* program_path, const char* coverage_path);
+
+// Lookups over the loaded program, from tables built once per program so
+// that listings and the debugger's name lookups stay linear in its size.
+// The first global definition at word [index] (as PR_GlobalAtOffset), or null.
+const Definition* TOOL_GlobalAt(int64_t index);
+// True when word [w] lies in the frame of some compiled function.
+bool TOOL_InAnyFrame(int64_t w);
+
+// The saved caller of call stack frame [i] and the statement of its CALL
+// (0 when the frame holds none).
+const FunctionRecord* TOOL_FrameFunction(int32_t i);
+int32_t TOOL_FrameStatement(int32_t i);
+
+// Shared text helpers of the tools above.
+
+// The shortest decimal text of the float with bits [bits] that reads back
+// to the same bits ("nan", "inf" and "-inf" for those).
+std::string TOOL_FloatText(uint32_t bits);
+
+// The value of [type] at [value] as the debugger shows it: floats exact,
+// vectors in single quotes, texts quoted, entities as "entity N", fields as
+// ".name", functions as "name()". [words_left] is how many words from
+// [value] on may be read.
+std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t words_left);
+
+// Statement [s] as one line of text: the op and its operands by name, a
+// constant by its value, a branch by its target "@N".
+std::string TOOL_StatementText(int32_t s);
+
+// Prints the stack trace as the engine does, each function line followed by
+// the FILE:LINE of the statement that frame is at; [top] is the statement
+// of the running function.
+void TOOL_PrintCallStackWithLines(int32_t top);

@@ -1,0 +1,256 @@
+// tools/tool_lines.cpp: FILE:LINE in trace lines, stack traces and error
+// reports (run --lines), and the value and statement texts the debugger shows.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "entity/edict.h"
+#include "exec/exec.h"
+#include "progs/pr_lines.h"
+#include "progs/pr_strings.h"
+#include "progs/progs.h"
+#include "tools/tool_debug.h"
+
+namespace {
+
+// Adds " FILE:LINE" behind a trace line (the operand texts end in a blank).
+void TracePlace(const Statement* st) {
+    int32_t s = static_cast<int32_t>(st - progs.statements);
+    const char* place = PR_StatementPlace(s);
+    if (place[0]) printf("[%s]", place);
+}
+
+// One stack trace line: the engine's, then " [FILE:LINE]" of [s].
+void PrintFunctionAt(const FunctionRecord* f, int32_t s) {
+    if (!f) {
+        printf("<NO FUNCTION>\n");
+        return;
+    }
+    printf("%12s : %s", progs.strings + f->source_file, progs.strings + f->name);
+    const char* place = PR_StatementPlace(s);
+    if (place[0]) printf(" [%s]", place);
+    printf("\n");
+}
+
+void CallStackWithLines() { TOOL_PrintCallStackWithLines(current_statement); }
+
+// The text of [n] bytes of [text] in double quotes, with \n \t \" \\ and
+// \xHH for other control bytes.
+std::string QuoteText(const char* text, size_t n) {
+    std::string out = "\"";
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+// The tables behind TOOL_GlobalAt and TOOL_InAnyFrame, for the program
+// whose header [owner] is.
+struct LookupTables {
+    const ProgsHeader* owner = nullptr;
+    std::vector<const Definition*> first_at;  // by global word
+    std::vector<int32_t> frames_over;         // by global word: frames that cover it
+} lookup;
+
+void BuildLookupTables() {
+    if (lookup.owner == progs.header) return;
+    lookup.owner = progs.header;
+    const int64_t words = std::max(progs.header->global_count, 0) + static_cast<int64_t>(GLOBAL_SPARE_WORDS);
+    lookup.first_at.assign(static_cast<size_t>(words), nullptr);
+    for (int32_t i = progs.header->globaldef_count - 1; i >= 0; i--) {
+        const Definition& d = progs.pr_globaldefs[i];
+        if (d.offset < words) lookup.first_at[d.offset] = &d;
+    }
+    // Each frame adds one at its start and takes it away behind its end.
+    std::vector<int32_t> change(static_cast<size_t>(words) + 1, 0);
+    for (int32_t i = 1; i < progs.header->function_count; i++) {
+        const FunctionRecord& f = progs.functions[i];
+        if (f.entry_statement < 0 || f.frame_words <= 0) continue;
+        int64_t begin = std::max<int64_t>(f.frame_start, 0);
+        int64_t end = std::min<int64_t>(static_cast<int64_t>(f.frame_start) + f.frame_words, words);
+        if (begin >= end) continue;
+        change[begin]++;
+        change[end]--;
+    }
+    lookup.frames_over.assign(static_cast<size_t>(words), 0);
+    int32_t running = 0;
+    for (int64_t w = 0; w < words; w++) lookup.frames_over[w] = running += change[w];
+}
+
+}  // namespace
+
+const Definition* TOOL_GlobalAt(int64_t index) {
+    BuildLookupTables();
+    if (index < 0 || static_cast<uint64_t>(index) >= lookup.first_at.size()) return nullptr;
+    return lookup.first_at[index];
+}
+
+bool TOOL_InAnyFrame(int64_t w) {
+    BuildLookupTables();
+    return w >= 0 && static_cast<uint64_t>(w) < lookup.frames_over.size() && lookup.frames_over[w] > 0;
+}
+
+// The caller saved in frame [i], null for none.
+const FunctionRecord* TOOL_FrameFunction(int32_t i) {
+    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].caller) return nullptr;
+    return call_stack[i].caller->record;
+}
+
+// The statement of the CALL that made frame [i], 0 when it holds none.
+int32_t TOOL_FrameStatement(int32_t i) {
+    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].call) return 0;
+    return static_cast<int32_t>(call_stack[i].call - progs.statements);
+}
+
+// The engine's stack trace with the place of each frame's statement.
+void TOOL_PrintCallStackWithLines(int32_t top) {
+    if (call_depth == 0) {
+        printf("<NO STACK>\n");
+        return;
+    }
+    PrintFunctionAt(current_function, top);
+    for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
+}
+
+// run --lines: reads the table and sets the report hooks.
+void TOOL_EnableLineReports(const char* program_path) {
+    PR_LoadLines(program_path);
+    pr_hooks.trace_place = TracePlace;
+    pr_hooks.call_stack = CallStackWithLines;
+}
+
+// Tries 1 to 9 significant digits; 9 always reproduce a single float.
+std::string TOOL_FloatText(uint32_t bits) {
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    if (std::isnan(f)) return "nan";
+    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+    char text[48];
+    // Whole numbers of ordinary size are written out in full, never as 1e+01.
+    if (f == std::floor(f) && std::fabs(f) < 1e9f) {
+        snprintf(text, sizeof text, "%.0f", static_cast<double>(f));
+        if (strcmp(text, "-0") == 0 && !std::signbit(f)) return "0";
+        return text;
+    }
+    for (int digits = 1; digits <= 9; digits++) {
+        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        float back = strtof(text, nullptr);
+        uint32_t back_bits;
+        memcpy(&back_bits, &back, sizeof back_bits);
+        if (back_bits == bits) break;
+    }
+    return text;
+}
+
+// The debugger's text of a value of [type] at [value].
+std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t words_left) {
+    type &= DEF_TYPE_MASK;
+    if (words_left < PR_TypeWords(type)) return "<outside the store>";
+    char text[64];
+    switch (type) {
+    case TYPE_VOID: return "void";
+    case TYPE_STRING: {
+        const char* s = PR_StringText(value->i);
+        if (!s) {
+            snprintf(text, sizeof text, "<bad string %d>", value->i);
+            return text;
+        }
+        return QuoteText(s, strlen(s));
+    }
+    case TYPE_FLOAT: return TOOL_FloatText(value->u);
+    case TYPE_VECTOR:
+        return std::string("'").append(TOOL_FloatText(value[0].u)).append(" ").append(TOOL_FloatText(value[1].u))
+            .append(" ").append(TOOL_FloatText(value[2].u)).append("'");
+    case TYPE_ENTITY:
+        if (value->i >= 0 && value->i % progs.edict_size == 0 && value->i < progs.edict_area_bytes)
+            snprintf(text, sizeof text, "entity %d", ED_RefToNumber(value->i));
+        else
+            snprintf(text, sizeof text, "<bad entity %d>", value->i);
+        return text;
+    case TYPE_FIELD: {
+        const Definition* d = PR_FieldAtOffset(value->i);
+        if (d) return std::string(".") + (progs.strings + d->name);
+        snprintf(text, sizeof text, "<bad field %d>", value->i);
+        return text;
+    }
+    case TYPE_FUNCTION: {
+        int32_t fn = value->i;
+        if (fn >= 0 && fn < progs.header->function_count)
+            return std::string(progs.strings + progs.functions[fn].name) + "()";
+        snprintf(text, sizeof text, "<bad function %d>", fn);
+        return text;
+    }
+    case TYPE_POINTER: {
+        int32_t p = value->i;
+        if (p >= 4 && p < progs.edict_area_bytes && (p % progs.edict_size) >= 4) {
+            int32_t field = (p % progs.edict_size - 4) / 4;
+            const Definition* d = PR_FieldAtOffset(field);
+            snprintf(text, sizeof text, "pointer to entity %d ", p / progs.edict_size);
+            return text + (d ? std::string(".") + (progs.strings + d->name) : "field " + std::to_string(field));
+        }
+        snprintf(text, sizeof text, "pointer %d", p);
+        return text;
+    }
+    default:
+        snprintf(text, sizeof text, "bad type %u", type);
+        return text;
+    }
+}
+
+// Statement [s] as "OP operands" with names, constants and targets.
+std::string TOOL_StatementText(int32_t s) {
+    if (s < 0 || s >= progs.header->statement_count) return "?";
+    const Statement& st = progs.statements[s];
+    std::string out;
+    if (st.op >= OP_COUNT) return "op:" + std::to_string(st.op);
+    out = pr_opcode_info[st.op].name;
+    out.resize(std::max<size_t>(out.size() + 1, 11), ' ');
+    const uint16_t operand[3] = {st.a, st.b, st.c};
+    bool first = true;
+    for (int k = 0; k < 3; k++) {
+        PR_OperandRole role = pr_opcode_info[st.op].role[k];
+        if (role == ROLE_N) continue;
+        if (k == 0 && (st.op == OP_DONE || st.op == OP_RETURN) && operand[k] == 0) continue;
+        if (!first) out += ", ";
+        first = false;
+        if (role == ROLE_J) {
+            out.append("@").append(std::to_string(s + static_cast<int16_t>(operand[k])));
+            continue;
+        }
+        int32_t index = operand[k];
+        const Definition* d = TOOL_GlobalAt(index);
+        const char* name = d ? progs.strings + d->name : nullptr;
+        if (name && strcmp(name, "IMMEDIATE") == 0) {
+            out += TOOL_DebugValueText(d->type, progs.globals + index, progs.header->global_count - index);
+        } else if (name && name[0]) {
+            out += name;
+        } else {
+            static const struct {
+                int32_t index;
+                const char* name;
+            } system_words[] = {{GLOBAL_RETURN, "RETURN"},   {GLOBAL_PARM(0), "PARM0"}, {GLOBAL_PARM(1), "PARM1"},
+                                {GLOBAL_PARM(2), "PARM2"},   {GLOBAL_PARM(3), "PARM3"}, {GLOBAL_PARM(4), "PARM4"},
+                                {GLOBAL_PARM(5), "PARM5"},   {GLOBAL_PARM(6), "PARM6"}, {GLOBAL_PARM(7), "PARM7"},
+                                {GLOBAL_CURRENT_ENTITY, "self"}, {GLOBAL_ARGUMENT_TEXT, "argument_text"}};
+            const char* system = nullptr;
+            for (const auto& w : system_words)
+                if (w.index == index) system = w.name;
+            if (system) out += system;
+            else out.append("#").append(std::to_string(index));
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
