@@ -26,7 +26,7 @@ file(GLOB REPLAY_ASM_SOURCES CONFIGURE_DEPENDS ${TOOLS_DIR}/tool_asm*.cpp)
 set(REPLAY_SOURCES_asm ${REPLAY_ASM_SOURCES} ${TOOLS_DIR}/tool_dis.cpp ${TOOLS_DIR}/tool_input.cpp
   ${TOOLS_DIR}/tool_output.cpp ${TOOLS_DIR}/tool_cli.cpp ${TOOLS_DIR}/asm_text.cpp)
 
-foreach(target progs enttext exec dis asm)
+foreach(target progs enttext exec dis asm lines)
   add_executable(replay_${target} ${FUZZ_DIR}/fuzz_${target}.cpp ${FUZZ_DIR}/fuzz_replay.cpp ${REPLAY_SOURCES_${target}})
   target_link_libraries(replay_${target} PRIVATE fuzz_replay_program fuzz_replay_engine)
   add_test(NAME fuzz-replay/${target} COMMAND replay_${target} ${FUZZ_DIR}/corpus/${target})
