@@ -7,7 +7,7 @@
 #include "progs/progs.h"
 
 typedef void (*PF_Builtin)();
-constexpr int32_t builtin_count = 44;
+constexpr int32_t builtin_count = PR_BUILTIN_COUNT;
 extern const PF_Builtin builtin_table[builtin_count];
 
 constexpr int JOIN_TEXT_SIZE = 256;
@@ -91,3 +91,13 @@ void PF_PrintEntity();
 void PF_NextEntity();
 void PF_EntityToText();
 void PF_CopyEntity();
+
+// Hands the shared result buffers to the string table, which names them
+// by their fixed references; once at start-up, before any builtin runs.
+void PF_InitBuiltins();
+// Returns the builtins to their state at process start: empty shared
+// buffers, no cut join, no byte held back by a file read, the random
+// sequence from its start (fuzz and test builds, between two programs).
+void PF_ResetBuiltins();
+// Forgets the bytes that file reads hold back for their next call.
+void PF_ResetFileReads();

@@ -9,21 +9,23 @@
 #include "host/host.h"
 #include "progs/pr_strings.h"
 
+namespace {
+
 // True when [ref] is the reference of a record of the pool: not negative,
 // inside the pool and a whole number of records from its start.
-static bool IsRecordRef(int32_t ref) {
+bool IsRecordRef(int32_t ref) {
     return ref >= 0 && ref < progs.edict_area_bytes && ref % progs.edict_size == 0;
 }
 
 // The record that [ref] references; [who] refuses a reference that
 // addresses no record.
-static Edict* CheckedEdict(int32_t ref, const char* who) {
+Edict* CheckedEdict(int32_t ref, const char* who) {
     if (!IsRecordRef(ref)) PR_RuntimeError("%s: bad entity reference %d", who, ref);
     return ED_RefToEdict(ref);
 }
 
 // Name of the compiled function that made the builtin call.
-static const char* CallerName() {
+const char* CallerName() {
     if (!current_function) return "<NO FUNCTION>";
     const char* name = PR_StringText(current_function->name);
     return name ? name : "";
@@ -34,7 +36,7 @@ static const char* CallerName() {
 // like print: they are only printed), then the current entity's dump. A
 // current entity word that addresses no record is shown instead of a dump;
 // [release] then has nothing to release. Ends the process.
-[[noreturn]] static void ErrorReport(const char* kind, const char* who, bool release) {
+[[noreturn]] void ErrorReport(const char* kind, const char* who, bool release) {
     for (int32_t i = 0; i < builtin_argc; i++) PF_ParmText(i);
     printf("======%s ERROR in %s:\n", kind, CallerName());
     for (int32_t i = 0; i < builtin_argc; i++) printf("%s", PF_ParmText(i));
@@ -49,6 +51,8 @@ static const char* CallerName() {
     }
     FatalError("Program error");
 }
+
+}  // namespace
 
 // PF_Error (3): reports the joined texts and the current entity, then ends.
 void PF_Error() { ErrorReport("SERVER", "PF_Error", false); }

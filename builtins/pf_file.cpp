@@ -20,9 +20,17 @@ static_assert(INPUT_WORD_SIZE == 1024, "PF_ReadWord's scanf width is INPUT_WORD_
 // Characters that one PF_FileReadLine result holds.
 constexpr int LINE_TEXT_CHARS = TEMP_TEXT_SIZE - 1;
 
+namespace {
+
 // Bytes that PF_FileReadLine read past a full line result, by descriptor:
 // the next call on that descriptor starts with it.
-static std::unordered_map<int, unsigned char> held_bytes;
+std::unordered_map<int, unsigned char> held_bytes;
+
+// Reads one byte of [fd] into [*byte]; the count read, 0 at the end and -1
+// on failure, as the low-level read gives it.
+ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
+
+}  // namespace
 
 // PF_ReadWord (30): the next white-space delimited word of standard input,
 // in input_word_buffer. When no word comes (the end of input, or a read
@@ -82,10 +90,6 @@ void PF_FileClose() {
     close(fd);
 }
 
-// Reads one byte of [fd] into [*byte]; the count read, 0 at the end and -1
-// on failure, as the low-level read gives it.
-static ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
-
 // PF_FileReadLine (42): the next line of the descriptor of parameter 0,
 // read one byte per read, in temp_text_buffer without its LF. A CR after
 // the first byte is dropped and the byte behind it takes its place. An
@@ -144,3 +148,5 @@ void PF_FileWrite() {
         // failures are not reported
     }
 }
+
+void PF_ResetFileReads() { held_bytes.clear(); }

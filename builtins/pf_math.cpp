@@ -6,11 +6,15 @@
 #include "builtins/builtins.h"
 #include "exec/exec.h"
 
+namespace {
+
 // Every builtin here computes in double precision and stores a float.
-static void ReturnFloat(double v) { PF_Return()->f = static_cast<float>(v); }
+void ReturnFloat(double v) { PF_Return()->f = static_cast<float>(v); }
 
 // One draw of the never-seeded C generator, kept to its low 15 bits.
-static int Draw() { return rand() & 0x7FFF; }
+int Draw() { return rand() & 0x7FFF; }
+
+}  // namespace
 
 // PF_Random (2): a draw divided by 32767, so 0 and 1 are both reached.
 void PF_Random() { ReturnFloat(static_cast<double>(Draw()) / 32767.0); }

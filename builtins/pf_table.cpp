@@ -1,6 +1,7 @@
 // builtins/pf_table.cpp: the numbered builtin table, the shared text
 // buffers and PF_JoinArgs.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "builtins/builtins.h"
@@ -72,4 +73,21 @@ int32_t PF_ParmTruncated(int i) {
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+void PF_InitBuiltins() {
+    PR_SetFixedText(REF_TEMP_TEXT, temp_text_buffer);
+    PR_SetFixedText(REF_CONCAT_TEXT, concat_text_buffer);
+    PR_SetFixedText(REF_INPUT_WORD, input_word_buffer);
+}
+
+void PF_ResetBuiltins() {
+    memset(join_text_buffer, 0, sizeof join_text_buffer);
+    memset(temp_text_buffer, 0, sizeof temp_text_buffer);
+    memset(concat_text_buffer, 0, sizeof concat_text_buffer);
+    memset(input_word_buffer, 0, sizeof input_word_buffer);
+    join_text_truncated = false;
+    PF_ResetFileReads();
+    srand(1);  // the sequence rand() draws before any seed
+    PF_InitBuiltins();
 }

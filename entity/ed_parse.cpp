@@ -31,7 +31,11 @@ inline void AppendToken(int& length, char c) {
     token_buffer[length++] = c;
 }
 
-// Field-typed values that name these are refused without a message.
+// Field-typed values that name these are refused without a message. The
+// names are display settings (the sky, fog and its parts, the far clip
+// distance) that editors write into entity texts for the host that
+// draws the world; no program defines fields for them, so a miss on one is
+// expected and only the value is refused, without a line of noise.
 bool IsQuietFieldName(const char* name) {
     return strcmp(name, "sky") == 0 || strcmp(name, "fog") == 0 || strncmp(name, "fog_", 4) == 0 ||
            strcmp(name, "farclip") == 0;
@@ -203,7 +207,9 @@ const char* ED_ParseEdict(const char* position, Edict* e) {
         if (angle_value) {
             if (strlen(token_buffer) >= ANGLE_VALUE_SIZE)
                 FatalError("ED_ParseEdict: angle value longer than %d characters", ANGLE_VALUE_SIZE - 1);
-            snprintf(rewritten, sizeof rewritten, "0 %s 0", token_buffer);
+            // The precision restates the test above for g++ without
+            // optimization, which cannot see it (-Wformat-truncation).
+            snprintf(rewritten, sizeof rewritten, "0 %.*s 0", ANGLE_VALUE_SIZE - 1, token_buffer);
             value = rewritten;
         }
         if (!ED_ParseFieldValue(ED_Fields(e), field, value)) FatalError("ED_ParseEdict: parse error");
@@ -238,12 +244,16 @@ void ED_ParseGlobals(const char* position) {
     }
 }
 
+namespace {
+
 // The class name of [e]: field word 0 as a string reference, 0 for none. A
 // program without fields gives its records no class name.
-static int32_t ClassName(const Edict* e) {
+int32_t ClassName(const Edict* e) {
     if (progs.header->entity_field_words < 1) return 0;
     return ED_Fields(e)[0].i;
 }
+
+}  // namespace
 
 // Reads the entity text [text] block by block: the first block fills the
 // world, every later one a record from ED_Alloc. A record with a class name

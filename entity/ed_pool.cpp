@@ -17,6 +17,14 @@ void ED_CreatePool() {
     num_edicts = 1;
 }
 
+// Frees the pool, leaves no record in use and empties the token buffer.
+void ED_ResetPool() {
+    free(edict_pool);
+    edict_pool = nullptr;
+    num_edicts = 0;
+    token_buffer[0] = '\0';
+}
+
 // Sets every field word of [e] to 0 and marks it in use.
 void ED_ClearEntity(Edict* e) {
     memset(e, 0, static_cast<size_t>(progs.edict_size));

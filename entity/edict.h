@@ -22,6 +22,9 @@ inline PR_Word* ED_Fields(Edict* e) { return reinterpret_cast<PR_Word*>(e + 1); 
 inline const PR_Word* ED_Fields(const Edict* e) { return reinterpret_cast<const PR_Word*>(e + 1); }
 
 void ED_CreatePool();
+// Frees the pool and forgets the token read last: the entity state of
+// process start (fuzz and test builds, between two programs).
+void ED_ResetPool();
 Edict* ED_Alloc();
 void ED_ClearEntity(Edict* e);
 void ED_Release(Edict* e);

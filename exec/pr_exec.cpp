@@ -8,7 +8,9 @@
 #include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_check.h"
 #include "host/host.h"
+#include "host/host_assert.h"
 #include "progs/pr_strings.h"
 
 FunctionRecord* current_function;
@@ -205,6 +207,26 @@ inline uint32_t FieldAt(int32_t e, int32_t f) {
 // is printed.
 inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
 
+// The loop's one down-counter [left] does three jobs, and at the start of
+// every statement of an invocation these hold:
+//   statements started so far    = loop.limit - left         (the runaway limit)
+//   statements not yet charged   = loop.profile_left - left  (the profile, at the next CALL)
+//   the slow path (the runaway test, the hook, the trace line) runs once
+//   left goes below 0: after loop.limit statements, that is at once while
+//   tracing and in the watched instance (limit 0), and otherwise when the
+//   runaway limit is passed.
+// Switching tracing changes the limit to [next_limit]. Re-basing moves left,
+// the profile mark and the limit by the same amount, so the first two stay
+// as they were and the third holds for the new limit; a change to one job
+// must keep all three.
+inline void RebaseCounter(int32_t& left, int32_t next_limit) {
+    const int32_t shift = next_limit - loop.limit;
+    left += shift;
+    loop.profile_left += shift;
+    loop.limit = next_limit;
+    loop.trace = trace_enabled;
+}
+
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
 // Its SLP vectoriser packs pairs of the call state into vector registers,
@@ -294,11 +316,27 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
-// Starts statement st: the end guard, then the count whose limit test also
-// covers tracing (the slow path sorts the two out), then the op.
+// Builds without NDEBUG re-check each statement before it starts against
+// what the loader checked once (exec/pr_check.h): a statement the loader
+// should have refused stops the run there, before any operand is read.
+#ifndef NDEBUG
+#define CHECK_STATEMENT()                                          \
+    do {                                                           \
+        const char* fault = PR_StatementFault(STATEMENT_INDEX());  \
+        PR_ASSERT(!fault, fault);                                  \
+    } while (0)
+#else
+#define CHECK_STATEMENT() \
+    do {                  \
+    } while (0)
+#endif
+// Starts statement st: the end guard, the debug builds' check, then the
+// count whose limit test also covers tracing (the slow path sorts the two
+// out), then the op.
 #define BEGIN_STATEMENT()                                                        \
     do {                                                                         \
         if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
+        CHECK_STATEMENT();                                                       \
         if (--left < 0) [[unlikely]] goto slow_statement;                        \
         DECODE();                                                                \
     } while (0)
@@ -970,14 +1008,8 @@ call_builtin: {
     last_call = nullptr;
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
-    // Only builtins switch tracing; the count run so far stays.
-    if (trace_enabled != loop.trace) [[unlikely]] {
-        loop.trace = trace_enabled;
-        int32_t next_limit = kWatched ? 0 : SlowPathLimit();
-        left += next_limit - loop.limit;
-        loop.profile_left = left;
-        loop.limit = next_limit;
-    }
+    // Only builtins switch tracing.
+    if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
     NEXT();
 }
 call_general: {
@@ -1055,6 +1087,7 @@ ran_past_end:
 #undef SET_TRUTH
 #undef STATEMENT_INDEX
 #undef RAISE
+#undef CHECK_STATEMENT
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP

@@ -56,7 +56,7 @@ const char* PR_GlobalNameText(int32_t index) {
 void PR_TraceStatement(const Statement* st) {
     unsigned op = st->op;
     if (op < OP_COUNT) {
-        const char* name = opcode_names[op];
+        const char* name = pr_opcode_info[op].printed;
         printf("%s ", name);
         for (size_t i = strlen(name); i < 10; i++) putchar(' ');
     }

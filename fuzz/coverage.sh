@@ -1,7 +1,8 @@
 #!/bin/bash
 # fuzz/coverage.sh [COVERAGE_BUILD]: runs every input of the fuzz corpora
-# once through targets built with source coverage and prints, per source
-# file of the engine, the share of lines and branches they reach.
+# (the work corpora of past runs and the committed ones) once through
+# targets built with source coverage and prints, per source file of the
+# engine, the share of lines and branches they reach.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz-coverage}
@@ -9,9 +10,12 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 rm -f "$build"/*.profraw
 for target in fuzz_progs fuzz_enttext fuzz_exec; do
-  corpus=fuzz/corpus-${target#fuzz_}
-  [ -d "$corpus" ] || continue
-  LLVM_PROFILE_FILE="$build/$target.profraw" "$build/$target" -runs=0 "$corpus" >/dev/null 2>&1 || true
+  corpora=()
+  for corpus in "fuzz/corpus-${target#fuzz_}" "fuzz/corpus/${target#fuzz_}"; do
+    [ -d "$corpus" ] && corpora+=("$corpus")
+  done
+  [ ${#corpora[@]} -gt 0 ] || continue
+  LLVM_PROFILE_FILE="$build/$target.profraw" "$build/$target" -runs=0 "${corpora[@]}" >/dev/null 2>&1 || true
 done
 llvm-profdata merge -sparse "$build"/*.profraw -o "$build/all.profdata"
 objects=()

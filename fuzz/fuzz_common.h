@@ -2,7 +2,8 @@
 // the process state between inputs, and running a step that may fail.
 #pragma once
 
-// Once per process: standard output goes to /dev/null, with the usual buffer.
+// Once per process: standard output goes to /dev/null, with the usual
+// buffer, and the builtins hand their buffers to the string table.
 void FUZZ_Init();
 
 // Frees the program image, the pool and the run-time texts and returns the

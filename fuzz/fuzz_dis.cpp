@@ -11,11 +11,13 @@
 #include "progs/progs.h"
 #include "tools/tool.h"
 
-static const uint8_t* input_data;
-static size_t input_size;
+namespace {
+
+const uint8_t* input_data;
+size_t input_size;
 
 // progstool info's steps on the image of the current input.
-static void LoadAndDescribe() {
+void LoadAndDescribe() {
     if (input_size == 0) return;
     uint8_t* buffer = static_cast<uint8_t*>(malloc(input_size + LOAD_SLACK_BYTES));
     if (!buffer) abort();
@@ -25,6 +27,8 @@ static void LoadAndDescribe() {
     PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(input_size));
     TOOL_PrintInfo("fuzz.dat");
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_Init();

@@ -39,7 +39,7 @@ std::vector<uint8_t> BuildProgram() {
     const char* const field_names[FIELD_WORDS] = {"classname", "health", "origin", "origin_y", "origin_z", "owner",
                                                   "goal",      "think",  "ptr",    "odd",      "a_b",      "message"};
     for (uint16_t f = 0; f < FIELD_WORDS; f++)
-        w.FieldDef(f == 3 || f == 4 ? TYPE_FLOAT : field_types[f], f, field_names[f]);
+        w.FieldDef(f == 3 || f == 4 ? uint16_t{TYPE_FLOAT} : field_types[f], f, field_names[f]);
 
     // Statement count: whole 8-byte records of the input, at least one.
     size_t count = input_size / 8;

@@ -1,34 +1,22 @@
 // fuzz/fuzz_program.cpp: the fixed program that entity texts are read
-// against in the fuzz build: fields and globals of every type and spawn
+// against in the fuzz build: the tests' entity text program with spawn
 // functions that use their entity in the ways compiled code can.
 #include "fuzz/fuzz_program.h"
 
 #include "progs/progdefs.h"
-#include "support/progwriter.h"
+#include "support/enttext_program.h"
 
 namespace {
 
-// Field references of the fixed program.
+// Words beyond the entity text program's: one more field, then constants,
+// scratch words and the builtins the spawn functions call.
 enum : uint16_t {
-    F_CLASSNAME = 0,  // string
-    F_HEALTH = 1,     // float
-    F_ANGLES = 2,     // vector, words 2..4
-    F_LIGHT_LEV = 5,  // float
-    F_OWNER = 6,      // entity
-    F_GOAL = 7,       // field
-    F_THINK = 8,      // function
-    F_ORIGIN = 9,     // vector, words 9..11
-    F_ANGLE = 12,     // float
-    F_PTR = 13,       // pointer
-    F_ODD = 14,       // type 9
-    F_MESSAGE = 15,   // string
-    FIELD_WORDS = 16,
+    F_MESSAGE = FIELD_WORDS,  // string
+    FUZZ_FIELD_WORDS,
 };
 
-// Global words: the defined globals, then constants and scratch words.
 enum : uint16_t {
-    G_SAVEFLOAT = 42, G_SAVESTR, G_SAVEENT, G_SAVEVEC, G_SAVEFLD = 48, G_SAVEFNC, G_PLAIN,
-    G_VEC, G_FNC = 54, G_FLD, G_UNDERSCORE, G_ODD,
+    G_ODD = 57,
     K_HEALTH = 60, K_CLASSNAME, K_GOAL, K_THINK, K_OWNER, K_MESSAGE, K_FIVE, K_TEXT,
     T_0 = 70, T_1, T_2, T_3,
     B_SPAWN = 80, B_REMOVE, B_PRINT, B_OBJERROR, B_FIND, B_PRINTALL, B_EPRINT, B_HEAPSTRING,
@@ -38,39 +26,15 @@ enum : uint16_t {
 
 }  // namespace
 
-// Fields and globals of every type, and spawn functions that use the entity
-// they are run for in the ways compiled code can.
+// The entity text program of the tests with one more field and global
+// definitions, and spawn functions that use the entity they are run for in
+// the ways compiled code can.
 std::vector<uint8_t> FUZZ_EntityTextProgram() {
-    ProgramWriter w;
+    ProgramWriter w = EntTextProgram();
     w.globals.resize(GLOBAL_WORDS);
-    w.entity_field_words = FIELD_WORDS;
-    w.FieldDef(TYPE_VOID, 0, "");
-    w.FieldDef(TYPE_STRING, F_CLASSNAME, "classname");
-    w.FieldDef(TYPE_FLOAT, F_HEALTH, "health");
-    w.FieldDef(TYPE_VECTOR, F_ANGLES, "angles");
-    w.FieldDef(TYPE_FLOAT, F_ANGLES + 1, "angles_y");
-    w.FieldDef(TYPE_FLOAT, F_LIGHT_LEV, "light_lev");
-    w.FieldDef(TYPE_ENTITY, F_OWNER, "owner");
-    w.FieldDef(TYPE_FIELD, F_GOAL, "goal");
-    w.FieldDef(TYPE_FUNCTION, F_THINK, "think");
-    w.FieldDef(TYPE_VECTOR, F_ORIGIN, "origin");
-    w.FieldDef(TYPE_FLOAT, F_ANGLE, "angle");
-    w.FieldDef(TYPE_POINTER, F_PTR, "ptr");
-    w.FieldDef(9, F_ODD, "odd");
+    w.entity_field_words = FUZZ_FIELD_WORDS;
     w.FieldDef(TYPE_STRING, F_MESSAGE, "message");
-    w.GlobalDef(TYPE_VOID, 0, "");
     w.GlobalDef(TYPE_ENTITY, GLOBAL_CURRENT_ENTITY, "self");
-    w.GlobalDef(TYPE_FLOAT | DEF_SAVEGLOBAL, G_SAVEFLOAT, "savefloat");
-    w.GlobalDef(TYPE_STRING | DEF_SAVEGLOBAL, G_SAVESTR, "savestr");
-    w.GlobalDef(TYPE_ENTITY | DEF_SAVEGLOBAL, G_SAVEENT, "saveent");
-    w.GlobalDef(TYPE_VECTOR | DEF_SAVEGLOBAL, G_SAVEVEC, "savevec");
-    w.GlobalDef(TYPE_FIELD | DEF_SAVEGLOBAL, G_SAVEFLD, "savefld");
-    w.GlobalDef(TYPE_FUNCTION | DEF_SAVEGLOBAL, G_SAVEFNC, "savefnc");
-    w.GlobalDef(TYPE_FLOAT, G_PLAIN, "plain");
-    w.GlobalDef(TYPE_VECTOR, G_VEC, "gvec");
-    w.GlobalDef(TYPE_FUNCTION, G_FNC, "gfnc");
-    w.GlobalDef(TYPE_FIELD, G_FLD, "gfld");
-    w.GlobalDef(TYPE_FLOAT, G_UNDERSCORE, "_under");
     w.GlobalDef(9, G_ODD, "godd");
     w.GlobalDef(TYPE_POINTER, T_0, "gptr");
 
@@ -94,14 +58,12 @@ std::vector<uint8_t> FUZZ_EntityTextProgram() {
 
     const uint16_t self = GLOBAL_CURRENT_ENTITY, parm0 = GLOBAL_PARM(0), parm1 = GLOBAL_PARM(1),
                    parm2 = GLOBAL_PARM(2);
-    w.Op(OP_DONE);  // statement 0 belongs to no function
-
     w.Function("info_null");
     w.Op(OP_RETURN);
 
-    // A new entity per block: texts with many blocks fill the pool.
-    w.Function("monster");
-    w.Op(OP_CALL0, B_SPAWN);
+    // A new entity per block: texts with many blocks fill the pool. The
+    // body replaces the bare return of monster, function 2.
+    w.functions[2].entry_statement = w.Op(OP_CALL0, B_SPAWN);
     w.Op(OP_ADDRESS, self, K_HEALTH, T_0);
     w.Op(OP_STOREP_F, K_FIVE, T_0);
     w.Op(OP_RETURN);
@@ -173,8 +135,5 @@ std::vector<uint8_t> FUZZ_EntityTextProgram() {
     w.Op(OP_STOREP_V, self, T_1);
     w.Op(OP_RETURN);
 
-    int32_t main = w.Function("main");
-    w.Op(OP_RETURN);
-    w.Main(main);
     return w.Build();
 }

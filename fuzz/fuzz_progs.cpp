@@ -10,12 +10,14 @@
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
-static const uint8_t* input_data;
-static size_t input_size;
+namespace {
+
+const uint8_t* input_data;
+size_t input_size;
 
 // main's steps on the image of the current input, as if it had been read
 // from a file: LoadWholeFile refuses an empty file.
-static void RunInput() {
+void RunInput() {
     if (input_size == 0) return;
     uint8_t* buffer = static_cast<uint8_t*>(malloc(input_size + LOAD_SLACK_BYTES));
     if (!buffer) abort();
@@ -27,6 +29,8 @@ static void RunInput() {
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
     PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_Init();

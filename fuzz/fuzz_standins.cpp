@@ -4,17 +4,7 @@
 #include <cstring>
 
 #include "builtins/builtins.h"
-#include "exec/exec.h"
 #include "progs/pr_strings.h"
-
-// The text of parameter [i]; a reference that designates no text is refused,
-// as the real file builtins refuse it.
-static const char* ParmText(int i) {
-    int32_t ref = PF_ParmInt(i);
-    const char* text = PR_StringText(ref);
-    if (!text) PR_RuntimeError("bad string reference %d", ref);
-    return text;
-}
 
 // PF_ReadWord (30): behaves as at the end of input: the empty text.
 void PF_ReadWord() {
@@ -31,9 +21,10 @@ void PF_GetEnv() {
 // PF_System (32): joins the command and runs nothing.
 void PF_System() { PF_JoinArgs(0); }
 
-// PF_FileOpen (40): reads the name and fails to open, as for a missing file.
+// PF_FileOpen (40): reads the name, refusing a reference that designates no
+// text as the real builtin does, and fails to open, as for a missing file.
 void PF_FileOpen() {
-    ParmText(0);
+    PF_ParmText(0);
     PF_Return()->f = -1.0f;
 }
 
@@ -48,3 +39,6 @@ void PF_FileReadLine() {
 
 // PF_FileWrite (43): joins the texts and writes them nowhere.
 void PF_FileWrite() { PF_JoinArgs(1); }
+
+// No file is read here, so no byte is held back.
+void PF_ResetFileReads() {}

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "builtins/builtins.h"
 #include "entity/edict.h"
@@ -22,22 +21,18 @@ void FUZZ_Init() {
     // Printing costs the fuzzer time but nothing is read back.
     if (!freopen("/dev/null", "w", stdout)) abort();
     HOST_InitOutput();
+    PF_InitBuiltins();
 }
 
+// Each subsystem returns its own state to that of process start; every
+// input then draws the same random sequence.
 void FUZZ_Reset() {
     PR_ResetExecution();
     PR_ResetRuntimeTexts();
-    free(progs.buffer);
-    memset(&progs, 0, sizeof progs);
-    free(edict_pool);
-    edict_pool = nullptr;
-    num_edicts = 0;
-    argument_text[0] = '\0';
-    memset(temp_text_buffer, 0, sizeof temp_text_buffer);
-    memset(concat_text_buffer, 0, sizeof concat_text_buffer);
-    memset(input_word_buffer, 0, sizeof input_word_buffer);
-    memset(join_text_buffer, 0, sizeof join_text_buffer);
-    srand(1);  // every input draws the same random sequence
+    PR_ResetProgram();
+    ED_ResetPool();
+    PF_ResetBuiltins();
+    HOST_BuildArgumentText(0, nullptr);
 }
 
 bool FUZZ_Run(void (*step)()) {

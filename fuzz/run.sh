@@ -1,6 +1,8 @@
 #!/bin/bash
 # fuzz/run.sh BUILD FUZZ_BUILD SECONDS: seeds the corpora and runs each fuzz
-# target for SECONDS seconds. BUILD holds the regular progstool (for
+# target for SECONDS seconds, starting from the committed minimized corpus
+# fuzz/corpus/<target>/ besides the seeds, so that a short run begins at the
+# coverage past runs reached; new inputs go to the work corpora only. BUILD holds the regular progstool (for
 # assembling the test cases); FUZZ_BUILD the fuzz targets. Ends with status 1
 # when a target found an input that crashes, hangs or trips a sanitizer; the
 # input is left in FUZZ_BUILD/findings/.
@@ -43,11 +45,11 @@ echo "fuzz: seeds: $assembled assembled cases, $copied entity files, $texts text
 
 status=0
 run() {
-  local target=$1 corpus=$2
-  shift 2
+  local target=$1 corpus=$2 committed=$3
+  shift 3
   local log=$fuzz_build/$target.log
   echo "fuzz: $target for $seconds s"
-  "$fuzz_build/$target" "$corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  "$fuzz_build/$target" "$corpus" "$committed" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$findings/$target-" "$@" >"$log" 2>&1
   local rc=$?
   grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed "s/^/  /"
@@ -57,15 +59,15 @@ run() {
     status=1
   fi
 }
-run fuzz_progs fuzz/corpus-progs -max_len=65536
-run fuzz_enttext fuzz/corpus-enttext -max_len=8192 -dict=fuzz/enttext.dict
-run fuzz_exec fuzz/corpus-exec -max_len=4096
-run fuzz_dis fuzz/corpus-dis -max_len=65536
-run fuzz_asm fuzz/corpus-asm -max_len=16384 -dict=fuzz/asm.dict
+run fuzz_progs fuzz/corpus-progs fuzz/corpus/progs -max_len=65536
+run fuzz_enttext fuzz/corpus-enttext fuzz/corpus/enttext -max_len=8192 -dict=fuzz/enttext.dict
+run fuzz_exec fuzz/corpus-exec fuzz/corpus/exec -max_len=4096
+run fuzz_dis fuzz/corpus-dis fuzz/corpus/dis -max_len=65536
+run fuzz_asm fuzz/corpus-asm fuzz/corpus/asm -max_len=16384 -dict=fuzz/asm.dict
 # Line tables: one seed per reading (see fuzz_lines.cpp), the first a table
 # whose header counts agree with themselves.
 printf '\000LNOF\001\000\000\000\001\000\000\000\002\000\000\000\001\000\000\000\002\000\000\000\007\000\000\000\010\000\000\000' \
   >fuzz/corpus-lines/seed-own-counts
 printf '\002\001\000\000\000\002\000\000\000' >fuzz/corpus-lines/seed-line-words
-run fuzz_lines fuzz/corpus-lines -max_len=1024
+run fuzz_lines fuzz/corpus-lines fuzz/corpus/lines -max_len=1024
 exit $status

@@ -1,6 +1,6 @@
 // host/host.cpp: the host services every subsystem leans on: the process
 // start with its checked standard output, the fatal exit, whole-file
-// reading, the argument text and the start-up sequence.
+// reading and the argument text. It depends on no subsystem.
 #include "host/host.h"
 
 #include <fcntl.h>
@@ -12,10 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "entity/edict.h"
-#include "progs/pr_strings.h"
-#include "progs/progs.h"
 
 char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
@@ -171,16 +167,4 @@ void HOST_BuildArgumentText(int count, char** words) {
         argument_text[used++] = ' ';
         argument_text[used] = '\0';
     }
-}
-
-int32_t HOST_StartProgram(const char* path, int count, char** words) {
-    HOST_BuildArgumentText(count, words);
-    PR_LoadProgs(path);
-    return HOST_StartLoadedProgram();
-}
-
-int32_t HOST_StartLoadedProgram() {
-    ED_CreatePool();
-    progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
-    return progs.globals[GLOBAL_MAIN_FUNCTION].i;
 }

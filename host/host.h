@@ -5,6 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// Bytes that LoadWholeFile allocates behind the file's data, all zero.
+// Three reads land there: the loader reads the 60-byte header before it
+// has compared it with the file's size (a shorter file shows zeros and is
+// refused); the string region ends one byte behind the file, so the file's
+// last text ends at the first zero byte; and a three-word operand may
+// begin at one of the last two words of a store that ends the file
+// (compilers copy one-word values with the vector store), so its two
+// spare words lie behind it. Together that is at most 60 bytes. The slack
+// is a fixed, generous 64 KiB so that no such read has to be counted again
+// when one is added, at the cost of one memset per load; the price is that
+// a sanitizer cannot tell a stray read of these zeros from a correct one.
+constexpr uint32_t LOAD_SLACK_BYTES = 65536;
+
 constexpr int ARGUMENT_TEXT_SIZE = 1024;
 extern char argument_text[ARGUMENT_TEXT_SIZE];  // joined free arguments, one blank behind each
 extern uint32_t loaded_file_size;               // bytes read by the last successful LoadWholeFile
@@ -50,9 +63,10 @@ void HOST_WriteOutput(const char* data, size_t size);
 // one blank; refuses arguments that do not fit.
 void HOST_BuildArgumentText(int count, char** words);
 
-// The start-up sequence of the interpreter up to the start function: builds
-// the argument text, loads [path], creates the pool and stores the argument
-// text's reference. Returns the start function's number.
+// The start-up sequence of the interpreter up to the start function
+// (host/startup.cpp): builds the argument text, loads [path], creates the
+// pool and stores the argument text's reference. Returns the start
+// function's number.
 int32_t HOST_StartProgram(const char* path, int count, char** words);
 
 // The start-up sequence behind the load, for a program already loaded and

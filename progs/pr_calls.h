@@ -1,15 +1,10 @@
 // progs/pr_calls.h: the call descriptors, one per function, which the
-// loader derives from each function record in the pass that checks it.
+// loader derives from each function record once every check has passed.
 #pragma once
 
-#include "builtins/builtins.h"
 #include "progs/progs.h"
 
-static_assert(builtin_count <= 65536, "a builtin number fits the descriptor's 16 bits");
-
-// The descriptor table with room for [count] functions, kept from one load
-// to the next and grown as needed.
-PR_CallDescriptor* PR_CallDescriptorTable(uint32_t count);
+static_assert(PR_BUILTIN_COUNT <= 65536, "a builtin number fits the descriptor's 16 bits");
 
 // Describes function [i], the null function or a builtin, by its record [f].
 inline void PR_DescribeNotCompiled(PR_CallDescriptor& d, int32_t i, FunctionRecord& f) {
@@ -17,7 +12,7 @@ inline void PR_DescribeNotCompiled(PR_CallDescriptor& d, int32_t i, FunctionReco
     d.record = &f;
     if (i == 0) {
         d.kind = CALL_NO_FUNCTION;
-    } else if (f.entry_statement <= -builtin_count) {
+    } else if (f.entry_statement <= -PR_BUILTIN_COUNT) {
         d.kind = CALL_BAD_BUILTIN;
     } else {
         d.kind = CALL_BUILTIN;

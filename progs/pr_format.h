@@ -131,4 +131,3 @@ struct PR_OpcodeInfo {
     PR_OperandRole role[3];
 };
 extern const PR_OpcodeInfo pr_opcode_info[OP_COUNT];
-extern const char* const opcode_names[OP_COUNT];  // printed names by op

@@ -1,13 +1,17 @@
 // progs/pr_load.cpp: PR_LoadProgs, which turns a program file into the live
 // ProgramImage and refuses a file the engine could not run safely.
 //
-// The checks run in a fixed order: first the refusals whose messages and
-// order are fixed (version, layout, saved field definitions, statements),
-// then this loader's own checks of what the engine trusts (sections inside
-// the file, function records, definitions, a global store that cannot
-// overwrite a checked table). Each section is tested against the file's
-// size just before it is first read.
+// Loading has five jobs: take the file's records as they are (they are in
+// the host's byte order, stated once below), check the header, check the
+// sections (inside the file, and no overlap the engine could write across),
+// check the records, and derive the facts the engine keeps beside the image.
+// PR_LoadProgsFromBuffer calls the steps in the order of their refusals:
+// first those whose messages and order are fixed (version, layout, saved
+// field definitions, statements), then this loader's own checks of what the
+// engine trusts. Each section is checked just before its records are first
+// read, so the section and record steps take turns.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,25 +20,14 @@
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
+// The file's records are little-endian and the loader and the engine read
+// them in place; a host of the other byte order would need every record
+// converted, so it does not build.
+static_assert(std::endian::native == std::endian::little, "program files are read in place: little-endian hosts only");
+
 ProgramImage progs;
 
 namespace {
-
-// Little-endian to host order; the identity on this host.
-inline int32_t LittleLong(int32_t v) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
-#else
-    return v;
-#endif
-}
-inline uint16_t LittleShort(uint16_t v) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap16(v);
-#else
-    return v;
-#endif
-}
 
 struct Span {
     int64_t begin, end;  // byte range in the buffer
@@ -60,19 +53,12 @@ bool Overlaps(Span x, Span y) { return x.begin < y.end && y.begin < x.end && x.b
 // True when [ref] names a text of the file's string region.
 bool InStringRegion(int32_t ref) { return static_cast<uint32_t>(ref) < progs.string_region_size; }
 
-// Converts the field definitions and refuses a saved one; returns their bytes.
-Span ConvertAndCheckFieldDefs() {
-    const ProgsHeader& h = *progs.header;
-    Span span = CheckSection(SECTION_FIELDDEFS);
-    progs.pr_fielddefs = reinterpret_cast<Definition*>(progs.buffer + h.fielddefs_offset);
-    for (int32_t i = 0; i < h.fielddef_count; i++) {
-        Definition& d = progs.pr_fielddefs[i];
-        d.type = LittleShort(d.type);
-        d.offset = LittleShort(d.offset);
-        d.name = LittleLong(d.name);
-        if (d.type & DEF_SAVEGLOBAL) FatalError("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
-    }
-    return span;
+// Refuses a field definition with the saved-global flag, which only global
+// definitions may carry.
+void CheckFieldDefinitionFlags() {
+    for (int32_t i = 0; i < progs.header->fielddef_count; i++)
+        if (progs.pr_fielddefs[i].type & DEF_SAVEGLOBAL)
+            FatalError("PR_LoadProgs: pr_fielddefs[i].type & DEF_SAVEGLOBAL");
 }
 
 // True when the branch from statement [s] by the signed offset [raw] stays in the table.
@@ -117,19 +103,16 @@ int64_t CheckStatements() {
     return reach;
 }
 
-// Checks the records of compiled functions and derives the engine's call
-// descriptor of every function in the same pass.
+// Refuses a function record that names a text outside the string region
+// or, for a compiled function, whose entry, frame or parameters leave the
+// tables the engine would use them in.
 void CheckFunctions() {
     const ProgsHeader& h = *progs.header;
-    PR_CallDescriptor* calls = PR_CallDescriptorTable(static_cast<uint32_t>(h.function_count));  // not negative: checked
     for (int32_t i = 0; i < h.function_count; i++) {
-        FunctionRecord& f = progs.functions[i];
+        const FunctionRecord& f = progs.functions[i];
         if (!InStringRegion(f.name) || !InStringRegion(f.source_file))
             FatalError("PR_LoadProgs: function %d names a text outside the string block", i);
-        if (f.entry_statement < 0 || i == 0) {  // builtins and the null function never enter
-            PR_DescribeNotCompiled(calls[i], i, f);
-            continue;
-        }
+        if (f.entry_statement < 0 || i == 0) continue;  // builtins and the null function never enter
         if (f.entry_statement >= h.statement_count)
             FatalError("PR_LoadProgs: function %d starts outside the statement table (statement %d)", i,
                        f.entry_statement);
@@ -138,18 +121,14 @@ void CheckFunctions() {
             FatalError("PR_LoadProgs: function %d has its frame outside the global store", i);
         if (f.param_count > 8) FatalError("PR_LoadProgs: function %d has %d parameters, more than 8", i, f.param_count);
         int64_t packed = 0;
-        bool all_one_word = true;
         for (int32_t p = 0; p < f.param_count; p++) {
             if (GLOBAL_PARM(p) + f.param_words[p] > h.global_count)
                 FatalError("PR_LoadProgs: function %d has parameter %d outside the global store", i, p);
             packed += f.param_words[p];
-            all_one_word = all_one_word && f.param_words[p] == 1;
         }
         if (packed > f.frame_words)
             FatalError("PR_LoadProgs: function %d has parameters outside its frame", i);
-        PR_DescribeCompiled(calls[i], f, all_one_word);
     }
-    progs.calls = calls;
 }
 
 // Refuses a definition whose name lies outside the string region or whose
@@ -164,6 +143,111 @@ void CheckDefinitions(const char* what, const Definition* defs, int32_t count, i
     }
 }
 
+// The step that sets the views of the header: the image takes the buffer;
+// the header words lie in the buffer even for a short file, whose slack
+// behind the data is zero.
+void ViewHeader(uint8_t* buffer, uint32_t size) {
+    memset(&progs, 0, sizeof progs);
+    progs.buffer = buffer;
+    progs.file_size = size;
+    progs.header = reinterpret_cast<ProgsHeader*>(buffer);  // malloc's alignment serves
+}
+
+// The header step: the version and the layout check value, whose messages
+// and order are fixed, then the file's length.
+void CheckHeader() {
+    const ProgsHeader& h = *progs.header;
+    if (h.version != PROGS_VERSION)
+        FatalError("progs.dat has wrong version number (%i should be %i)", h.version, PROGS_VERSION);
+    if (h.vars_check != SYSTEM_VARS_CRC) FatalError("progs.dat system vars have been modified, progdefs is out of date");
+    if (progs.file_size < sizeof(ProgsHeader))
+        FatalError("PR_LoadProgs: file is shorter than its header (%u bytes)", progs.file_size);
+}
+
+// A record step on the header's record size: the pool of 256 records must
+// stay below 2 GiB. Sets the record and pool sizes.
+void CheckEntityRecordSize() {
+    const int32_t words = progs.header->entity_field_words;
+    if (words < 0 || words > (0x7FFFFFFF / 256 - 4) / 4)
+        FatalError("PR_LoadProgs: entity_field_words %d is out of range", words);
+    progs.edict_size = words * 4 + 4;
+    progs.edict_area_bytes = progs.edict_size * 256;
+}
+
+// The section step for the string block, which has no count of its own:
+// its start lies in the file and its texts reach to the file's end and the
+// zero byte behind it. Sets the string region.
+void CheckStringBlock() {
+    const ProgsHeader& h = *progs.header;
+    if (h.strings_offset < 0 || static_cast<uint32_t>(h.strings_offset) > progs.file_size)
+        FatalError("PR_LoadProgs: the string block lies outside the file (offset %d)", h.strings_offset);
+    progs.strings = reinterpret_cast<char*>(progs.buffer + h.strings_offset);
+    uint32_t region = progs.file_size - static_cast<uint32_t>(h.strings_offset) + 1;
+    progs.string_region_size = region < static_cast<uint32_t>(PR_RUNTIME_REF_BASE) ? region : PR_RUNTIME_REF_BASE;
+}
+
+// A section step on the global store: it holds at least the system's words.
+void CheckStoreSize() {
+    const int32_t words = progs.header->global_count;
+    if (words < GLOBAL_SYSTEM_WORDS)
+        FatalError("PR_LoadProgs: the global store has %d words, fewer than the %d system words", words,
+                   GLOBAL_SYSTEM_WORDS);
+}
+
+// The byte ranges of the checked tables, as the overlap step needs them.
+struct Tables {
+    Span statements, functions, globaldefs, fielddefs;
+};
+
+// The overlap step. The program writes its global store in place, the
+// spare words its operands reach included ([reach] words in all, if more
+// than the store's own), and the engine writes profile counts into the
+// function table: neither may reach a table that was checked.
+void CheckOverlaps(const Tables& t, int64_t reach) {
+    const ProgsHeader& h = *progs.header;
+    int64_t store_words = std::max<int64_t>(h.global_count, reach);
+    Span store = {h.globals_offset, h.globals_offset + 4 * store_words};
+    const struct {
+        Span span;
+        const char* name;
+    } tables[] = {{t.statements, "statements"},
+                  {t.functions, "functions"},
+                  {t.globaldefs, "global definitions"},
+                  {t.fielddefs, "field definitions"},
+                  {{0, static_cast<int64_t>(sizeof(ProgsHeader))}, "header"}};
+    for (const auto& table : tables)
+        if (Overlaps(store, table.span)) FatalError("PR_LoadProgs: the global store overlaps the %s", table.name);
+    for (const auto& table : tables)  // every table but the functions themselves (tables[1])
+        if (&table != &tables[1] && Overlaps(t.functions, table.span))
+            FatalError("PR_LoadProgs: the functions overlap the %s", table.name);
+}
+
+// The last step, once every check has passed: the facts the engine keeps
+// in the image beside the file's own tables, a call descriptor for each
+// function (the image owns the table) and whether running past the last
+// statement needs a guard.
+void DeriveEngineFacts() {
+    const ProgsHeader& h = *progs.header;
+    PR_CallDescriptor* calls =  // the count is not negative: checked; one byte more, so never malloc(0)
+        static_cast<PR_CallDescriptor*>(malloc(static_cast<size_t>(h.function_count) * sizeof(PR_CallDescriptor) + 1));
+    if (!calls) FatalError("PR_LoadProgs: out of memory for %d functions", h.function_count);
+    for (int32_t i = 0; i < h.function_count; i++) {
+        FunctionRecord& f = progs.functions[i];
+        if (f.entry_statement < 0 || i == 0) {
+            PR_DescribeNotCompiled(calls[i], i, f);
+            continue;
+        }
+        bool all_one_word = true;
+        for (int32_t p = 0; p < f.param_count; p++) all_one_word = all_one_word && f.param_words[p] == 1;
+        PR_DescribeCompiled(calls[i], f, all_one_word);
+    }
+    progs.calls = calls;
+    if (h.statement_count > 0) {
+        uint16_t last = progs.statements[h.statement_count - 1].op;
+        progs.last_statement_falls_through = !(last == OP_DONE || last == OP_RETURN || last == OP_GOTO);
+    }
+}
+
 }  // namespace
 
 void PR_LoadProgs(const char* path) {
@@ -172,85 +256,43 @@ void PR_LoadProgs(const char* path) {
     PR_LoadProgsFromBuffer(buffer, loaded_file_size);
 }
 
+// The steps in the order of the loader's refusals, each marked with its
+// job; each view of a table is set once its section is known to lie in
+// the file.
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
-    memset(&progs, 0, sizeof progs);
-    progs.buffer = buffer;
-    progs.file_size = size;
-    progs.header = reinterpret_cast<ProgsHeader*>(buffer);
-    ProgsHeader& h = *progs.header;
+    ViewHeader(buffer, size);                                                // records in place
+    const ProgsHeader& h = *progs.header;
+    CheckHeader();                                                           // header
 
-    // The header words lie in the buffer even for a short file: the slack behind it is zero.
-    int32_t* words = reinterpret_cast<int32_t*>(buffer);  // malloc's alignment serves
-    for (int i = 0; i < PROGS_HEADER_WORDS; i++) words[i] = LittleLong(words[i]);
-
-    if (h.version != PROGS_VERSION)
-        FatalError("progs.dat has wrong version number (%i should be %i)", h.version, PROGS_VERSION);
-    if (h.vars_check != SYSTEM_VARS_CRC) FatalError("progs.dat system vars have been modified, progdefs is out of date");
-    if (progs.file_size < sizeof(ProgsHeader))
-        FatalError("PR_LoadProgs: file is shorter than its header (%u bytes)", progs.file_size);
-
-    // Each view is set once its section is known to lie in the file.
-    // On this little-endian host the table conversions leave every byte as
-    // it is; the field definitions are still visited for the saved-global test.
-    Span fielddefs = ConvertAndCheckFieldDefs();
-    Span statements = CheckSection(SECTION_STATEMENTS);
+    // The refusals whose messages and order are fixed.
+    Tables t;
+    t.fielddefs = CheckSection(SECTION_FIELDDEFS);                           // section
+    progs.pr_fielddefs = reinterpret_cast<Definition*>(buffer + h.fielddefs_offset);
+    CheckFieldDefinitionFlags();                                             // records
+    t.statements = CheckSection(SECTION_STATEMENTS);                         // section
     progs.statements = reinterpret_cast<Statement*>(buffer + h.statements_offset);
-    for (int32_t s = 0; s < h.statement_count; s++) {
-        Statement& st = progs.statements[s];
-        st.op = LittleShort(st.op);
-        st.a = LittleShort(st.a);
-        st.b = LittleShort(st.b);
-        st.c = LittleShort(st.c);
-    }
-    int64_t reach = CheckStatements();
+    const int64_t reach = CheckStatements();                                 // records
 
-    // The engine's own checks.
-    if (h.entity_field_words < 0 || h.entity_field_words > (0x7FFFFFFF / 256 - 4) / 4)
-        FatalError("PR_LoadProgs: entity_field_words %d is out of range", h.entity_field_words);
-    progs.edict_size = h.entity_field_words * 4 + 4;
-    progs.edict_area_bytes = progs.edict_size * 256;
-    Span functions = CheckSection(SECTION_FUNCTIONS);
-    Span globaldefs = CheckSection(SECTION_GLOBALDEFS);
+    // The loader's own checks of what the engine trusts.
+    CheckEntityRecordSize();                                                 // records
+    t.functions = CheckSection(SECTION_FUNCTIONS);                           // sections
+    t.globaldefs = CheckSection(SECTION_GLOBALDEFS);
     CheckSection(SECTION_GLOBALS);
-    if (h.strings_offset < 0 || static_cast<uint32_t>(h.strings_offset) > progs.file_size)
-        FatalError("PR_LoadProgs: the string block lies outside the file (offset %d)", h.strings_offset);
+    CheckStringBlock();
     progs.functions = reinterpret_cast<FunctionRecord*>(buffer + h.functions_offset);
     progs.pr_globaldefs = reinterpret_cast<Definition*>(buffer + h.globaldefs_offset);
-    progs.strings = reinterpret_cast<char*>(buffer + h.strings_offset);
     progs.globals = reinterpret_cast<PR_Word*>(buffer + h.globals_offset);
-    if (h.global_count < GLOBAL_SYSTEM_WORDS)
-        FatalError("PR_LoadProgs: the global store has %d words, fewer than the %d system words", h.global_count,
-                   GLOBAL_SYSTEM_WORDS);
-
-    uint32_t region = progs.file_size - static_cast<uint32_t>(h.strings_offset) + 1;
-    progs.string_region_size = region < static_cast<uint32_t>(PR_RUNTIME_REF_BASE) ? region : PR_RUNTIME_REF_BASE;
-
-    // The program writes its global store in place, spare words included:
-    // it must not reach a table that was checked above.
-    int64_t store_words = std::max<int64_t>(h.global_count, reach);
-    Span store = {h.globals_offset, h.globals_offset + 4 * store_words};
-    const struct {
-        Span span;
-        const char* name;
-    } tables[] = {{statements, "statements"},
-                  {functions, "functions"},
-                  {globaldefs, "global definitions"},
-                  {fielddefs, "field definitions"},
-                  {{0, static_cast<int64_t>(sizeof(ProgsHeader))}, "header"}};
-    for (const auto& t : tables)
-        if (Overlaps(store, t.span)) FatalError("PR_LoadProgs: the global store overlaps the %s", t.name);
-
-    // The engine writes profile counts into the function table.
-    for (const auto& t : tables)  // every table but the functions themselves (tables[1])
-        if (&t != &tables[1] && Overlaps(functions, t.span))
-            FatalError("PR_LoadProgs: the functions overlap the %s", t.name);
-
-    CheckFunctions();
+    CheckStoreSize();
+    CheckOverlaps(t, reach);                                                 // overlaps
+    CheckFunctions();                                                        // records
     CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count, "global store");
     CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words, "entity record");
 
-    if (h.statement_count > 0) {
-        uint16_t last = progs.statements[h.statement_count - 1].op;
-        progs.last_statement_falls_through = !(last == OP_DONE || last == OP_RETURN || last == OP_GOTO);
-    }
+    DeriveEngineFacts();                                                     // facts
+}
+
+void PR_ResetProgram() {
+    free(progs.buffer);
+    free(progs.calls);
+    memset(&progs, 0, sizeof progs);
 }

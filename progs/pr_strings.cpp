@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "builtins/builtins.h"
 #include "host/host.h"
 
 namespace {
@@ -19,13 +18,14 @@ struct RuntimeText {
 
 // Run-time text number k has reference PR_RUNTIME_REF_BASE + k. The table
 // is never destroyed: heap texts stay live, and reachable, until the
-// process has ended.
+// process has ended. The builtins' fixed buffers name no text until they
+// are handed over (PR_SetFixedText).
 std::vector<RuntimeText>& Table() {
     static std::vector<RuntimeText>* table = new std::vector<RuntimeText>{
         {argument_text, TEXT_FIXED},
-        {temp_text_buffer, TEXT_FIXED},
-        {concat_text_buffer, TEXT_FIXED},
-        {input_word_buffer, TEXT_FIXED},
+        {nullptr, TEXT_FIXED},  // REF_TEMP_TEXT
+        {nullptr, TEXT_FIXED},  // REF_CONCAT_TEXT
+        {nullptr, TEXT_FIXED},  // REF_INPUT_WORD
     };
     return *table;
 }
@@ -45,6 +45,11 @@ const RuntimeText* Find(int32_t ref) {
 size_t heap_text_bytes;  // bytes of the live TEXT_HEAP texts
 
 }  // namespace
+
+void PR_SetFixedText(int32_t ref, const char* buffer) {
+    if (ref <= REF_ARGUMENT_TEXT || ref >= REF_FIXED_END) FatalError("PR_SetFixedText: %d is no fixed buffer", ref);
+    Table()[static_cast<size_t>(ref - PR_RUNTIME_REF_BASE)].text = buffer;
+}
 
 size_t PR_HeapTextBytes() { return heap_text_bytes; }
 

@@ -7,7 +7,8 @@
 //    the zero byte behind the file's last byte, so every such text ends
 //    inside the file buffer. Reference 0 is the block's first text.
 //  - PR_RUNTIME_REF_BASE + k: run-time text number k. The first few numbers
-//    are the fixed buffers (argument text, shared result buffers); later ones
+//    are the fixed buffers: the argument text, and the shared result buffers
+//    that the builtins hand over with PR_SetFixedText at start-up; later ones
 //    are heap copies, environment values and texts copied by the entity text
 //    reader, in the order they were made. A number is never given twice, so a
 //    reference to a freed heap copy stays dead and never names a newer text.
@@ -39,6 +40,10 @@ enum : int32_t {
     REF_INPUT_WORD,
     REF_FIXED_END,
 };
+
+// Makes the fixed reference [ref] (REF_TEMP_TEXT up to REF_FIXED_END) name
+// [buffer], a static buffer of its owner that lives until the process ends.
+void PR_SetFixedText(int32_t ref, const char* buffer);
 
 // Text of a run-time reference, or null. Not for region references.
 const char* PR_RuntimeText(int32_t ref);

@@ -17,5 +17,9 @@ enum : int32_t {
     GLOBAL_SYSTEM_WORDS = 42,    // a global store holds at least these words
 };
 
+// Builtin numbers 0 .. PR_BUILTIN_COUNT - 1 name the system's builtins; a
+// function record's entry statement -n calls builtin n.
+constexpr int32_t PR_BUILTIN_COUNT = 44;
+
 // Parameter slot i begins at this word.
 constexpr int32_t GLOBAL_PARM(int32_t i) { return GLOBAL_PARM0 + 3 * i; }

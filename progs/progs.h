@@ -4,17 +4,15 @@
 
 #include <cstdint>
 
+#include "host/host.h"
 #include "progs/pr_format.h"
 #include "progs/progdefs.h"
 
 // Words that the global store holds behind its last word. Three-word
 // operands may begin at one of the last two words (compilers copy one-word
-// values with the vector store), so the loader makes sure these words exist
-// and belong to no checked table.
+// values with the vector store), so a value shown from the store may end
+// there; they lie in the file or in the load slack (host/host.h).
 constexpr int32_t GLOBAL_SPARE_WORDS = 2;
-
-// Bytes that LoadWholeFile allocates behind the file's data, all zero.
-constexpr uint32_t LOAD_SLACK_BYTES = 65536;
 
 // What a CALL of a function does, by its descriptor's kind: a jump on the
 // kind replaces the tests of the function record. The compiled kinds with
@@ -56,7 +54,7 @@ static_assert(sizeof(PR_CallDescriptor) == 32);
 struct ProgramImage {
     uint8_t* buffer;                 // the whole file, then LOAD_SLACK_BYTES zero bytes
     uint32_t file_size;              // bytes of the file itself
-    ProgsHeader* header;             // the header, in host order after loading
+    ProgsHeader* header;             // the header, read in place
     Statement* statements;           // statement table
     Definition* pr_globaldefs;       // global definitions
     Definition* pr_fielddefs;        // field definitions
@@ -67,7 +65,7 @@ struct ProgramImage {
     int32_t edict_area_bytes;        // bytes of the whole entity pool
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
-    const PR_CallDescriptor* calls;  // per function: its call descriptor
+    PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image
 };
 extern ProgramImage progs;
 
@@ -78,6 +76,11 @@ void PR_LoadProgs(const char* path);
 // LOAD_SLACK_BYTES zero bytes) and makes it the live program; the image
 // keeps the buffer. Returns only on success.
 void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size);
+
+// Frees the live program's buffer (one from malloc, as LoadWholeFile and
+// the test and fuzz loaders make) and call descriptors and empties the
+// image: the state of process start (fuzz and test builds, between two programs).
+void PR_ResetProgram();
 
 // Lookups over the loaded tables; null when nothing matches.
 Definition* PR_GlobalAtOffset(int32_t offset);

@@ -348,6 +348,11 @@ bool ASM_Assemble(const std::string& path, const std::string& text, int64_t max_
     return true;
 }
 
+// progstool asm SOURCE [-o OUT] [--werror]: reads the options, assembles
+// the text of SOURCE ("-": standard input) and writes the file to OUT
+// (progs.dat) through the tool output, which never writes over an input.
+// Status 0 when written, 1 on an error in the text, a read or write failure
+// or a warning under --werror, 2 on a usage error.
 int TOOL_Asm(int argc, char** argv) {
     std::string source, output = "progs.dat";
     bool have_source = false, werror = false, no_lines = false;

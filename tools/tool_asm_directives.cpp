@@ -181,6 +181,8 @@ void ReadFunctionFields(Cursor& c, FunctionRecord& f, int32_t index, std::map<st
     }
 }
 
+// The string reference of the source file name that a function without one
+// of its own records: the .source setting, else the input's base name.
 int32_t DefaultSource() { return ASM_Intern(as.has_source ? as.source_text : as.base_name); }
 
 // The global of type function that names function [index], in the convenient form.

@@ -1,5 +1,6 @@
 // tests/support/inprocess.h: runs engine code inside the test process: loads
-// a program built by ProgramWriter, and expects code that ends the process.
+// a program built by ProgramWriter, captures what it prints, and expects
+// code that ends the process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
@@ -23,9 +25,11 @@ inline void LoadInProcess(const ProgramWriter& w) {
     std::vector<uint8_t> bytes = w.Build();
     uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
     memcpy(buffer, bytes.data(), bytes.size());
-    PR_ResetRuntimeTexts();
     PR_ResetExecution();
-    free(progs.buffer);  // the image of the test before; the engine never frees one
+    PR_ResetRuntimeTexts();
+    PR_ResetProgram();  // the image of the test before; the engine never frees one
+    ED_ResetPool();
+    PF_ResetBuiltins();
     PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
     ED_CreatePool();
 }
@@ -39,6 +43,17 @@ inline std::string RegexLiteral(const std::string& text) {
     }
     return out;
 }
+
+// Runs [statement] and returns what it printed on standard output; code
+// that writes to a stream it is given is passed stdout.
+#define CAPTURE_OUTPUT(statement)                        \
+    ([&] {                                               \
+        fflush(stdout);                                  \
+        ::testing::internal::CaptureStdout();            \
+        statement;                                       \
+        fflush(stdout);                                  \
+        return ::testing::internal::GetCapturedStdout(); \
+    }())
 
 // Expects [statement] to end the process with status [status] after
 // printing output that [regex] matches; standard output goes to the stream

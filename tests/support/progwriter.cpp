@@ -1,11 +1,10 @@
-// tests/support/progwriter.cpp: the program-file writer and process helpers of the tests.
+// tests/support/progwriter.cpp: the tests' program-file writer, which lays
+// out a ProgramWriter as a file image the loader reads.
 #include "support/progwriter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 ProgramWriter::ProgramWriter() {
     FunctionRecord null_function{};
@@ -81,7 +80,19 @@ std::vector<uint8_t> ProgramWriter::Build() const {
     h.vars_check = 41330;
     h.strings_offset = static_cast<int32_t>(out.size());
     h.strings_size = static_cast<int32_t>(strings.size());
+    // g++ 12 at -O2 takes this copy behind the header for one into the 60
+    // bytes the vector held before it grew (-Warray-bounds, and with that
+    // silenced -Wstringop-overread): a false positive of its range
+    // analysis across the reallocation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
     out.insert(out.end(), strings.begin(), strings.end());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     h.statements_offset = static_cast<int32_t>(out.size());
     h.statement_count = static_cast<int32_t>(statements.size());
     Append(out, statements);
@@ -111,42 +122,3 @@ void ProgramWriter::Write(const std::string& path) const {
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
-
-std::string TempPath(const std::string& name) {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/progsvm-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir + "/" + name;
-}
-
-ProcessResult RunCommand(const std::string& command) {
-    std::string full = command + " </dev/null 2>/dev/null";
-    FILE* pipe = popen(full.c_str(), "r");
-    ProcessResult result{-1, "", ""};
-    if (!pipe) return result;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-ProcessResult RunKeepingErrors(const std::string& command) {
-    static int serial = 0;
-    std::string errors_path = TempPath("stderr-" + std::to_string(serial++) + ".txt");
-    ProcessResult result = RunCommand("{ { " + command + " ; } 2>" + errors_path + " ; }");
-    FILE* f = fopen(errors_path.c_str(), "rb");
-    if (f) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) result.errors.append(chunk, n);
-        fclose(f);
-    }
-    remove(errors_path.c_str());
-    return result;
-}
-
-ProcessResult RunProgsvm(const std::string& args) { return RunCommand(std::string(PROGSVM_BIN) + " " + args); }

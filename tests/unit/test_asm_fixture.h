@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "progs/pr_format.h"
+#include "support/process.h"
 #include "support/progwriter.h"
 
 struct AsmResult {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/process.h"
 #include "test_builtins_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "progs/pr_lines.h"
+#include "support/process.h"
 #include "support/progwriter.h"
 
 namespace {

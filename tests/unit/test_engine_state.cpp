@@ -159,10 +159,7 @@ TEST(EngineProfile, ReportOrderLimitAndReset) {
                                                                      "      4 f7\n"
                                                                      "      3 f6\n"
                                                                      "      2 f5\n"}));
-    ::testing::internal::CaptureStdout();
-    PR_ProfileReport();  // in this process too, to see the counts afterwards
-    fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    CAPTURE_OUTPUT(PR_ProfileReport());  // in this process too, to see the counts afterwards
     for (int i = 0; i <= 11; i++) EXPECT_EQ(progs.functions[i].profile_count, 0) << i;
     EXPECT_EQ(progs.functions[12].profile_count, -4);  // never charged, never changed
     EXPECT_EQ(RunInChild([] { PR_ProfileReport(); }), (ChildResult{0, ""}));

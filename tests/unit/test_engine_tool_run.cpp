@@ -4,6 +4,7 @@
 
 #include "progs/progdefs.h"
 #include "support/progwriter.h"
+#include "support/process.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // fatal paths with the output printed before them.
 #include <fstream>
 
+#include "support/process.h"
 #include "test_enttext_fixture.h"
 
 namespace {

@@ -5,27 +5,11 @@
 
 namespace {
 
-std::string Written(void (*write)(FILE*, const Edict*), const Edict* e) {
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&data, &size);
-    write(stream, e);
-    fclose(stream);
-    std::string out(data, size);
-    free(data);
-    return out;
-}
+// What [write] writes for [e].
+std::string Written(void (*write)(FILE*, const Edict*), const Edict* e) { return CAPTURE_OUTPUT(write(stdout, e)); }
 
-std::string WrittenGlobals() {
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&data, &size);
-    ED_WriteGlobalValues(stream);
-    fclose(stream);
-    std::string out(data, size);
-    free(data);
-    return out;
-}
+// What the globals writer writes.
+std::string WrittenGlobals() { return CAPTURE_OUTPUT(ED_WriteGlobalValues(stdout)); }
 
 // Fills [e] with a value in every kind of field the fixture has.
 void FillRecord(Edict* e) {

@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "progs/progs.h"
+#include "support/process.h"
 #include "support/progwriter.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "progs/progdefs.h"
+#include "support/process.h"
 #include "support/progwriter.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/progwriter.h"
+#include "support/process.h"
 
 namespace {
 

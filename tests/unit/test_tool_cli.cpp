@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/process.h"
 #include "support/progwriter.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/progwriter.h"
+#include "support/process.h"
 
 TEST(ToolInfo, PrintsLayoutThenOk) {
     ProgramWriter w;

@@ -1,0 +1,34 @@
+# fuzz/replay.cmake: the fuzz targets once more, built by the regular
+# compiler without libFuzzer, each with fuzz_replay.cpp as its main; a test
+# per target replays the committed corpus fuzz/corpus/<target>/, so every
+# build, the sanitizer build too, runs the inputs that fuzzing found.
+# Included by tests/CMakeLists.txt; ENGINE_SOURCES comes from the top level.
+set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
+
+# The engine as the fuzz build has it: the fatal exit unwinds back to the
+# target, and stand-ins replace the file, input and system builtins.
+set(REPLAY_ENGINE_SOURCES ${ENGINE_SOURCES})
+list(FILTER REPLAY_ENGINE_SOURCES EXCLUDE REGEX ".*/builtins/pf_file\\.cpp$")
+add_library(fuzz_replay_engine STATIC ${REPLAY_ENGINE_SOURCES}
+  ${FUZZ_DIR}/fuzz_standins.cpp ${FUZZ_DIR}/fuzz_unwind.cpp)
+target_include_directories(fuzz_replay_engine PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(fuzz_replay_engine PUBLIC PROGSVM_FUZZ)
+
+add_library(fuzz_replay_program STATIC ${FUZZ_DIR}/fuzz_program.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/progwriter.cpp ${CMAKE_SOURCE_DIR}/tests/support/enttext_program.cpp)
+target_include_directories(fuzz_replay_program PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+
+# The progstool parts that the dis and asm targets run, as fuzz/CMakeLists.txt lists them.
+set(TOOLS_DIR ${CMAKE_SOURCE_DIR}/tools)
+set(REPLAY_SOURCES_dis ${TOOLS_DIR}/tool_dis.cpp ${TOOLS_DIR}/tool_info.cpp ${TOOLS_DIR}/tool_input.cpp
+  ${TOOLS_DIR}/tool_cli.cpp ${TOOLS_DIR}/asm_text.cpp)
+file(GLOB REPLAY_ASM_SOURCES CONFIGURE_DEPENDS ${TOOLS_DIR}/tool_asm*.cpp)
+set(REPLAY_SOURCES_asm ${REPLAY_ASM_SOURCES} ${TOOLS_DIR}/tool_dis.cpp ${TOOLS_DIR}/tool_input.cpp
+  ${TOOLS_DIR}/tool_output.cpp ${TOOLS_DIR}/tool_cli.cpp ${TOOLS_DIR}/asm_text.cpp)
+
+foreach(target progs enttext exec dis asm lines)
+  add_executable(replay_${target} ${FUZZ_DIR}/fuzz_${target}.cpp ${FUZZ_DIR}/fuzz_replay.cpp ${REPLAY_SOURCES_${target}})
+  target_link_libraries(replay_${target} PRIVATE fuzz_replay_program fuzz_replay_engine)
+  add_test(NAME fuzz-replay/${target} COMMAND replay_${target} ${FUZZ_DIR}/corpus/${target})
+  set_tests_properties(fuzz-replay/${target} PROPERTIES TIMEOUT 300)
+endforeach()

@@ -1,0 +1,58 @@
+// Debug builds re-check at every statement what the loader checked once: a
+// statement the loader would have refused, put in place after loading,
+// stops the run at that statement with the first operand at fault.
+#include <csignal>
+
+#include "test_engine_fixture.h"
+
+namespace {
+
+enum : uint16_t {
+    K_TEXT = 60,   // string: "before\n"
+    K_PRINT = 61,  // function: the print builtin
+};
+
+// main prints "before\n", then runs statement 3, an ADD_F on valid words
+// until a case changes it.
+ProgramWriter CheckedProgram() {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.SetInt(K_TEXT, w.String("before\n"));
+    w.SetInt(K_PRINT, w.Builtin("print", 8));
+    int32_t main = w.Function("main");
+    w.Op(OP_STORE_S, K_TEXT, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, K_PRINT);
+    w.Op(OP_ADD_F, 50, 51, 52);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    return w;
+}
+
+TEST(EngineDebugChecks, RunStopsAtTheFirstOperandTheLoaderWouldHaveRefused) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "builds with NDEBUG trust the loader's checks";
+#endif
+    const struct {
+        const char* name;
+        Statement statement;  // replaces statement 3 after loading
+        const char* fault;
+    } cases[] = {
+        {"word", {OP_ADD_F, 50, 51, 64}, "statement 3 (ADD_F): operand c (64) lies outside the 64 global words"},
+        {"first of two", {OP_ADD_F, 70, 51, 80}, "statement 3 (ADD_F): operand a (70) lies outside the 64 global words"},
+        {"vector", {OP_STORE_V, 64, 50, 0}, "statement 3 (STORE_V): operand a (64) lies outside the 64 global words"},
+        {"goto before", {OP_GOTO, static_cast<uint16_t>(-4), 0, 0},
+         "statement 3 (GOTO): branch a to -1 lies outside the 5 statements"},
+        {"if past", {OP_IF, 50, 2, 0}, "statement 3 (IF): branch b to 5 lies outside the 5 statements"},
+    };
+    for (const auto& c : cases) {
+        LoadEngineProgram(CheckedProgram());
+        progs.statements[3] = c.statement;
+        ChildResult r = RunInChild([] { PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i); });
+        EXPECT_EQ(r.status, 128 + SIGABRT) << c.name;
+        const std::string head = "before\nError:internal check failed at ";
+        EXPECT_EQ(r.output.substr(0, head.size()), head) << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find(std::string(": ") + c.fault + " ("), std::string::npos) << c.name << ": " << r.output;
+    }
+}
+
+}  // namespace
