@@ -312,17 +312,38 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #if PR_COMPUTED_GOTO
     // One table for the ops and, behind them, the kinds of call descriptor
     // and the restore classes: every jump goes through the one register
-    // that holds its address.
-    static void* const dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) +
-                                      static_cast<int>(RESTORE_CLASS_COUNT)] = {
-#define OPCODE(num, name, printed, a, b, c) &&op_##name,
+    // that holds its address. The first invocation of this loop fills it:
+    // filled at run time, its label addresses need no relocation when the
+    // process starts, and a loop that never runs never fills its table.
+    static void* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) +
+                                static_cast<int>(RESTORE_CLASS_COUNT)];
+    if (!dispatch_table[0]) [[unlikely]] {
+        void** t = dispatch_table;
+#define OPCODE(num, name, printed, a, b, c) t[num] = &&op_##name;
 #include "progs/pr_opcodes.def"
 #undef OPCODE
-        &&call_no_function, &&call_bad_builtin, &&call_builtin,    &&call_general,    &&call_one_word_0,
-        &&call_one_word_1,  &&call_one_word_2,  &&call_one_word_3, &&call_one_word_4, &&call_one_word_5,
-        &&call_one_word_6,  &&call_one_word_7,  &&call_one_word_8,
-        &&restore_none,     &&restore_one,      &&restore_two_to_three, &&restore_four_to_eight, &&restore_long,
-    };
+        t += OP_COUNT;
+        t[CALL_NO_FUNCTION] = &&call_no_function;
+        t[CALL_BAD_BUILTIN] = &&call_bad_builtin;
+        t[CALL_BUILTIN] = &&call_builtin;
+        t[CALL_GENERAL] = &&call_general;
+        t[CALL_ONE_WORD_0 + 0] = &&call_one_word_0;
+        t[CALL_ONE_WORD_0 + 1] = &&call_one_word_1;
+        t[CALL_ONE_WORD_0 + 2] = &&call_one_word_2;
+        t[CALL_ONE_WORD_0 + 3] = &&call_one_word_3;
+        t[CALL_ONE_WORD_0 + 4] = &&call_one_word_4;
+        t[CALL_ONE_WORD_0 + 5] = &&call_one_word_5;
+        t[CALL_ONE_WORD_0 + 6] = &&call_one_word_6;
+        t[CALL_ONE_WORD_0 + 7] = &&call_one_word_7;
+        t[CALL_ONE_WORD_0 + 8] = &&call_one_word_8;
+        t += CALL_KIND_COUNT;
+        t[RESTORE_NONE] = &&restore_none;
+        t[RESTORE_ONE] = &&restore_one;
+        t[RESTORE_TWO_TO_THREE] = &&restore_two_to_three;
+        t[RESTORE_FOUR_TO_EIGHT] = &&restore_four_to_eight;
+        t[RESTORE_LONG] = &&restore_long;
+        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
+    }
 #define CASE(name) op_##name:
 #define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
 #define RESTORE_JUMP(restore) goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
