@@ -9,6 +9,7 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "host/host.h"
+#include "progs/pr_calls.h"
 #include "progs/pr_strings.h"
 
 FunctionRecord* current_function;
@@ -82,7 +83,7 @@ struct CallState {
     PR_Word* locals;                    // locals_stack + locals_used
 };
 inline const PR_CallDescriptor* DescriptorOf(const FunctionRecord* f) {
-    return f ? progs.calls + PR_FunctionIndex(f) : nullptr;
+    return f ? PR_CallDescriptorOf(PR_FunctionIndex(f)) : nullptr;
 }
 inline CallState LoadCallState() {
     return {DescriptorOf(current_function), call_stack + call_depth, locals_stack + locals_used};
@@ -323,6 +324,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #include "progs/pr_opcodes.def"
 #undef OPCODE
         t += OP_COUNT;
+        t[CALL_UNDESCRIBED] = &&call_undescribed;
         t[CALL_NO_FUNCTION] = &&call_no_function;
         t[CALL_BAD_BUILTIN] = &&call_bad_builtin;
         t[CALL_BUILTIN] = &&call_builtin;
@@ -342,7 +344,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         t[RESTORE_TWO_TO_THREE] = &&restore_two_to_three;
         t[RESTORE_FOUR_TO_EIGHT] = &&restore_four_to_eight;
         t[RESTORE_LONG] = &&restore_long;
-        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
+        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && CALL_UNDESCRIBED == 0 && RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
     }
 #define CASE(name) op_##name:
 #define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
@@ -362,6 +364,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define CALL_KIND_JUMP(kind)                              \
     do {                                                  \
         switch (kind) {                                   \
+        case CALL_UNDESCRIBED: goto call_undescribed;     \
         case CALL_NO_FUNCTION: goto call_no_function;     \
         case CALL_BAD_BUILTIN: goto call_bad_builtin;     \
         case CALL_BUILTIN: goto call_builtin;             \
@@ -972,6 +975,10 @@ bad_opcode:
     // The kinds of call descriptor, each reached by the one jump of CALL.
 call_bad_number:
     RAISE("Bad function number %i", IA);
+call_undescribed:
+    // The function's first call: its descriptor filled, then the jump on it.
+    PR_DescribeFunction(static_cast<int32_t>(callee - calls));
+    CALL_KIND_JUMP(callee->kind);
 call_no_function:
     RAISE("NULL function");
 call_bad_builtin:

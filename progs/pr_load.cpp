@@ -117,19 +117,17 @@ int64_t CheckStatements() {
     return reach;
 }
 
-// Checks the records of compiled functions and derives the engine's call
-// descriptor of every function in the same pass.
+// Checks the records of compiled functions and marks the engine's call
+// descriptor of every function as not yet filled.
 void CheckFunctions() {
     const ProgsHeader& h = *progs.header;
     PR_CallDescriptor* calls = PR_CallDescriptorTable(static_cast<uint32_t>(h.function_count));  // not negative: checked
     for (int32_t i = 0; i < h.function_count; i++) {
         FunctionRecord& f = progs.functions[i];
+        calls[i].kind = CALL_UNDESCRIBED;
         if (!InStringRegion(f.name) || !InStringRegion(f.source_file))
             FatalError("PR_LoadProgs: function %d names a text outside the string block", i);
-        if (f.entry_statement < 0 || i == 0) {  // builtins and the null function never enter
-            PR_DescribeNotCompiled(calls[i], i, f);
-            continue;
-        }
+        if (f.entry_statement < 0 || i == 0) continue;  // builtins and the null function never enter
         if (f.entry_statement >= h.statement_count)
             FatalError("PR_LoadProgs: function %d starts outside the statement table (statement %d)", i,
                        f.entry_statement);
@@ -138,16 +136,13 @@ void CheckFunctions() {
             FatalError("PR_LoadProgs: function %d has its frame outside the global store", i);
         if (f.param_count > 8) FatalError("PR_LoadProgs: function %d has %d parameters, more than 8", i, f.param_count);
         int64_t packed = 0;
-        bool all_one_word = true;
         for (int32_t p = 0; p < f.param_count; p++) {
             if (GLOBAL_PARM(p) + f.param_words[p] > h.global_count)
                 FatalError("PR_LoadProgs: function %d has parameter %d outside the global store", i, p);
             packed += f.param_words[p];
-            all_one_word = all_one_word && f.param_words[p] == 1;
         }
         if (packed > f.frame_words)
             FatalError("PR_LoadProgs: function %d has parameters outside its frame", i);
-        PR_DescribeCompiled(calls[i], f, all_one_word);
     }
     progs.calls = calls;
 }
