@@ -1017,7 +1017,8 @@ call_general: {
     // writes before it). The same steps and refusals as EnterFunction.
 #define ENTER_SMALL(n)                                                                  \
     {                                                                                   \
-        *state.frame++ = {st, state.function};                                          \
+        ++state.frame;                                                                  \
+        state.frame[-1] = {st, state.function};                                         \
         if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");           \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
