@@ -201,6 +201,17 @@ inline uint32_t FieldAt(int32_t e, int32_t f) {
     return static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
 }
 
+// The op of the statement that ends the invocation: the dispatch table's
+// last entry, behind the ops, the call kinds and the restore classes.
+constexpr uint16_t OP_END_OF_INVOCATION = static_cast<uint16_t>(
+    static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + static_cast<int>(RESTORE_CLASS_COUNT));
+
+// While the loop runs, the frame that ends its invocation holds this as
+// its CALL, so that the return into it goes on at a statement of its own,
+// whose op leaves the invocation: no return tests for the invocation's end.
+// It lies outside the statement table and never reaches a trace or report.
+constexpr Statement END_OF_INVOCATION[2] = {{OP_DONE, 0, 0, 0}, {OP_END_OF_INVOCATION, 0, 0, 0}};
+
 // The loop's limit on the statements it starts before it takes the slow
 // path: the runaway limit, or 0 while tracing is on so that every statement
 // is printed.
@@ -255,6 +266,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     int32_t left = loop.limit;  // statements the loop may start before the slow path
     loop.profile_left = loop.limit;
     loop.entry_frame = call_stack + entry_depth;
+    const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
+    loop.entry_frame->call = END_OF_INVOCATION;
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL of a compiled function, whose index current_statement
@@ -286,6 +299,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Writes back what the loop keeps to itself before the invocation ends.
 #define LEAVE_INVOCATION()                                                                  \
     do {                                                                                    \
+        loop.entry_frame->call = entry_call;                                                \
         loop.entry_frame = outer_entry_frame;                                               \
         loop.limit = outer_limit;                                                           \
         loop.trace = outer_trace;                                                           \
@@ -316,8 +330,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     // that holds its address. The first invocation of this loop fills it:
     // filled at run time, its label addresses need no relocation when the
     // process starts, and a loop that never runs never fills its table.
-    static void* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) +
-                                static_cast<int>(RESTORE_CLASS_COUNT)];
+    static void* dispatch_table[OP_END_OF_INVOCATION + 1];
     if (!dispatch_table[0]) [[unlikely]] {
         void** t = dispatch_table;
 #define OPCODE(num, name, printed, a, b, c) t[num] = &&op_##name;
@@ -344,7 +357,9 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         t[RESTORE_TWO_TO_THREE] = &&restore_two_to_three;
         t[RESTORE_FOUR_TO_EIGHT] = &&restore_four_to_eight;
         t[RESTORE_LONG] = &&restore_long;
-        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && CALL_UNDESCRIBED == 0 && RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
+        dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
+        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && CALL_UNDESCRIBED == 0 &&
+                      RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
     }
 #define CASE(name) op_##name:
 #define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
@@ -395,6 +410,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
+    if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
     if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
@@ -788,17 +804,14 @@ decode:
 #undef RETURN_BODY
 
     // The frame words restored by the size class of the function left, one
-    // jump on it; then the caller back.
-#define RETURN_TO_CALLER()                                  \
-    do {                                                    \
-        state.frame--;                                      \
-        state.function = state.frame->caller;               \
-        if (state.frame == loop.entry_frame) [[unlikely]] { \
-            LEAVE_INVOCATION();                             \
-            return;                                         \
-        }                                                   \
-        st = state.frame->call + 1;                         \
-        JUMP();                                             \
+    // jump on it; then the caller back at the statement after its CALL (for
+    // the frame that ends the invocation, the one that leaves it).
+#define RETURN_TO_CALLER()                       \
+    do {                                         \
+        st = state.frame[-1].call + 1;           \
+        state.function = state.frame[-1].caller; \
+        state.frame--;                           \
+        JUMP();                                  \
     } while (0)
 #define RESTORE_CASE(label, class_)                                                                     \
     label : {                                                                                           \
@@ -969,8 +982,14 @@ decode:
 
 #if PR_LOOP_CHECKS_OPCODES
 bad_opcode:
+    if (st == END_OF_INVOCATION + 1) goto end_of_invocation;
     RAISE("Bad opcode %i", st->op);
 #endif
+
+    // The return into the frame that ended the invocation.
+end_of_invocation:
+    LEAVE_INVOCATION();
+    return;
 
     // The kinds of call descriptor, each reached by the one jump of CALL.
 call_bad_number:
