@@ -1022,6 +1022,7 @@ call_builtin: {
     NEXT();
 }
 call_general: {
+    current_statement = STATEMENT_INDEX();  // the CALL a refusal of the entry shows
     last_call = st;
     CallState entered = state;  // a copy: the loop's own stays out of memory
     st = statements + EnterFunction(entered, g, st, callee) + 1;
