@@ -42,10 +42,11 @@ struct CallFrame {
 
 // Execution state, shared by every invocation of PR_ExecuteProgram. While
 // the loop runs it keeps current_function, call_depth and locals_used in
-// locals, and current_statement and builtin_argc unwritten; they are written
-// before a builtin runs, before a run-time error report and when the
-// invocation returns, so builtins, nested invocations and reports always see
-// them current. locals_stack has PR_SMALL_FRAME_WORDS spare words behind its
+// locals, and current_statement and builtin_argc unwritten. A builtin finds
+// current_function and builtin_argc written; the others are written when a
+// run-time error report, a nested invocation or a call or return outside
+// the loop looks at them, and when the invocation returns, so each of
+// them is current for everything that reads it. locals_stack has PR_SMALL_FRAME_WORDS spare words behind its
 // LOCALS_STACK_WORDS, so that a small frame is saved as one fixed copy.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int32_t current_statement;         // statement a run-time error report shows

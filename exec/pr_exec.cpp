@@ -74,9 +74,9 @@ inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_
 
 // The call state that entering and leaving a function changes, as the loop
 // keeps it: the running function's descriptor and the tops of the two
-// stacks. It is written back (StoreCallState) before anything outside the
-// loop can look at it: a builtin, a run-time error report, the end of the
-// invocation.
+// stacks. It is written back (StoreCallState) before a run-time error
+// report and at the end of the invocation; a builtin finds the running
+// function written and the rest kept for it (BuiltinCall below).
 struct CallState {
     const PR_CallDescriptor* function;  // current_function's descriptor
     CallFrame* frame;                   // call_stack + call_depth
@@ -92,6 +92,29 @@ inline void StoreStacks(const CallState& state) {
     call_depth = static_cast<int32_t>(state.frame - call_stack);
     locals_used = static_cast<int32_t>(state.locals - locals_stack);
 }
+
+// A builtin that the loop calls finds current_function and builtin_argc
+// written and the rest of the call state as the loop left it: the tops of
+// the two stacks and the CALL, kept here. call_depth, locals_used and
+// current_statement are written from them (WriteBuiltinCallState) only when
+// something looks: a run-time error report or a nested invocation. [call]
+// is null when nothing is left to write.
+struct BuiltinCall {
+    const Statement* call;
+    const CallFrame* frame;
+    const PR_Word* locals;
+};
+BuiltinCall builtin_call;
+
+// Writes what the latest builtin call left unwritten.
+void WriteBuiltinCallState() {
+    if (!builtin_call.call) return;
+    call_depth = static_cast<int32_t>(builtin_call.frame - call_stack);
+    locals_used = static_cast<int32_t>(builtin_call.locals - locals_stack);
+    current_statement = static_cast<int32_t>(builtin_call.call - progs.statements);
+    builtin_call.call = nullptr;
+}
+
 inline void StoreCallState(const CallState& state) {
     current_function = state.function ? state.function->record : nullptr;
     StoreStacks(state);
@@ -270,9 +293,8 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     loop.entry_frame->call = END_OF_INVOCATION;
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
-    // The latest CALL of a compiled function, whose index current_statement
-    // gets when the invocation ends; null while current_statement is current
-    // (no such CALL yet, or a builtin call wrote it since).
+    // The latest CALL, whose index current_statement gets when the
+    // invocation ends; null while there was none.
     const Statement* last_call = nullptr;
 
 // Operands: word a, b or c of the global store, and their readings. The
@@ -292,6 +314,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Raises a run-time error that shows the running statement.
 #define RAISE(...)                              \
     do {                                        \
+        builtin_call.call = nullptr;            \
         StoreCallState(state);                  \
         current_statement = STATEMENT_INDEX();  \
         PR_RuntimeError(__VA_ARGS__);           \
@@ -304,6 +327,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
         loop.limit = outer_limit;                                                           \
         loop.trace = outer_trace;                                                           \
         loop.profile_left = outer_profile_left;                                             \
+        builtin_call.call = nullptr;                                                        \
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
@@ -1003,12 +1027,14 @@ call_no_function:
 call_bad_builtin:
     RAISE("Bad builtin call number");
 call_builtin: {
-    // Builtins report errors and nested runs use the call state; inside the
+    // Builtins read the running function and the argument count; the rest
+    // of the call state is written when something looks at it. Inside the
     // loop a function is always running.
     current_function = state.function->record;
-    StoreStacks(state);
-    current_statement = STATEMENT_INDEX();
-    last_call = nullptr;
+    builtin_call.call = st;
+    builtin_call.frame = state.frame;
+    builtin_call.locals = state.locals;
+    last_call = st;
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
     // Only builtins switch tracing; the count run so far stays.
@@ -1022,6 +1048,7 @@ call_builtin: {
     NEXT();
 }
 call_general: {
+    builtin_call.call = nullptr;            // the entry's refusals write the state themselves
     current_statement = STATEMENT_INDEX();  // the CALL a refusal of the entry shows
     last_call = st;
     CallState entered = state;  // a copy: the loop's own stays out of memory
@@ -1083,6 +1110,7 @@ call_one_word_8: ENTER_SMALL(8)
 #undef PARAMS_8
 
 ran_past_end:
+    builtin_call.call = nullptr;
     StoreCallState(state);
     current_statement = STATEMENT_INDEX() - 1;
     PR_RuntimeError("PR_ExecuteProgram: execution ran past the last statement");
@@ -1119,6 +1147,7 @@ bool RecordInPool(int32_t ref) {
 // Runs function [fnum] to its end. A nested invocation returns when the
 // call depth is back at the depth it found.
 void PR_ExecuteProgram(int32_t fnum) {
+    WriteBuiltinCallState();  // when a builtin starts it
     if (fnum <= 0 || fnum >= progs.header->function_count) {
         // The current entity is shown only when its record lies in the pool.
         int32_t self = progs.globals[GLOBAL_CURRENT_ENTITY].i;
@@ -1140,6 +1169,7 @@ void PR_ExecuteProgram(int32_t fnum) {
 
 // Enters compiled function [f]; the loop does the same in place.
 int32_t PR_PushCall(FunctionRecord* f) {
+    WriteBuiltinCallState();
     CallState state = LoadCallState();
     int32_t s = EnterFunction(state, progs.globals, progs.statements + current_statement, DescriptorOf(f));
     StoreCallState(state);
@@ -1150,6 +1180,7 @@ int32_t PR_PushCall(FunctionRecord* f) {
 // fewer saved words than its frame; the loop does the same in place, where
 // neither can happen.
 int32_t PR_PopCall() {
+    WriteBuiltinCallState();
     CallState state = LoadCallState();
     if (state.frame <= call_stack) FatalError("prog stack underflow");
     const FunctionRecord* f = state.function->record;
@@ -1169,6 +1200,7 @@ int32_t PR_PopCall() {
 // Prints the failing statement, the stack trace and the message formatted
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
+    WriteBuiltinCallState();  // when a builtin reports
     char message[1024];
     va_list args;
     va_start(args, format);
@@ -1195,6 +1227,7 @@ void PrintFunction(const FunctionRecord* f) {
 
 // Prints the running function and then the function of every saved frame, newest first.
 void PR_PrintCallStack() {
+    WriteBuiltinCallState();
     if (call_depth == 0) {
         printf("<NO STACK>\n");
         return;
@@ -1211,6 +1244,7 @@ void PR_ResetExecution() {
     locals_used = 0;
     trace_enabled = 0;
     builtin_argc = 0;
+    builtin_call = {};
     memset(call_stack, 0, sizeof call_stack);
     memset(locals_stack, 0, sizeof locals_stack);
 }
