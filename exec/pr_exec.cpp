@@ -934,6 +934,7 @@ decode:
         caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +    \
                                                      static_cast<uint32_t>(loop.profile_left - left)); \
         loop.profile_left = left;                                                                      \
+        last_call = st;                                                                                \
         int32_t fn = IA;                                                                               \
         if (static_cast<uint32_t>(fn) >= loop.function_count) [[unlikely]] goto call_bad_number;       \
         callee = calls + fn;                                                                           \
@@ -1034,7 +1035,6 @@ call_builtin: {
     builtin_call.call = st;
     builtin_call.frame = state.frame;
     builtin_call.locals = state.locals;
-    last_call = st;
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
     // Only builtins switch tracing; the count run so far stays.
@@ -1050,7 +1050,6 @@ call_builtin: {
 call_general: {
     builtin_call.call = nullptr;            // the entry's refusals write the state themselves
     current_statement = STATEMENT_INDEX();  // the CALL a refusal of the entry shows
-    last_call = st;
     CallState entered = state;  // a copy: the loop's own stays out of memory
     st = statements + EnterFunction(entered, g, st, callee) + 1;
     state = entered;
@@ -1076,7 +1075,6 @@ call_general: {
         state.locals = BytesOn(state.locals, bytes);                                    \
         PARAMS_##n;                                                                     \
         state.function = callee;                                                        \
-        last_call = st;                                                                 \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
