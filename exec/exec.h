@@ -46,8 +46,9 @@ struct CallFrame {
 // current_function and builtin_argc written; the others are written when a
 // run-time error report, a nested invocation or a call or return outside
 // the loop looks at them, and when the invocation returns, so each of
-// them is current for everything that reads it. locals_stack has PR_SMALL_FRAME_WORDS spare words behind its
-// LOCALS_STACK_WORDS, so that a small frame is saved as one fixed copy.
+// them is current for everything that reads it. locals_stack has
+// PR_SMALL_FRAME_WORDS spare words behind its LOCALS_STACK_WORDS, so that a
+// small frame is saved as one fixed copy.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int32_t current_statement;         // statement a run-time error report shows
 extern int32_t call_depth;                // CallFrames in use

@@ -97,8 +97,8 @@ inline void StoreStacks(const CallState& state) {
 // written and the rest of the call state as the loop left it: the tops of
 // the two stacks and the CALL, kept here. call_depth, locals_used and
 // current_statement are written from them (WriteBuiltinCallState) only when
-// something looks: a run-time error report or a nested invocation. [call]
-// is null when nothing is left to write.
+// something looks: a run-time error report, a nested invocation, a call or
+// return outside the loop. [call] is null when nothing is left to write.
 struct BuiltinCall {
     const Statement* call;
     const CallFrame* frame;
