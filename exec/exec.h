@@ -42,11 +42,13 @@ struct CallFrame {
 
 // Execution state, shared by every invocation of PR_ExecuteProgram. While
 // the loop runs it keeps current_function, call_depth and locals_used in
-// locals, and current_statement and builtin_argc unwritten; they are written
-// before a builtin runs, before a run-time error report and when the
-// invocation returns, so builtins, nested invocations and reports always see
-// them current. locals_stack has PR_SMALL_FRAME_WORDS spare words behind its
-// LOCALS_STACK_WORDS, so that a small frame is saved as one fixed copy.
+// locals, and current_statement and builtin_argc unwritten. A builtin finds
+// current_function and builtin_argc written; the others are written when a
+// run-time error report, a nested invocation or a call or return outside
+// the loop looks at them, and when the invocation returns, so each of
+// them is current for everything that reads it. locals_stack has
+// PR_SMALL_FRAME_WORDS spare words behind its LOCALS_STACK_WORDS, so that a
+// small frame is saved as one fixed copy.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int32_t current_statement;         // statement a run-time error report shows
 extern int32_t call_depth;                // CallFrames in use
@@ -70,6 +72,11 @@ int32_t PR_PopCall();
 
 // Prints the stack trace, newest function first.
 void PR_PrintCallStack();
+
+// Writes call_depth, locals_used and current_statement where a builtin call
+// left them to be written: for a tool that looks at the call state from a
+// hook that a builtin can reach (the fatal exit).
+void PR_WriteCallState();
 
 // Prints [st] as one trace line.
 void PR_TraceStatement(const Statement* st);

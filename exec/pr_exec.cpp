@@ -11,6 +11,7 @@
 #include "exec/pr_check.h"
 #include "host/host.h"
 #include "host/host_assert.h"
+#include "progs/pr_calls.h"
 #include "progs/pr_strings.h"
 
 FunctionRecord* current_function;
@@ -75,16 +76,16 @@ inline __attribute__((always_inline)) void CopyFrameWords(PR_Word* to, const PR_
 
 // The call state that entering and leaving a function changes, as the loop
 // keeps it: the running function's descriptor and the tops of the two
-// stacks. It is written back (StoreCallState) before anything outside the
-// loop can look at it: a builtin, a run-time error report, the end of the
-// invocation.
+// stacks. It is written back (StoreCallState) before a run-time error
+// report and at the end of the invocation; a builtin finds the running
+// function written and the rest kept for it (BuiltinCall below).
 struct CallState {
     const PR_CallDescriptor* function;  // current_function's descriptor
     CallFrame* frame;                   // call_stack + call_depth
     PR_Word* locals;                    // locals_stack + locals_used
 };
 inline const PR_CallDescriptor* DescriptorOf(const FunctionRecord* f) {
-    return f ? progs.calls + PR_FunctionIndex(f) : nullptr;
+    return f ? PR_CallDescriptorOf(PR_FunctionIndex(f)) : nullptr;
 }
 inline CallState LoadCallState() {
     return {DescriptorOf(current_function), call_stack + call_depth, locals_stack + locals_used};
@@ -93,6 +94,29 @@ inline void StoreStacks(const CallState& state) {
     call_depth = static_cast<int32_t>(state.frame - call_stack);
     locals_used = static_cast<int32_t>(state.locals - locals_stack);
 }
+
+// A builtin that the loop calls finds current_function and builtin_argc
+// written and the rest of the call state as the loop left it: the tops of
+// the two stacks and the CALL, kept here. call_depth, locals_used and
+// current_statement are written from them (WriteBuiltinCallState) only when
+// something looks: a run-time error report, a nested invocation, a call or
+// return outside the loop. [call] is null when nothing is left to write.
+struct BuiltinCall {
+    const Statement* call;
+    const CallFrame* frame;
+    const PR_Word* locals;
+};
+BuiltinCall builtin_call;
+
+// Writes what the latest builtin call left unwritten.
+void WriteBuiltinCallState() {
+    if (!builtin_call.call) return;
+    call_depth = static_cast<int32_t>(builtin_call.frame - call_stack);
+    locals_used = static_cast<int32_t>(builtin_call.locals - locals_stack);
+    current_statement = static_cast<int32_t>(builtin_call.call - progs.statements);
+    builtin_call.call = nullptr;
+}
+
 inline void StoreCallState(const CallState& state) {
     current_function = state.function ? state.function->record : nullptr;
     StoreStacks(state);
@@ -202,6 +226,17 @@ inline uint32_t FieldAt(int32_t e, int32_t f) {
     return static_cast<uint32_t>(e) + 4 + 4 * static_cast<uint32_t>(f);
 }
 
+// The op of the statement that ends the invocation: the dispatch table's
+// last entry, behind the ops, the call kinds and the restore classes.
+constexpr uint16_t OP_END_OF_INVOCATION = static_cast<uint16_t>(
+    static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + static_cast<int>(RESTORE_CLASS_COUNT));
+
+// While the loop runs, the frame that ends its invocation holds this as
+// its CALL, so that the return into it goes on at a statement of its own,
+// whose op leaves the invocation: no return tests for the invocation's end.
+// It lies outside the statement table and never reaches a trace or report.
+constexpr Statement END_OF_INVOCATION[2] = {{OP_DONE, 0, 0, 0}, {OP_END_OF_INVOCATION, 0, 0, 0}};
+
 // The loop's limit on the statements it starts before it takes the slow
 // path: the runaway limit, or 0 while tracing is on so that every statement
 // is printed.
@@ -278,11 +313,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     int32_t left = loop.limit;  // statements the loop may start before the slow path
     loop.profile_left = loop.limit;
     loop.entry_frame = call_stack + entry_depth;
+    const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
+    loop.entry_frame->call = END_OF_INVOCATION;
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
-    // The latest CALL of a compiled function, whose index current_statement
-    // gets when the invocation ends; null while current_statement is current
-    // (no such CALL yet, or a builtin call wrote it since).
+    // The latest CALL, whose index current_statement gets when the
+    // invocation ends; null while there was none.
     const Statement* last_call = nullptr;
 
 // Operands: word a, b or c of the global store, and their readings. The
@@ -302,6 +338,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Raises a run-time error that shows the running statement.
 #define RAISE(...)                              \
     do {                                        \
+        builtin_call.call = nullptr;            \
         StoreCallState(state);                  \
         current_statement = STATEMENT_INDEX();  \
         PR_RuntimeError(__VA_ARGS__);           \
@@ -309,10 +346,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Writes back what the loop keeps to itself before the invocation ends.
 #define LEAVE_INVOCATION()                                                                  \
     do {                                                                                    \
+        loop.entry_frame->call = entry_call;                                                \
         loop.entry_frame = outer_entry_frame;                                               \
         loop.limit = outer_limit;                                                           \
         loop.trace = outer_trace;                                                           \
         loop.profile_left = outer_profile_left;                                             \
+        builtin_call.call = nullptr;                                                        \
         StoreCallState(state);                                                              \
         if (last_call) current_statement = static_cast<int32_t>(last_call - statements);    \
     } while (0)
@@ -352,17 +391,40 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #if PR_COMPUTED_GOTO
     // One table for the ops and, behind them, the kinds of call descriptor
     // and the restore classes: every jump goes through the one register
-    // that holds its address.
-    static void* const dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) +
-                                      static_cast<int>(RESTORE_CLASS_COUNT)] = {
-#define OPCODE(num, name, printed, a, b, c) &&op_##name,
+    // that holds its address. The first invocation of this loop fills it:
+    // filled at run time, its label addresses need no relocation when the
+    // process starts, and a loop that never runs never fills its table.
+    static void* dispatch_table[OP_END_OF_INVOCATION + 1];
+    if (!dispatch_table[0]) [[unlikely]] {
+        void** t = dispatch_table;
+#define OPCODE(num, name, printed, a, b, c) t[num] = &&op_##name;
 #include "progs/pr_opcodes.def"
 #undef OPCODE
-        &&call_no_function, &&call_bad_builtin, &&call_builtin,    &&call_general,    &&call_one_word_0,
-        &&call_one_word_1,  &&call_one_word_2,  &&call_one_word_3, &&call_one_word_4, &&call_one_word_5,
-        &&call_one_word_6,  &&call_one_word_7,  &&call_one_word_8,
-        &&restore_none,     &&restore_one,      &&restore_two_to_three, &&restore_four_to_eight, &&restore_long,
-    };
+        t += OP_COUNT;
+        t[CALL_UNDESCRIBED] = &&call_undescribed;
+        t[CALL_NO_FUNCTION] = &&call_no_function;
+        t[CALL_BAD_BUILTIN] = &&call_bad_builtin;
+        t[CALL_BUILTIN] = &&call_builtin;
+        t[CALL_GENERAL] = &&call_general;
+        t[CALL_ONE_WORD_0 + 0] = &&call_one_word_0;
+        t[CALL_ONE_WORD_0 + 1] = &&call_one_word_1;
+        t[CALL_ONE_WORD_0 + 2] = &&call_one_word_2;
+        t[CALL_ONE_WORD_0 + 3] = &&call_one_word_3;
+        t[CALL_ONE_WORD_0 + 4] = &&call_one_word_4;
+        t[CALL_ONE_WORD_0 + 5] = &&call_one_word_5;
+        t[CALL_ONE_WORD_0 + 6] = &&call_one_word_6;
+        t[CALL_ONE_WORD_0 + 7] = &&call_one_word_7;
+        t[CALL_ONE_WORD_0 + 8] = &&call_one_word_8;
+        t += CALL_KIND_COUNT;
+        t[RESTORE_NONE] = &&restore_none;
+        t[RESTORE_ONE] = &&restore_one;
+        t[RESTORE_TWO_TO_THREE] = &&restore_two_to_three;
+        t[RESTORE_FOUR_TO_EIGHT] = &&restore_four_to_eight;
+        t[RESTORE_LONG] = &&restore_long;
+        dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
+        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && CALL_UNDESCRIBED == 0 &&
+                      RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
+    }
 #define CASE(name) op_##name:
 #define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
 #define RESTORE_JUMP(restore) goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
@@ -381,6 +443,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 #define CALL_KIND_JUMP(kind)                              \
     do {                                                  \
         switch (kind) {                                   \
+        case CALL_UNDESCRIBED: goto call_undescribed;     \
         case CALL_NO_FUNCTION: goto call_no_function;     \
         case CALL_BAD_BUILTIN: goto call_bad_builtin;     \
         case CALL_BUILTIN: goto call_builtin;             \
@@ -411,6 +474,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
+    if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
     if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
     if constexpr (kWatched) {
         StoreCallState(state);
@@ -808,17 +872,14 @@ decode:
 #undef RETURN_BODY
 
     // The frame words restored by the size class of the function left, one
-    // jump on it; then the caller back.
-#define RETURN_TO_CALLER()                                  \
-    do {                                                    \
-        state.frame--;                                      \
-        state.function = state.frame->caller;               \
-        if (state.frame == loop.entry_frame) [[unlikely]] { \
-            LEAVE_INVOCATION();                             \
-            return;                                         \
-        }                                                   \
-        st = state.frame->call + 1;                         \
-        JUMP();                                             \
+    // jump on it; then the caller back at the statement after its CALL (for
+    // the frame that ends the invocation, the one that leaves it).
+#define RETURN_TO_CALLER()                       \
+    do {                                         \
+        st = state.frame[-1].call + 1;           \
+        state.function = state.frame[-1].caller; \
+        state.frame--;                           \
+        JUMP();                                  \
     } while (0)
 #define RESTORE_CASE(label, class_)                                                                     \
     label : {                                                                                           \
@@ -917,6 +978,7 @@ decode:
         caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +    \
                                                      static_cast<uint32_t>(loop.profile_left - left)); \
         loop.profile_left = left;                                                                      \
+        last_call = st;                                                                                \
         int32_t fn = IA;                                                                               \
         if (static_cast<uint32_t>(fn) >= loop.function_count) [[unlikely]] goto call_bad_number;       \
         callee = calls + fn;                                                                           \
@@ -989,23 +1051,34 @@ decode:
 
 #if PR_LOOP_CHECKS_OPCODES
 bad_opcode:
+    if (st == END_OF_INVOCATION + 1) goto end_of_invocation;
     RAISE("Bad opcode %i", st->op);
 #endif
+
+    // The return into the frame that ended the invocation.
+end_of_invocation:
+    LEAVE_INVOCATION();
+    return;
 
     // The kinds of call descriptor, each reached by the one jump of CALL.
 call_bad_number:
     RAISE("Bad function number %i", IA);
+call_undescribed:
+    // The function's first call: its descriptor filled, then the jump on it.
+    PR_DescribeFunction(static_cast<int32_t>(callee - calls));
+    CALL_KIND_JUMP(callee->kind);
 call_no_function:
     RAISE("NULL function");
 call_bad_builtin:
     RAISE("Bad builtin call number");
 call_builtin: {
-    // Builtins report errors and nested runs use the call state; inside the
+    // Builtins read the running function and the argument count; the rest
+    // of the call state is written when something looks at it. Inside the
     // loop a function is always running.
     current_function = state.function->record;
-    StoreStacks(state);
-    current_statement = STATEMENT_INDEX();
-    last_call = nullptr;
+    builtin_call.call = st;
+    builtin_call.frame = state.frame;
+    builtin_call.locals = state.locals;
     builtin_argc = st->op - OP_CALL0;
     builtin_table[callee->builtin]();
     // Only builtins switch tracing.
@@ -1013,7 +1086,8 @@ call_builtin: {
     NEXT();
 }
 call_general: {
-    last_call = st;
+    builtin_call.call = nullptr;            // the entry's refusals write the state themselves
+    current_statement = STATEMENT_INDEX();  // the CALL a refusal of the entry shows
     CallState entered = state;  // a copy: the loop's own stays out of memory
     st = statements + EnterFunction(entered, g, st, callee) + 1;
     state = entered;
@@ -1027,7 +1101,8 @@ call_general: {
     // writes before it). The same steps and refusals as EnterFunction.
 #define ENTER_SMALL(n)                                                                  \
     {                                                                                   \
-        *state.frame++ = {st, state.function};                                          \
+        ++state.frame;                                                                  \
+        state.frame[-1] = {st, state.function};                                         \
         if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");           \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
@@ -1038,7 +1113,6 @@ call_general: {
         state.locals = BytesOn(state.locals, bytes);                                    \
         PARAMS_##n;                                                                     \
         state.function = callee;                                                        \
-        last_call = st;                                                                 \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
@@ -1072,6 +1146,7 @@ call_one_word_8: ENTER_SMALL(8)
 #undef PARAMS_8
 
 ran_past_end:
+    builtin_call.call = nullptr;
     StoreCallState(state);
     current_statement = STATEMENT_INDEX() - 1;
     PR_RuntimeError("PR_ExecuteProgram: execution ran past the last statement");
@@ -1109,6 +1184,7 @@ bool RecordInPool(int32_t ref) {
 // Runs function [fnum] to its end. A nested invocation returns when the
 // call depth is back at the depth it found.
 void PR_ExecuteProgram(int32_t fnum) {
+    WriteBuiltinCallState();  // when a builtin starts it
     if (fnum <= 0 || fnum >= progs.header->function_count) {
         // The current entity is shown only when its record lies in the pool.
         int32_t self = progs.globals[GLOBAL_CURRENT_ENTITY].i;
@@ -1132,6 +1208,7 @@ void PR_ExecuteProgram(int32_t fnum) {
 
 // Enters compiled function [f]; the loop does the same in place.
 int32_t PR_PushCall(FunctionRecord* f) {
+    WriteBuiltinCallState();
     CallState state = LoadCallState();
     int32_t s = EnterFunction(state, progs.globals, progs.statements + current_statement, DescriptorOf(f));
     StoreCallState(state);
@@ -1142,6 +1219,7 @@ int32_t PR_PushCall(FunctionRecord* f) {
 // fewer saved words than its frame; the loop does the same in place, where
 // neither can happen.
 int32_t PR_PopCall() {
+    WriteBuiltinCallState();
     CallState state = LoadCallState();
     if (state.frame <= call_stack) FatalError("prog stack underflow");
     const FunctionRecord* f = state.function->record;
@@ -1161,6 +1239,7 @@ int32_t PR_PopCall() {
 // Prints the failing statement, the stack trace and the message formatted
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
+    WriteBuiltinCallState();  // when a builtin reports
     char message[1024];
     va_list args;
     va_start(args, format);
@@ -1186,8 +1265,11 @@ void PrintFunction(const FunctionRecord* f) {
 }
 }  // namespace
 
+void PR_WriteCallState() { WriteBuiltinCallState(); }
+
 // Prints the running function and then the function of every saved frame, newest first.
 void PR_PrintCallStack() {
+    WriteBuiltinCallState();
     if (pr_hooks.call_stack) return pr_hooks.call_stack();
     if (call_depth == 0) {
         printf("<NO STACK>\n");
@@ -1205,6 +1287,7 @@ void PR_ResetExecution() {
     locals_used = 0;
     trace_enabled = 0;
     builtin_argc = 0;
+    builtin_call = {};
     memset(call_stack, 0, sizeof call_stack);
     memset(locals_stack, 0, sizeof locals_stack);
 }

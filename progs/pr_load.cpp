@@ -224,23 +224,15 @@ void CheckOverlaps(const Tables& t, int64_t reach) {
 
 // The last step, once every check has passed: the facts the engine keeps
 // in the image beside the file's own tables, a call descriptor for each
-// function (the image owns the table) and whether running past the last
-// statement needs a guard.
+// function (the image owns the table; each descriptor is marked unfilled
+// here and filled from its checked record at the function's first call)
+// and whether running past the last statement needs a guard.
 void DeriveEngineFacts() {
     const ProgsHeader& h = *progs.header;
     PR_CallDescriptor* calls =  // the count is not negative: checked; one byte more, so never malloc(0)
         static_cast<PR_CallDescriptor*>(malloc(static_cast<size_t>(h.function_count) * sizeof(PR_CallDescriptor) + 1));
     if (!calls) FatalError("PR_LoadProgs: out of memory for %d functions", h.function_count);
-    for (int32_t i = 0; i < h.function_count; i++) {
-        FunctionRecord& f = progs.functions[i];
-        if (f.entry_statement < 0 || i == 0) {
-            PR_DescribeNotCompiled(calls[i], i, f);
-            continue;
-        }
-        bool all_one_word = true;
-        for (int32_t p = 0; p < f.param_count; p++) all_one_word = all_one_word && f.param_words[p] == 1;
-        PR_DescribeCompiled(calls[i], f, all_one_word);
-    }
+    for (int32_t i = 0; i < h.function_count; i++) calls[i].kind = CALL_UNDESCRIBED;
     progs.calls = calls;
     if (h.statement_count > 0) {
         uint16_t last = progs.statements[h.statement_count - 1].op;

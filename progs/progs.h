@@ -18,6 +18,7 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 // kind replaces the tests of the function record. The compiled kinds with
 // one-word parameters have frames of at most PR_SMALL_FRAME_WORDS words.
 enum PR_CallKind : uint8_t {
+    CALL_UNDESCRIBED,  // not yet filled from the record: the loader's mark
     CALL_NO_FUNCTION,  // function 0
     CALL_BAD_BUILTIN,  // a builtin number past the builtin table
     CALL_BUILTIN,
@@ -65,7 +66,7 @@ struct ProgramImage {
     int32_t edict_area_bytes;        // bytes of the whole entity pool
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
-    PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image
+    PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image, filled at its first use
 };
 extern ProgramImage progs;
 

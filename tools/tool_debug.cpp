@@ -472,6 +472,7 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
+    PR_WriteCallState();  // a builtin may be what failed
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
