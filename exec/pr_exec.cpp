@@ -359,10 +359,14 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // what the loader checked once (exec/pr_check.h): a statement the loader
 // should have refused stops the run there, before any operand is read.
 #ifndef NDEBUG
-#define CHECK_STATEMENT()                                          \
-    do {                                                           \
-        const char* fault = PR_StatementFault(STATEMENT_INDEX());  \
-        PR_ASSERT(!fault, fault);                                  \
+// The marker that ends an invocation is no statement of the table: it is
+// passed over here and left at once by the slow path.
+#define CHECK_STATEMENT()                                              \
+    do {                                                               \
+        if (st != END_OF_INVOCATION + 1) {                             \
+            const char* fault = PR_StatementFault(STATEMENT_INDEX());  \
+            PR_ASSERT(!fault, fault);                                  \
+        }                                                              \
     } while (0)
 #else
 #define CHECK_STATEMENT() \
