@@ -19,12 +19,7 @@ size_t input_size;
 // progstool info's steps on the image of the current input.
 void LoadAndDescribe() {
     if (input_size == 0) return;
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(input_size + LOAD_SLACK_BYTES));
-    if (!buffer) abort();
-    memcpy(buffer, input_data, input_size);
-    memset(buffer + input_size, 0, LOAD_SLACK_BYTES);
-    progs.buffer = buffer;  // freed by the next reset even if loading fails
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(input_size));
+    FUZZ_LoadImage(input_data, input_size);
     TOOL_PrintInfo("fuzz.dat");
 }
 

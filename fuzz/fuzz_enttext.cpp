@@ -21,11 +21,7 @@ std::vector<uint8_t> program;
 std::string text;
 
 void LoadProgram() {
-    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, program.size() + LOAD_SLACK_BYTES));
-    if (!buffer) abort();
-    memcpy(buffer, program.data(), program.size());
-    progs.buffer = buffer;
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(program.size()));
+    FUZZ_LoadImage(program.data(), program.size());
     ED_CreatePool();
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
 }

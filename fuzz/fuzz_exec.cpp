@@ -165,11 +165,7 @@ std::vector<uint8_t> BuildProgram() {
 
 void RunInput() {
     std::vector<uint8_t> image = BuildProgram();
-    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, image.size() + LOAD_SLACK_BYTES));
-    if (!buffer) abort();
-    memcpy(buffer, image.data(), image.size());
-    progs.buffer = buffer;
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(image.size()));
+    FUZZ_LoadImage(image.data(), image.size());
     ED_CreatePool();
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
     PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);

@@ -29,11 +29,7 @@ int32_t WordAt(const uint8_t* bytes, size_t size, size_t at) {
 }
 
 void ReadTable() {
-    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, program.size() + LOAD_SLACK_BYTES));
-    if (!buffer) abort();
-    memcpy(buffer, program.data(), program.size());
-    progs.buffer = buffer;
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(program.size()));
+    FUZZ_LoadImage(program.data(), program.size());
     const LineCounts fixed = PR_LineCountsOf(progs.header);
     const uint8_t mode = input_data[0] % 3;
     // A copy of exactly the table's size, so that any read past it is caught.

@@ -19,12 +19,7 @@ size_t input_size;
 // from a file: LoadWholeFile refuses an empty file.
 void RunInput() {
     if (input_size == 0) return;
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(input_size + LOAD_SLACK_BYTES));
-    if (!buffer) abort();
-    memcpy(buffer, input_data, input_size);
-    memset(buffer + input_size, 0, LOAD_SLACK_BYTES);
-    progs.buffer = buffer;  // freed by the next reset even if loading fails
-    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(input_size));
+    FUZZ_LoadImage(input_data, input_size);
     ED_CreatePool();
     progs.globals[GLOBAL_ARGUMENT_TEXT].i = REF_ARGUMENT_TEXT;
     PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);

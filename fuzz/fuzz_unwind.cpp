@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "builtins/builtins.h"
 #include "entity/edict.h"
@@ -11,6 +12,7 @@
 #include "host/fuzz_unwind.h"
 #include "host/host.h"
 #include "progs/pr_strings.h"
+#include "progs/progs.h"
 
 void HOST_FuzzUnwind() {
     fflush(stdout);
@@ -42,4 +44,12 @@ bool FUZZ_Run(void (*step)()) {
     } catch (const FuzzUnwind&) {
         return false;
     }
+}
+
+void FUZZ_LoadImage(const uint8_t* data, size_t size) {
+    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, size + LOAD_SLACK_BYTES));
+    if (!buffer) abort();
+    if (size) memcpy(buffer, data, size);
+    progs.buffer = buffer;
+    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(size));
 }
