@@ -42,17 +42,36 @@ void FatalError(const char* format, ...) {
 // The open does not block (a FIFO without a writer is refused, not waited
 // for) and the size is known before a byte is read. The LOAD_SLACK_BYTES
 // behind the data are zero, the first of them ending the last text.
-uint8_t* LoadWholeFile(const char* path) {
+int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    if (S_ISREG(st->st_mode)) {  // reads of a regular file never wait; clear the flag all the same
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+uint8_t* LoadWholeFile(const char* path) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+    int fd = HOST_OpenWithoutWaiting(path, &st);
+    if (fd < 0) return nullptr;
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0 ||
         static_cast<uint64_t>(st.st_size) > 0x7FFFFFFFull - LOAD_SLACK_BYTES) {
         close(fd);
         return nullptr;
     }
-    int flags = fcntl(fd, F_GETFL);  // regular: reads never wait, yet clear the flag
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     const size_t size = static_cast<size_t>(st.st_size);
     uint8_t* buffer = static_cast<uint8_t*>(malloc(size + LOAD_SLACK_BYTES));
     if (!buffer) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct stat;
+
 // Bytes that LoadWholeFile allocates behind the file's data, all zero.
 // Three reads land there: the loader reads the 60-byte header before it
 // has compared it with the file's size (a shorter file shows zeros and is
@@ -35,6 +37,12 @@ extern void (*host_fatal_hook)();
 // The open never waits (a FIFO is refused) and nothing is read before the
 // size is known.
 uint8_t* LoadWholeFile(const char* path);
+
+// Opens [path] for reading without waiting (a FIFO without a writer is not
+// waited for) and fills [st]; -1 with errno when either fails. A regular
+// file's descriptor reads blocking again; for anything else the caller
+// decides from [st] and closes it.
+int HOST_OpenWithoutWaiting(const char* path, struct stat* st);
 
 // Gives standard output one large buffer; call before any output.
 void HOST_InitOutput();

@@ -1,12 +1,16 @@
-// progs/pr_lines.cpp: reading, checking and writing line tables, and the map
+// progs/pr_lines.cpp: reading, checking and building line tables, and the map
 // from each statement to the function whose code holds it.
 #include "progs/pr_lines.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "host/host.h"
 #include "progs/progs.h"
 
 LineTable pr_lines;
@@ -33,9 +37,15 @@ void PutWord(std::vector<uint8_t>& out, int32_t value) {
 // not read at all.
 bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, bool* missing) {
     *missing = false;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
+    struct stat st;
+    int fd = HOST_OpenWithoutWaiting(path.c_str(), &st);
+    if (fd < 0) {
         *missing = errno == ENOENT;
+        return false;
+    }
+    FILE* f = S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        close(fd);
         return false;
     }
     out->clear();
@@ -156,21 +166,6 @@ std::string PR_LinesPathFor(const std::string& program_path) {
     // A leading dot starts a hidden name, not an extension.
     if (dot == std::string::npos || dot <= base) return program_path + ".lno";
     return program_path.substr(0, dot) + ".lno";
-}
-
-// Written beside the target and renamed, so that a failed write leaves no partial table.
-bool PR_WriteLines(const std::string& path, const LineCounts& counts, const std::vector<int32_t>& lines) {
-    std::vector<uint8_t> bytes = PR_BuildLines(counts, lines);
-    std::string temp = path + ".tmp";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (fclose(f) != 0) ok = false;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    int saved = errno;
-    remove(temp.c_str());
-    errno = saved;
-    return false;
 }
 
 // Reads and checks the table beside [program_path]; one warning when it does not match.

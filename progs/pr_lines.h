@@ -56,9 +56,6 @@ std::vector<uint8_t> PR_BuildLines(const LineCounts& counts, const std::vector<i
 // replaced by .lno, or .lno appended when it has none.
 std::string PR_LinesPathFor(const std::string& program_path);
 
-// Writes the table for [counts] and [lines] to [path]; false (errno set)
-// when it cannot be written.
-bool PR_WriteLines(const std::string& path, const LineCounts& counts, const std::vector<int32_t>& lines);
 
 // Reads the line table beside the program file [program_path] and checks
 // it against [counts]. Returns true with [lines] filled when it matches;

@@ -63,7 +63,8 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
         errno = EBADF;
         return fail_errno();
     }
-    int fd = standard_input ? STDIN_FILENO : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    int fd = standard_input ? STDIN_FILENO : HOST_OpenWithoutWaiting(path, &st);
     if (fd < 0) return fail_errno();
     struct Closer {
         int fd;
@@ -73,17 +74,11 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
         }
     } closer{fd, !standard_input};
 
-    struct stat st;
-    if (fstat(fd, &st) != 0) return fail_errno();
+    if (standard_input && fstat(fd, &st) != 0) return fail_errno();
     if (S_ISDIR(st.st_mode)) return fail(name + " is a directory");
     if (!standard_input && !S_ISREG(st.st_mode)) return fail(name + " is not a regular file");
     const std::string too_large = name + " is larger than " + std::to_string(limit) + " bytes";
     if (S_ISREG(st.st_mode) && st.st_size > limit) return fail(too_large);
-    if (!standard_input) {
-        // The file is regular, so reads never block: clear the flag all the same.
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail_errno();
-    }
     if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, room_behind, bytes)) return fail_errno();
     if (static_cast<int64_t>(bytes->size()) > limit) return fail(too_large);
     if (bytes->empty() && !empty_ok) return fail(name + " is empty");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "progs/pr_lines.h"
 #include "test_asm_fixture.h"
@@ -87,6 +88,21 @@ TEST(AsmLines, StaleTableIsIgnoredWithOneWarning) {
     EXPECT_EQ(r.errors,
               "progstool: warning: the line table stale.pasm.lno does not match stale.pasm.dat (its global "
               "definition count is 3, the program's 1); no lines shown\n");
+}
+
+// A line table that is a FIFO without a writer is not waited for: dis shows
+// no lines and says once that it cannot read the table.
+TEST(AsmLines, TableThatIsAFifoIsNotWaitedFor) {
+    AsmResult first = Assemble(kSource, "fifo.pasm");
+    ASSERT_EQ(first.status, 0) << first.errors;
+    std::string program = TempPath("fifo.pasm.dat"), table = PR_LinesPathFor(program);
+    ASSERT_EQ(unlink(table.c_str()), 0);
+    ASSERT_EQ(mkfifo(table.c_str(), 0600), 0);
+    ProcessResult r = RunKeepingErrors("timeout 20 " + std::string(PROGSTOOL_BIN) + " dis " + program);
+    unlink(table.c_str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("fifo.pasm:"), std::string::npos) << r.output;
+    EXPECT_EQ(r.errors, "progstool: warning: cannot read the line table " + table + "; no lines shown\n");
 }
 
 }  // namespace

@@ -99,7 +99,10 @@ TEST(DebugTool, SessionOnACompilersFileWithItsLineTable) {
     std::vector<uint8_t> image = w.Build();
     LineCounts counts;
     ASSERT_TRUE(PR_LineCountsOfImage(image.data(), image.size(), &counts));
-    ASSERT_TRUE(PR_WriteLines(PR_LinesPathFor(program), counts, {0, 3, 3, 6, 6, 6, 7, 8}));
+    std::vector<uint8_t> table = PR_BuildLines(counts, {0, 3, 3, 6, 6, 6, 7, 8});
+    ASSERT_TRUE(std::ofstream(PR_LinesPathFor(program), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()))
+                    .good());
     std::ofstream(TempPath("test.pr")) << "// test.pr\nfloat(float x) twice = {\n    return x + x;\n};\n"
                                           "void() main = {\n    y = twice(4);\n    y = y + 1;\n};\n";
     std::string commands = TempPath("debug-compiled.commands");
