@@ -133,6 +133,25 @@ def main():
             check(f.read() == "someone's listing\n", "a listing progstool did not write was replaced")
         check(not os.path.exists(os.path.join(work, "busy", "c.info")), "coverage written without its listing")
 
+        # The tracefile and the listing are written through a temporary file
+        # of their own: a link in the place of a fixed temporary name is
+        # never followed, and a FIFO in the way of the listing is not waited for.
+        victim = os.path.join(work, "victim.txt")
+        with open(victim, "w") as f:
+            f.write("keep\n")
+        os.mkdir(os.path.join(work, "links"))
+        for name in ("l.info.tmp", "heal.dat.dis.tmp"):
+            os.symlink(victim, os.path.join(work, "links", name))
+        r = run([tool, "run", "--coverage=links/l.info", "heal.dat"], work)
+        with open(victim) as f:
+            check(f.read() == "keep\n", "a link beside the tracefile was followed")
+        check(os.path.exists(os.path.join(work, "links", "l.info")), f"no tracefile beside the links: {r.stderr}")
+        os.mkdir(os.path.join(work, "fifo"))
+        os.mkfifo(os.path.join(work, "fifo", "heal.dat.dis"))
+        r = subprocess.run(["timeout", "20", tool, "run", "--coverage=fifo/f.info", "heal.dat"], cwd=work,
+                           stdin=subprocess.DEVNULL, capture_output=True)
+        check(r.returncode != 124 and b"was not written by progstool" in r.stderr, f"a FIFO listing: {r.returncode} {r.stderr}")
+
         if failures:
             print("FAIL\n" + "\n".join(failures))
             return 1

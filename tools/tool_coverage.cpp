@@ -5,6 +5,9 @@
 // the fatal exit alike, so a failing run is covered up to its failure.
 // Records of the tracefile that this run does not touch are kept as they
 // are; records of the same source file have their counts added.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,9 +19,12 @@
 #include <vector>
 
 #include "exec/exec.h"
+#include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/tool_debug.h"
+#include "tools/tool_input.h"
+#include "tools/tool_output.h"
 
 namespace {
 
@@ -74,28 +80,32 @@ std::string Absolute(const std::string& path) {
 std::string SourcePath(const std::string& file) {
     if (!file.empty() && file[0] == '/') return file;
     std::string beside = DirectoryOf(coverage.program_path) + "/" + file;
-    FILE* f = fopen(beside.c_str(), "rb");
-    if (f) {
-        fclose(f);
-        return Absolute(beside);
-    }
+    struct stat st;
+    if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Absolute(beside);
     return file;
 }
 
 // Reads the tracefile at [path] into [records] (by source file, in [order]).
-// A missing file is an empty one; false when the file is there but is no
-// tracefile, so that it is not replaced.
+// A missing file, and an output that is no regular file (written in
+// place), hold no records; false when the file is there but is no
+// tracefile, or cannot be read, so that it is not replaced.
 bool ReadTracefile(const std::string& path, std::map<std::string, Record>* records, std::vector<std::string>* order) {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return errno == ENOENT;
+    if (path == "-") return true;  // standard output: nothing to add to
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return true;  // a device or FIFO, written in place
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!TOOL_ReadInput(path.c_str(), TOOL_TEXT_LIMIT, true, &bytes, &error)) return false;
+    const std::string text(bytes.begin(), bytes.end());
     std::string line, test_name;
     Record* record = nullptr;
     bool any = false, seen_record = false;
-    int c;
-    while (true) {
-        line.clear();
-        while ((c = fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (c == EOF && line.empty()) break;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        line.assign(text, at, end - at);
+        at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         any = true;
@@ -132,7 +142,6 @@ bool ReadTracefile(const std::string& path, std::map<std::string, Record>* recor
             record->others.push_back(line);
         }
     }
-    fclose(f);
     return !any || seen_record;
 }
 
@@ -147,23 +156,27 @@ std::string TestName() {
 // each statement's listing line. False (with a message) when a file that
 // is not such a listing is in the way, or it cannot be written.
 bool WriteListing(const std::string& listing, std::vector<int64_t>* line_of) {
-    FILE* existing = fopen(listing.c_str(), "r");
-    if (existing) {
+    struct stat st;
+    if (stat(listing.c_str(), &st) == 0) {
         char first[256] = "";
-        if (!fgets(first, sizeof first, existing)) first[0] = '\0';
-        fclose(existing);
+        int fd = S_ISREG(st.st_mode) ? HOST_OpenWithoutWaiting(listing.c_str(), &st) : -1;
+        if (FILE* existing = fd >= 0 ? fdopen(fd, "r") : nullptr) {
+            if (!fgets(first, sizeof first, existing)) first[0] = '\0';
+            fclose(existing);
+        } else if (fd >= 0) {
+            close(fd);
+        }
         if (strncmp(first, LISTING_MARK, strlen(LISTING_MARK)) != 0) {
             fprintf(stderr, "progstool run: not writing coverage: %s is in the way and was not written by progstool\n",
                     listing.c_str());
             return false;
         }
     }
-    std::string temp = listing + ".tmp";
-    FILE* f = fopen(temp.c_str(), "w");
-    if (!f) {
-        fprintf(stderr, "progstool run: cannot write %s: %s\n", temp.c_str(), strerror(errno));
+    ToolOutput out;
+    if (!TOOL_CheckOutput("progstool run", listing, {coverage.program_path, coverage.path}) ||
+        !TOOL_OpenOutput(&out, "progstool run", listing))
         return false;
-    }
+    FILE* f = out.file;
     int64_t line = 1;
     fprintf(f, "%s %s\n", LISTING_MARK, BaseOf(coverage.program_path).c_str());
     line_of->assign(coverage.counts.size(), 0);
@@ -180,14 +193,7 @@ bool WriteListing(const std::string& listing, std::vector<int64_t>* line_of) {
         fprintf(f, "@%zu\t%s\n", s, TOOL_StatementText(static_cast<int32_t>(s)).c_str());
         if (fn != 0) (*line_of)[s] = line;
     }
-    bool ok = !ferror(f);
-    if (fclose(f) != 0) ok = false;
-    if (!ok || rename(temp.c_str(), listing.c_str()) != 0) {
-        fprintf(stderr, "progstool run: cannot write %s: %s\n", listing.c_str(), strerror(errno));
-        remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return TOOL_CloseOutput(&out, true);
 }
 
 // At exit: adds this run's counts to the tracefile and prints the summary.
@@ -248,12 +254,9 @@ void WriteCoverage() {
         r.function_hits[name] = AddCounts(r.function_hits[name], coverage.counts[f.entry_statement]);
     }
 
-    std::string temp = coverage.path + ".tmp";
-    FILE* out = fopen(temp.c_str(), "w");
-    if (!out) {
-        fprintf(stderr, "progstool run: cannot write %s: %s\n", temp.c_str(), strerror(errno));
-        return;
-    }
+    ToolOutput written;
+    if (!TOOL_OpenOutput(&written, "progstool run", coverage.path)) return;  // checked when the run began
+    FILE* out = written.file;
     for (const std::string& file : order) {
         const Record& r = records[file];
         fprintf(out, "TN:%s\nSF:%s\n", r.test_name.c_str(), file.c_str());
@@ -277,13 +280,7 @@ void WriteCoverage() {
         }
         fprintf(out, "LF:%zu\nLH:%d\nend_of_record\n", r.lines.size(), hit);
     }
-    bool ok = !ferror(out);
-    if (fclose(out) != 0) ok = false;
-    if (!ok || rename(temp.c_str(), coverage.path.c_str()) != 0) {
-        fprintf(stderr, "progstool run: cannot write %s: %s\n", coverage.path.c_str(), strerror(errno));
-        remove(temp.c_str());
-        return;
-    }
+    if (!TOOL_CloseOutput(&written, true)) return;
 
     // The summary of this run: statements run of all, per function.
     size_t all = 0, ran = 0;
