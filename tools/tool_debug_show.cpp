@@ -14,6 +14,7 @@
 #include "progs/progs.h"
 #include "tools/tool_debug.h"
 #include "tools/tool_debug_state.h"
+#include "tools/tool_input.h"
 
 namespace {
 
@@ -170,14 +171,12 @@ const std::vector<std::string>* SourceFile(const std::string& file) {
     for (const std::string& path : tries) {
         auto found = source_cache.find(path);
         if (found != source_cache.end()) return &found->second;
-        FILE* f = fopen(path.c_str(), "rb");
-        if (!f) continue;
+        std::vector<uint8_t> bytes;  // read as every input is: a FIFO or a device is passed over
+        std::string error;
+        if (!TOOL_ReadInput(path.c_str(), TOOL_TEXT_LIMIT, true, &bytes, &error)) continue;
         std::vector<std::string> lines;
         std::string line;
-        int c;
-        size_t total = 0;
-        while ((c = fgetc(f)) != EOF && total < (size_t{64} << 20)) {
-            total++;
+        for (uint8_t c : bytes) {
             if (c == '\n') {
                 lines.push_back(line);
                 line.clear();
@@ -186,7 +185,6 @@ const std::vector<std::string>* SourceFile(const std::string& file) {
             }
         }
         if (!line.empty()) lines.push_back(line);
-        fclose(f);
         return &(source_cache[path] = lines);
     }
     return nullptr;

@@ -3,6 +3,8 @@
 // session over a program file written by the test writer works without a
 // line table, by statement.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -137,6 +139,22 @@ TEST(DebugTool, SessionOnACompilersFileWithItsLineTable) {
               "y = 9\n"
               "(progs) c\n"
               "Program exited normally.\n");
+}
+
+// A source file that is a FIFO without a writer is not waited for: list
+// shows the statements instead, as when no source is found.
+TEST(DebugTool, SourceThatIsAFifoIsNotWaitedFor) {
+    std::string source = TempPath("debug-fifo.pasm"), program = TempPath("debug-fifo.dat");
+    std::ofstream(source) << ".function main\n    DONE\n.end\n";
+    ASSERT_EQ(RunCommand(Tool("asm " + source + " -o " + program)).status, 0);
+    ASSERT_EQ(unlink(source.c_str()), 0);
+    ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    std::string commands = TempPath("debug-fifo.commands");
+    std::ofstream(commands) << "break main\nrun\nlist\n";
+    ProcessResult r = RunCommand("timeout 20 " + Tool("debug --commands " + commands + " " + program));
+    unlink(source.c_str());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("(progs) list\n@0\tDONE\n@1\tDONE\n"), std::string::npos) << r.output;
 }
 
 }  // namespace
