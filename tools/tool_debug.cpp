@@ -868,15 +868,10 @@ int TOOL_Debug(int argc, char** argv) {
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("debug", path);
     start_function = HOST_StartLoadedProgram();
-    PR_LoadLines(path);
+    TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);
     pr_hooks.statement = OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
-    pr_hooks.trace_place = [](const Statement* st) {
-        const char* place = PR_StatementPlace(static_cast<int32_t>(st - progs.statements));
-        if (place[0]) printf("[%s]", place);
-    };
-    pr_hooks.call_stack = [] { TOOL_PrintCallStackWithLines(current_statement); };
     host_fatal_hook = OnFatalError;
     CommandLoop(false);
     fflush(stdout);
