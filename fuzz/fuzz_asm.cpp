@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_common.h"
 #include "tools/tool.h"
-#include "tools/tool_asm.h"
+#include "tools/text/asm.h"
 
 namespace {
 

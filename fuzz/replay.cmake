@@ -18,16 +18,12 @@ add_library(fuzz_replay_program STATIC ${FUZZ_DIR}/fuzz_program.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/progwriter.cpp ${CMAKE_SOURCE_DIR}/tests/support/enttext_program.cpp)
 target_include_directories(fuzz_replay_program PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
 
-# The progstool parts that the dis and asm targets run, as fuzz/CMakeLists.txt lists them.
-set(TOOLS_DIR ${CMAKE_SOURCE_DIR}/tools)
-set(REPLAY_SOURCES_dis ${TOOLS_DIR}/tool_dis.cpp ${TOOLS_DIR}/tool_info.cpp ${TOOLS_DIR}/tool_input.cpp
-  ${TOOLS_DIR}/tool_cli.cpp ${TOOLS_DIR}/asm_text.cpp)
-file(GLOB REPLAY_ASM_SOURCES CONFIGURE_DEPENDS ${TOOLS_DIR}/tool_asm*.cpp)
-set(REPLAY_SOURCES_asm ${REPLAY_ASM_SOURCES} ${TOOLS_DIR}/tool_dis.cpp ${TOOLS_DIR}/tool_input.cpp
-  ${TOOLS_DIR}/tool_output.cpp ${TOOLS_DIR}/tool_cli.cpp ${TOOLS_DIR}/asm_text.cpp)
+# The progstool parts that the dis and asm targets run.
+set(FUZZ_TOOL_ROOT ${CMAKE_SOURCE_DIR})
+include(${FUZZ_DIR}/tool_sources.cmake)
 
 foreach(target progs enttext exec dis asm lines)
-  add_executable(replay_${target} ${FUZZ_DIR}/fuzz_${target}.cpp ${FUZZ_DIR}/fuzz_replay.cpp ${REPLAY_SOURCES_${target}})
+  add_executable(replay_${target} ${FUZZ_DIR}/fuzz_${target}.cpp ${FUZZ_DIR}/fuzz_replay.cpp ${FUZZ_TOOL_SOURCES_${target}})
   target_link_libraries(replay_${target} PRIVATE fuzz_replay_program fuzz_replay_engine)
   add_test(NAME fuzz-replay/${target} COMMAND replay_${target} ${FUZZ_DIR}/corpus/${target})
   set_tests_properties(fuzz-replay/${target} PROPERTIES TIMEOUT 300)

@@ -5,7 +5,6 @@
 
 #include "host/host.h"
 #include "tools/tool.h"
-#include "tools/tool_debug.h"
 
 #ifndef PROGSVM_VERSION
 #define PROGSVM_VERSION "0.1.0"

@@ -11,6 +11,8 @@ int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
 int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
+// progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
+int TOOL_Debug(int argc, char** argv);
 
 // True when [argv] holds --help or -h; the subcommand then prints its usage.
 bool TOOL_WantsHelp(int argc, char** argv);

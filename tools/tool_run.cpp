@@ -6,7 +6,7 @@
 #include "exec/exec.h"
 #include "host/host.h"
 #include "tools/tool.h"
-#include "tools/tool_debug.h"
+#include "tools/debug/line_reports.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 

@@ -1,4 +1,4 @@
-// tools/tool_debug.cpp: progstool debug, the command loop, breakpoints,
+// tools/debug/debug.cpp: progstool debug, the command loop, breakpoints,
 // watches and stepping, riding the engine's statement hook.
 //
 // The program runs inside PR_ExecuteProgram as under progsvm. The statement
@@ -24,8 +24,9 @@
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/tool.h"
-#include "tools/tool_debug.h"
-#include "tools/tool_debug_state.h"
+#include "tools/debug/debug.h"
+#include "tools/debug/line_reports.h"
+#include "tools/debug/debug_state.h"
 #include "tools/tool_input.h"
 
 DBG_State dbg;

@@ -1,4 +1,4 @@
-// tools/tool_asm.cpp: progstool asm, which turns the program text form into a
+// tools/text/asm.cpp: progstool asm, which turns the program text form into a
 // program file: the passes over the source, names and labels resolved, the
 // warnings, and the command itself.
 //
@@ -19,7 +19,7 @@
 
 #include "progs/pr_lines.h"
 #include "tools/tool.h"
-#include "tools/tool_asm.h"
+#include "tools/text/asm.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 

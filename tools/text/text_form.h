@@ -1,4 +1,4 @@
-// tools/asm.h: the text form of program files that progstool asm reads and
+// tools/text/text_form.h: the text form of program files that progstool asm reads and
 // progstool dis writes: names of header words and sections, literals, layout.
 #pragma once
 

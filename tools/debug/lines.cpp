@@ -1,4 +1,4 @@
-// tools/tool_lines.cpp: FILE:LINE in trace lines, stack traces and error
+// tools/debug/lines.cpp: FILE:LINE in trace lines, stack traces and error
 // reports (run --lines), and the value and statement texts the debugger shows.
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,8 @@
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "tools/tool_debug.h"
+#include "tools/debug/debug.h"
+#include "tools/debug/line_reports.h"
 
 namespace {
 

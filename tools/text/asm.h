@@ -1,4 +1,4 @@
-// tools/tool_asm.h: the parts of progstool asm and the records they share:
+// tools/text/asm.h: the parts of progstool asm and the records they share:
 // the file image being built, and the assembler's names, scopes and pending work.
 //
 // The parts: tool_asm_tokens.cpp reads lines into tokens and literals;
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "progs/progdefs.h"
-#include "tools/asm.h"
+#include "tools/text/text_form.h"
 
 // An assembly error: the message already carries file and line.
 struct AsmError {

@@ -1,10 +1,10 @@
-// tools/tool_asm_directives.cpp: progstool asm's lines: the declarations of
+// tools/text/asm_directives.cpp: progstool asm's lines: the declarations of
 // the convenient form, the explicit records and settings, and the statements.
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
 
-#include "tools/tool_asm.h"
+#include "tools/text/asm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tools/tool_dis.cpp: progstool dis, which prints a program file as text in
+// tools/text/dis.cpp: progstool dis, which prints a program file as text in
 // the explicit form that progstool asm reads back into the same bytes.
 //
 // The file is read as raw bytes, without the loader, so that refused files
@@ -21,7 +21,7 @@
 
 #include "progs/pr_lines.h"
 #include "progs/progdefs.h"
-#include "tools/asm.h"
+#include "tools/text/text_form.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 

@@ -1,4 +1,4 @@
-// tools/tool_debug_state.h: the debugger's records shared by its files: the
+// tools/debug/debug_state.h: the debugger's records shared by its files: the
 // stop, the frames of the stopped program, breakpoints, watches, displays.
 #pragma once
 

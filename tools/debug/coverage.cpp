@@ -1,4 +1,4 @@
-// tools/tool_coverage.cpp: run --coverage, statement counts of one run added
+// tools/debug/coverage.cpp: run --coverage, statement counts of one run added
 // to an lcov tracefile by source line, or by statement against a listing.
 //
 // The counts are written when the process ends, by the normal return or
@@ -22,7 +22,8 @@
 #include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
-#include "tools/tool_debug.h"
+#include "tools/debug/debug.h"
+#include "tools/debug/line_reports.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 

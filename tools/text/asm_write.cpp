@@ -1,9 +1,9 @@
-// tools/tool_asm_write.cpp: the bytes of the file progstool asm writes: the
+// tools/text/asm_write.cpp: the bytes of the file progstool asm writes: the
 // sections laid out, the header, every record, then the raw bytes over them.
 #include <algorithm>
 #include <cstring>
 
-#include "tools/tool_asm.h"
+#include "tools/text/asm.h"
 
 namespace {
 

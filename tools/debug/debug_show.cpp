@@ -1,4 +1,4 @@
-// tools/tool_debug_show.cpp: what the debugger shows of a stopped program:
+// tools/debug/debug_show.cpp: what the debugger shows of a stopped program:
 // frames, values by name, source lines, and the info, list and backtrace commands.
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "tools/tool_debug.h"
-#include "tools/tool_debug_state.h"
+#include "tools/debug/debug.h"
+#include "tools/debug/debug_state.h"
 #include "tools/tool_input.h"
 
 namespace {

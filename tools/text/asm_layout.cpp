@@ -1,4 +1,4 @@
-// tools/tool_asm_layout.cpp: where progstool asm puts things: texts in the
+// tools/text/asm_layout.cpp: where progstool asm puts things: texts in the
 // string block, global words of declarations, frames and constants.
 //
 // The automatic layout takes words behind everything laid out before and
@@ -8,7 +8,7 @@
 // (dis output) may use words that no definition names.
 #include <cstdio>
 
-#include "tools/tool_asm.h"
+#include "tools/text/asm.h"
 
 namespace {
 

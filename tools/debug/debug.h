@@ -1,5 +1,6 @@
-// tools/tool_debug.h: source lines in reports (run --lines), the debugger
-// (progstool debug) and statement coverage (run --coverage).
+// tools/debug/debug.h: what the debug wing's files share among themselves:
+// lookups over the loaded program, the call stack as the tools read it, and
+// the texts of values and statements that the debugger and the line reports show.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,6 @@
 #include <vector>
 
 #include "progs/pr_format.h"
-
-// progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
-int TOOL_Debug(int argc, char** argv);
-
-// For run --lines: reads the line table beside [program_path] and makes
-// trace lines, stack traces and run-time error reports show FILE:LINE.
-void TOOL_EnableLineReports(const char* program_path);
-
-// For run --coverage=FILE: counts every statement of the run and writes the
-// tracefile [coverage_path] when the process ends, normally or not.
-// [program_path] is the program file; call after it is loaded.
-void TOOL_EnableCoverage(const char* program_path, const char* coverage_path);
 
 // Lookups over the loaded program, from tables built once per program so
 // that listings and the debugger's name lookups stay linear in its size.

@@ -1,11 +1,11 @@
-// tools/tool_asm_tokens.cpp: progstool asm's reading of one line: tokens,
+// tools/text/asm_tokens.cpp: progstool asm's reading of one line: tokens,
 // numbers, positions, types, text and vector literals, values and operands.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "tools/tool_asm.h"
+#include "tools/text/asm.h"
 
 namespace {
 
