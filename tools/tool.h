@@ -11,7 +11,8 @@ int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
 int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
-// progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
+// progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...],
+// or progstool debug --dap [--source-dir DIR]
 int TOOL_Debug(int argc, char** argv);
 
 // True when [argv] holds --help or -h; the subcommand then prints its usage.

@@ -24,6 +24,7 @@
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/tool.h"
+#include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/line_reports.h"
 #include "tools/debug/debug_state.h"
@@ -800,7 +801,8 @@ void Run(const std::string& args) {
 // The usage of progstool debug, on [out].
 void Usage(FILE* out) {
     fprintf(out,
-            "usage: progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]\n\n"
+            "usage: progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]\n"
+            "       progstool debug --dap [--source-dir DIR]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
             "FILE:LINE or @STATEMENT, stepping by line or statement, finish, backtrace,\n"
             "print and set of globals, locals and entity fields, watch, display, list.\n"
@@ -809,13 +811,22 @@ void Usage(FILE* out) {
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
-            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n");
+            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n"
+            "With --dap it speaks the Debug Adapter Protocol on standard input and\n"
+            "output for editors instead (progstool debug --dap --help).\n");
 }
 
 }  // namespace
 
 // progstool debug: loads the program, sets the hooks and reads commands.
 int TOOL_Debug(int argc, char** argv) {
+    // --dap among the options: the adapter for editors takes the others.
+    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
+        if (strcmp(argv[i], "--dap") == 0) {
+            std::vector<char*> rest(argv, argv + argc);
+            rest.erase(rest.begin() + i);
+            return TOOL_DebugAdapter(static_cast<int>(rest.size()), rest.data());
+        }
     const char* commands_path = nullptr;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
