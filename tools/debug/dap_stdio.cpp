@@ -218,7 +218,7 @@ void Push(DAP_Incoming in) {
     in_pending = true;
     in_ready.notify_all();
     while (taken < mine && program_running.load()) {
-        if (in_taken.wait_for(lock, std::chrono::milliseconds(5), [mine] { return taken >= mine || !program_running.load(); }))
+        if (in_taken.wait_for(lock, std::chrono::milliseconds(2), [mine] { return taken >= mine || !program_running.load(); }))
             break;
         if (MainWaits()) pthread_kill(main_thread, SIGUSR1);
     }
