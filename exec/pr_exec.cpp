@@ -392,88 +392,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
 
-#if PR_COMPUTED_GOTO
-    // One table for the ops and, behind them, the kinds of call descriptor
-    // and the restore classes: every jump goes through the one register
-    // that holds its address. The first invocation of this loop fills it:
-    // filled at run time, its label addresses need no relocation when the
-    // process starts, and a loop that never runs never fills its table.
-    static void* dispatch_table[OP_END_OF_INVOCATION + 1];
-    if (!dispatch_table[0]) [[unlikely]] {
-        void** t = dispatch_table;
-#define OPCODE(num, name, printed, a, b, c) t[num] = &&op_##name;
-#include "progs/pr_opcodes.def"
-#undef OPCODE
-        t += OP_COUNT;
-        t[CALL_UNDESCRIBED] = &&call_undescribed;
-        t[CALL_NO_FUNCTION] = &&call_no_function;
-        t[CALL_BAD_BUILTIN] = &&call_bad_builtin;
-        t[CALL_BUILTIN] = &&call_builtin;
-        t[CALL_GENERAL] = &&call_general;
-        t[CALL_ONE_WORD_0 + 0] = &&call_one_word_0;
-        t[CALL_ONE_WORD_0 + 1] = &&call_one_word_1;
-        t[CALL_ONE_WORD_0 + 2] = &&call_one_word_2;
-        t[CALL_ONE_WORD_0 + 3] = &&call_one_word_3;
-        t[CALL_ONE_WORD_0 + 4] = &&call_one_word_4;
-        t[CALL_ONE_WORD_0 + 5] = &&call_one_word_5;
-        t[CALL_ONE_WORD_0 + 6] = &&call_one_word_6;
-        t[CALL_ONE_WORD_0 + 7] = &&call_one_word_7;
-        t[CALL_ONE_WORD_0 + 8] = &&call_one_word_8;
-        t += CALL_KIND_COUNT;
-        t[RESTORE_NONE] = &&restore_none;
-        t[RESTORE_ONE] = &&restore_one;
-        t[RESTORE_TWO_TO_THREE] = &&restore_two_to_three;
-        t[RESTORE_FOUR_TO_EIGHT] = &&restore_four_to_eight;
-        t[RESTORE_LONG] = &&restore_long;
-        dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
-        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && CALL_UNDESCRIBED == 0 &&
-                      RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
-    }
-#define CASE(name) op_##name:
-#define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
-#define RESTORE_JUMP(restore) goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
-#if PR_LOOP_CHECKS_OPCODES
-#define DECODE()                                                \
-    do {                                                        \
-        if (st->op >= OP_COUNT) [[unlikely]] goto bad_opcode;   \
-        goto* dispatch_table[st->op];                           \
-    } while (0)
-#else
-#define DECODE() goto* dispatch_table[st->op]
-#endif
-#else
-#define CASE(name) case OP_##name:
-#define DECODE() goto decode
-#define CALL_KIND_JUMP(kind)                              \
-    do {                                                  \
-        switch (kind) {                                   \
-        case CALL_UNDESCRIBED: goto call_undescribed;     \
-        case CALL_NO_FUNCTION: goto call_no_function;     \
-        case CALL_BAD_BUILTIN: goto call_bad_builtin;     \
-        case CALL_BUILTIN: goto call_builtin;             \
-        case CALL_GENERAL: goto call_general;             \
-        case CALL_ONE_WORD_0 + 0: goto call_one_word_0;   \
-        case CALL_ONE_WORD_0 + 1: goto call_one_word_1;   \
-        case CALL_ONE_WORD_0 + 2: goto call_one_word_2;   \
-        case CALL_ONE_WORD_0 + 3: goto call_one_word_3;   \
-        case CALL_ONE_WORD_0 + 4: goto call_one_word_4;   \
-        case CALL_ONE_WORD_0 + 5: goto call_one_word_5;   \
-        case CALL_ONE_WORD_0 + 6: goto call_one_word_6;   \
-        case CALL_ONE_WORD_0 + 7: goto call_one_word_7;   \
-        default: goto call_one_word_8;                    \
-        }                                                 \
-    } while (0)
-#define RESTORE_JUMP(restore)                                           \
-    do {                                                                \
-        switch (restore) {                                              \
-        case RESTORE_NONE: goto restore_none;                           \
-        case RESTORE_ONE: goto restore_one;                             \
-        case RESTORE_TWO_TO_THREE: goto restore_two_to_three;           \
-        case RESTORE_FOUR_TO_EIGHT: goto restore_four_to_eight;         \
-        default: goto restore_long;                                     \
-        }                                                               \
-    } while (0)
-#endif
+#include "exec/pr_dispatch.h"
 
     BEGIN_STATEMENT();
 
@@ -885,17 +804,13 @@ decode:
         state.frame--;                           \
         JUMP();                                  \
     } while (0)
-#define RESTORE_CASE(label, class_)                                                                     \
-    label : {                                                                                           \
-        const PR_CallDescriptor* f = state.function;                                                    \
-        RestoreFrameWords(f->frame, state.locals, f->frame_bytes, class_);                              \
-        RETURN_TO_CALLER();                                                                             \
+#define RESTORE_CASE(name)                                                          \
+    restore_##name : {                                                              \
+        const PR_CallDescriptor* f = state.function;                                \
+        RestoreFrameWords(f->frame, state.locals, f->frame_bytes, RESTORE_##name);  \
+        RETURN_TO_CALLER();                                                         \
     }
-    RESTORE_CASE(restore_none, RESTORE_NONE)
-    RESTORE_CASE(restore_one, RESTORE_ONE)
-    RESTORE_CASE(restore_two_to_three, RESTORE_TWO_TO_THREE)
-    RESTORE_CASE(restore_four_to_eight, RESTORE_FOUR_TO_EIGHT)
-    RESTORE_CASE(restore_long, RESTORE_LONG)
+    PR_RESTORE_CLASSES(RESTORE_CASE)
 #undef RESTORE_CASE
 #undef RETURN_TO_CALLER
 
@@ -1064,46 +979,53 @@ end_of_invocation:
     LEAVE_INVOCATION();
     return;
 
-    // The kinds of call descriptor, each reached by the one jump of CALL.
+    // A function number outside the table; each kind of call descriptor
+    // has its entry below, reached by the one jump of CALL.
 call_bad_number:
     RAISE("Bad function number %i", IA);
-call_undescribed:
-    // The function's first call: its descriptor filled, then the jump on it.
-    PR_DescribeFunction(static_cast<int32_t>(callee - calls));
+    // The function's first call: its descriptor filled (ENTER_UNDESCRIBED
+    // below), then the jump on it, outside the list that the jump expands.
+call_described:
     CALL_KIND_JUMP(callee->kind);
-call_no_function:
-    RAISE("NULL function");
-call_bad_builtin:
-    RAISE("Bad builtin call number");
-call_builtin: {
+
+    // The entry of each kind, ENTER_<entry>(argument), at call_<kind name>.
+#define ENTER_UNDESCRIBED(unused)                                \
+    PR_DescribeFunction(static_cast<int32_t>(callee - calls));   \
+    goto call_described;
+#define ENTER_NO_FUNCTION(unused) RAISE("NULL function");
+#define ENTER_BAD_BUILTIN(unused) RAISE("Bad builtin call number");
     // Builtins read the running function and the argument count; the rest
     // of the call state is written when something looks at it. Inside the
     // loop a function is always running.
-    current_function = state.function->record;
-    builtin_call.call = st;
-    builtin_call.frame = state.frame;
-    builtin_call.locals = state.locals;
-    builtin_argc = st->op - OP_CALL0;
-    builtin_table[callee->builtin]();
-    // Only builtins switch tracing.
-    if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
-    NEXT();
-}
-call_general: {
-    builtin_call.call = nullptr;            // the entry's refusals write the state themselves
-    current_statement = STATEMENT_INDEX();  // the CALL a refusal of the entry shows
-    CallState entered = state;  // a copy: the loop's own stays out of memory
-    st = statements + EnterFunction(entered, g, st, callee) + 1;
-    state = entered;
-    JUMP();
-}
+#define ENTER_BUILTIN(unused)                                                                            \
+    {                                                                                                    \
+        current_function = state.function->record;                                                       \
+        builtin_call.call = st;                                                                          \
+        builtin_call.frame = state.frame;                                                                \
+        builtin_call.locals = state.locals;                                                              \
+        builtin_argc = st->op - OP_CALL0;                                                                \
+        builtin_table[callee->builtin]();                                                                \
+        /* Only builtins switch tracing. */                                                              \
+        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit()); \
+        NEXT();                                                                                          \
+    }
+    // The general entry; its refusals write the state themselves, showing the CALL.
+#define ENTER_GENERAL(unused)                                                 \
+    {                                                                         \
+        builtin_call.call = nullptr;                                          \
+        current_statement = STATEMENT_INDEX();                                \
+        CallState entered = state; /* a copy: the loop's own stays out of memory */ \
+        st = statements + EnterFunction(entered, g, st, callee) + 1;          \
+        state = entered;                                                      \
+        JUMP();                                                               \
+    }
 
     // A compiled function with n one-word parameters and at most
     // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
     // into the locals stack's spare words, the parameters moved in ascending
     // order (a frame over the parameter slots reads each slot after the
     // writes before it). The same steps and refusals as EnterFunction.
-#define ENTER_SMALL(n)                                                                  \
+#define ENTER_ONE_WORD(n)                                                               \
     {                                                                                   \
         ++state.frame;                                                                  \
         state.frame[-1] = {st, state.function};                                         \
@@ -1129,16 +1051,16 @@ call_general: {
 #define PARAMS_6 PARAMS_5; o[5] = g[GLOBAL_PARM(5)]
 #define PARAMS_7 PARAMS_6; o[6] = g[GLOBAL_PARM(6)]
 #define PARAMS_8 PARAMS_7; o[7] = g[GLOBAL_PARM(7)]
-call_one_word_0: ENTER_SMALL(0)
-call_one_word_1: ENTER_SMALL(1)
-call_one_word_2: ENTER_SMALL(2)
-call_one_word_3: ENTER_SMALL(3)
-call_one_word_4: ENTER_SMALL(4)
-call_one_word_5: ENTER_SMALL(5)
-call_one_word_6: ENTER_SMALL(6)
-call_one_word_7: ENTER_SMALL(7)
-call_one_word_8: ENTER_SMALL(8)
-#undef ENTER_SMALL
+#define CALL_KIND_ENTRY(name, entry, argument) \
+    call_##name : ENTER_##entry(argument)
+    PR_CALL_KINDS(CALL_KIND_ENTRY)
+#undef CALL_KIND_ENTRY
+#undef ENTER_UNDESCRIBED
+#undef ENTER_NO_FUNCTION
+#undef ENTER_BAD_BUILTIN
+#undef ENTER_BUILTIN
+#undef ENTER_GENERAL
+#undef ENTER_ONE_WORD
 #undef PARAMS_0
 #undef PARAMS_1
 #undef PARAMS_2
