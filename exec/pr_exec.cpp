@@ -272,55 +272,8 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #define PR_LOOP_ATTRIBUTES
 #endif
 
-// Runs the function just entered from statement [first] on until the call
-// depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
-// the last statement; only files whose last statement can fall through need
-// it, so the common instance has no such test. [kWatched] is the instance
-// that a tool's statement hook gets: every statement takes the slow path and
-// is shown to the hook there, so the other instances carry no test for it.
-template <bool kGuardEnd, bool kWatched = false>
-PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
-    Statement* const statements = progs.statements;
-    const Statement* const statements_end = statements + progs.header->statement_count;
-    PR_Word* const g = progs.globals;
-    const PR_CallDescriptor* const calls = progs.calls;
-    loop.function_count = static_cast<uint32_t>(progs.header->function_count);
-    uint8_t* const pool = edict_pool;
-    const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
-    const int32_t field_words = progs.header->entity_field_words;
-    const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
-    // The fast test of an entity field access: the record wholly in the pool
-    // and the field (or all three of a vector's) inside it, which implies
-    // every refusal's test passes; only a failed fast test takes the exact
-    // tests, in their order. Its bounds live in memory, like those above.
-    loop.last_record = area - static_cast<uint32_t>(progs.edict_size);
-    loop.field_words = static_cast<uint32_t>(field_words);
-    loop.vector_fields = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
-#define FIELD_IN_RECORD(e, f, fields) \
-    (static_cast<uint32_t>(e) <= loop.last_record && static_cast<uint32_t>(f) < (fields))
-
-    const Statement* st = statements + first;  // the statement about to run, s
-    // The statements started by this invocation are counted down from the
-    // limit, so one decrement and sign test per statement covers the runaway
-    // limit and tracing: statements_run = loop.limit - left at every point.
-    // Those of the invocation around this one, put back when it returns.
-    const int32_t outer_limit = loop.limit;
-    const int outer_trace = loop.trace;
-    const int32_t outer_profile_left = loop.profile_left;
-    CallFrame* const outer_entry_frame = loop.entry_frame;
-    loop.limit = kWatched ? 0 : SlowPathLimit();
-    loop.trace = trace_enabled;
-    int32_t left = loop.limit;  // statements the loop may start before the slow path
-    loop.profile_left = loop.limit;
-    loop.entry_frame = call_stack + entry_depth;
-    const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
-    loop.entry_frame->call = END_OF_INVOCATION;
-    CallState state = LoadCallState();
-    const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
-    // The latest CALL, whose index current_statement gets when the
-    // invocation ends; null while there was none.
-    const Statement* last_call = nullptr;
-
+// The loop's vocabulary, used inside RunStatements only (its locals st, g,
+// state and left are in scope there) and #undefined after it.
 // Operands: word a, b or c of the global store, and their readings. The
 // statement table never changes while the program runs, so a case may take
 // an operand's address once and read the words themselves where it needs them.
@@ -391,6 +344,56 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
+
+// Runs the function just entered from statement [first] on until the call
+// depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
+// the last statement; only files whose last statement can fall through need
+// it, so the common instance has no such test. [kWatched] is the instance
+// that a tool's statement hook gets: every statement takes the slow path and
+// is shown to the hook there, so the other instances carry no test for it.
+template <bool kGuardEnd, bool kWatched = false>
+PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
+    Statement* const statements = progs.statements;
+    const Statement* const statements_end = statements + progs.header->statement_count;
+    PR_Word* const g = progs.globals;
+    const PR_CallDescriptor* const calls = progs.calls;
+    loop.function_count = static_cast<uint32_t>(progs.header->function_count);
+    uint8_t* const pool = edict_pool;
+    const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
+    const int32_t field_words = progs.header->entity_field_words;
+    const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
+    // The fast test of an entity field access: the record wholly in the pool
+    // and the field (or all three of a vector's) inside it, which implies
+    // every refusal's test passes; only a failed fast test takes the exact
+    // tests, in their order. Its bounds live in memory, like those above.
+    loop.last_record = area - static_cast<uint32_t>(progs.edict_size);
+    loop.field_words = static_cast<uint32_t>(field_words);
+    loop.vector_fields = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
+#define FIELD_IN_RECORD(e, f, fields) \
+    (static_cast<uint32_t>(e) <= loop.last_record && static_cast<uint32_t>(f) < (fields))
+
+    const Statement* st = statements + first;  // the statement about to run, s
+    // The statements started by this invocation are counted down from the
+    // limit, so one decrement and sign test per statement covers the runaway
+    // limit and tracing: statements_run = loop.limit - left at every point.
+    // Those of the invocation around this one, put back when it returns.
+    const int32_t outer_limit = loop.limit;
+    const int outer_trace = loop.trace;
+    const int32_t outer_profile_left = loop.profile_left;
+    CallFrame* const outer_entry_frame = loop.entry_frame;
+    loop.limit = kWatched ? 0 : SlowPathLimit();
+    loop.trace = trace_enabled;
+    int32_t left = loop.limit;  // statements the loop may start before the slow path
+    loop.profile_left = loop.limit;
+    loop.entry_frame = call_stack + entry_depth;
+    const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
+    loop.entry_frame->call = END_OF_INVOCATION;
+    CallState state = LoadCallState();
+    const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
+    // The latest CALL, whose index current_statement gets when the
+    // invocation ends; null while there was none.
+    const Statement* last_call = nullptr;
+
 
 #include "exec/pr_dispatch.h"
 
