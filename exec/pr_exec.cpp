@@ -9,6 +9,7 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "exec/pr_check.h"
+#include "exec/pr_state.h"
 #include "host/host.h"
 #include "host/host_assert.h"
 #include "progs/pr_calls.h"
@@ -1165,6 +1166,30 @@ int32_t PR_PopCall() {
     return static_cast<int32_t>(state.frame->call - progs.statements);
 }
 
+// Push p (0 the oldest) entered the caller of frame p + 1, or the running
+// function for the newest; push p's saved words begin where those of the
+// pushes before it end. A push whose function is unknown or has a negative
+// frame makes the sum unknown: then no word is saved as far as this knows.
+PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
+    WriteBuiltinCallState();
+    const int32_t depth = call_depth;
+    if (frame <= 0 || depth <= 0 || depth > MAX_CALL_DEPTH) return nullptr;
+    const int32_t newer = frame < depth ? depth - frame : 0;  // the oldest push newer than [frame]
+    int64_t offset = 0;
+    int64_t found = -1;
+    for (int32_t p = 0; p < depth; p++) {
+        const FunctionRecord* f = current_function;
+        if (p + 1 < depth) f = call_stack[p + 1].caller ? call_stack[p + 1].caller->record : nullptr;
+        if (!f || f->frame_words < 0) return nullptr;
+        if (p >= newer && found < 0 && word >= f->frame_start &&
+            word < static_cast<int64_t>(f->frame_start) + f->frame_words)
+            found = offset + (word - f->frame_start);
+        offset += f->frame_words;
+    }
+    if (found < 0 || offset != locals_used || offset > LOCALS_STACK_WORDS) return nullptr;
+    return locals_stack + found;
+}
+
 // Prints the failing statement, the stack trace and the message formatted
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
@@ -1194,7 +1219,25 @@ void PrintFunction(const FunctionRecord* f) {
 }
 }  // namespace
 
-void PR_WriteCallState() { WriteBuiltinCallState(); }
+int32_t PR_CallDepth() {
+    WriteBuiltinCallState();
+    return call_depth;
+}
+
+int32_t PR_CurrentStatement() {
+    WriteBuiltinCallState();
+    return current_statement;
+}
+
+int32_t PR_LocalsUsed() {
+    WriteBuiltinCallState();
+    return locals_used;
+}
+
+const CallFrame* PR_CallFrameAt(int32_t i) {
+    WriteBuiltinCallState();
+    return i >= 0 && i < MAX_CALL_DEPTH ? call_stack + i : nullptr;
+}
 
 // Prints the running function and then the function of every saved frame, newest first.
 void PR_PrintCallStack() {

@@ -2,6 +2,7 @@
 // loading, an invocation nested in a running one, the stack trace and the
 // underflow at depth 0, and the profile report's order and reset.
 #include "builtins/builtins.h"
+#include "exec/pr_state.h"  // the tests set the engine's own call state
 #include "test_engine_fixture.h"
 
 namespace {
@@ -79,26 +80,26 @@ TEST_F(EngineState, NestedInvocationReturnsToItsCaller) {
     trace_enabled = 1;
     progs.globals[60].f = 3;
     progs.globals[61].f = 4;
-    int32_t locals_before = locals_used;
+    int32_t locals_before = PR_LocalsUsed();
 
     PR_ExecuteProgram(2);
 
-    EXPECT_EQ(call_depth, 1);
+    EXPECT_EQ(PR_CallDepth(), 1);
     EXPECT_EQ(current_function, main);
-    EXPECT_EQ(locals_used, locals_before);
+    EXPECT_EQ(PR_LocalsUsed(), locals_before);
     EXPECT_EQ(trace_enabled, 0);             // every entry clears tracing
     EXPECT_EQ(progs.globals[60].f, 3.0f);    // inner's frame restored
     EXPECT_EQ(progs.globals[61].f, 4.0f);
     EXPECT_EQ(progs.globals[1].f, 7.0f);     // its result handed back
-    EXPECT_EQ(current_statement, 1);         // it made no CALL
+    EXPECT_EQ(PR_CurrentStatement(), 1);         // it made no CALL
 }
 
 TEST_F(EngineState, InvocationLeavesItsLastCallAsTheCurrentStatement) {
     current_statement = 4;
     PR_ExecuteProgram(1);  // main's CALL0 of inner is statement 1
-    EXPECT_EQ(current_statement, 1);
-    EXPECT_EQ(call_depth, 0);
-    EXPECT_EQ(locals_used, 0);
+    EXPECT_EQ(PR_CurrentStatement(), 1);
+    EXPECT_EQ(PR_CallDepth(), 0);
+    EXPECT_EQ(PR_LocalsUsed(), 0);
     EXPECT_EQ(current_function, nullptr);
 }
 
