@@ -59,10 +59,11 @@ int32_t PR_CallDepth();
 int32_t PR_CurrentStatement();
 // The words in use on the locals stack.
 int32_t PR_LocalsUsed();
-// Frame [i] of the call stack, 0 the oldest; null outside 0 to
-// MAX_CALL_DEPTH - 1. Frames from PR_CallDepth() on hold the latest ones
-// removed.
-const CallFrame* PR_CallFrameAt(int32_t i);
+// Frame [i] of the call stack, 0 the oldest; frames from PR_CallDepth() on
+// hold the latest ones removed, and outside 0 to MAX_CALL_DEPTH - 1 both
+// fields are null. The frame that a running invocation's entry pushed has
+// a null call: no CALL of the statement table made it.
+CallFrame PR_CallFrameAt(int32_t i);
 
 // Runs function [fnum] until it returns; every failure ends the process.
 void PR_ExecuteProgram(int32_t fnum);

@@ -1234,9 +1234,12 @@ int32_t PR_LocalsUsed() {
     return locals_used;
 }
 
-const CallFrame* PR_CallFrameAt(int32_t i) {
+CallFrame PR_CallFrameAt(int32_t i) {
     WriteBuiltinCallState();
-    return i >= 0 && i < MAX_CALL_DEPTH ? call_stack + i : nullptr;
+    if (i < 0 || i >= MAX_CALL_DEPTH) return {nullptr, nullptr};
+    CallFrame frame = call_stack[i];
+    if (frame.call == END_OF_INVOCATION) frame.call = nullptr;  // the loop's mark, no statement of the table
+    return frame;
 }
 
 // Prints the running function and then the function of every saved frame, newest first.

@@ -103,6 +103,43 @@ TEST_F(EngineState, InvocationLeavesItsLastCallAsTheCurrentStatement) {
     EXPECT_EQ(current_function, nullptr);
 }
 
+// A builtin call leaves the call state to be written when something looks:
+// a hook that a builtin reaches (here the fatal exit of the error builtin)
+// reads it current through the functions of exec/exec.h.
+TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FUNCTION, 51, "inner_ref");
+    w.GlobalDef(TYPE_FUNCTION, 52, "error_ref");
+    int32_t main = w.Function("main", 62, 1);
+    w.Op(OP_CALL0, 51);  // statement 1
+    w.Op(OP_RETURN, 0);
+    int32_t inner = w.Function("inner", 60, 2);
+    w.Op(OP_CALL0, 52);  // statement 3
+    w.Op(OP_RETURN, 0);
+    w.SetInt(51, inner);
+    w.SetInt(52, w.Builtin("error", 3));
+    w.Main(main);
+    LoadEngineProgram(w);
+    ChildResult r = RunInChild([main] {
+        host_fatal_hook = [] {
+            // Frame 0 was pushed by the invocation's entry, frame 1 by main's CALL.
+            printf("depth %d, statement %d, locals %d, calls %d %d\n", PR_CallDepth(), PR_CurrentStatement(),
+                   PR_LocalsUsed(), PR_CallFrameAt(0).call == nullptr,
+                   static_cast<int>(PR_CallFrameAt(1).call - progs.statements));
+            // main's word 60 was saved by inner's entry; its 62 and inner's own 60 were not.
+            const PR_Word* saved = PR_SavedWord(1, 60);
+            printf("saved %g, %d %d, beyond %d\n", saved ? saved->f : -1.0, PR_SavedWord(1, 62) == nullptr,
+                   PR_SavedWord(0, 60) == nullptr, PR_CallFrameAt(MAX_CALL_DEPTH).caller == nullptr);
+        };
+        progs.globals[60].f = 5;
+        PR_ExecuteProgram(main);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("depth 2, statement 3, locals 3, calls 1 1\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("saved 5, 1 1, beyond 1\n"), std::string::npos) << r.output;
+}
+
 TEST_F(EngineState, CallStackAndUnderflows) {
     EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
     EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));

@@ -105,16 +105,14 @@ bool TOOL_InAnyFrame(int64_t w) {
 
 // The caller saved in frame [i], null for none.
 const FunctionRecord* TOOL_FrameFunction(int32_t i) {
-    const CallFrame* frame = PR_CallFrameAt(i);
-    if (!frame || !frame->caller) return nullptr;
-    return frame->caller->record;
+    const CallFrame frame = PR_CallFrameAt(i);
+    return frame.caller ? frame.caller->record : nullptr;
 }
 
 // The statement of the CALL that made frame [i], 0 when it holds none.
 int32_t TOOL_FrameStatement(int32_t i) {
-    const CallFrame* frame = PR_CallFrameAt(i);
-    if (!frame || !frame->call) return 0;
-    return static_cast<int32_t>(frame->call - progs.statements);
+    const CallFrame frame = PR_CallFrameAt(i);
+    return frame.call ? static_cast<int32_t>(frame.call - progs.statements) : 0;
 }
 
 // The engine's stack trace with the place of each frame's statement.
