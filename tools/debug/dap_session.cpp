@@ -695,50 +695,16 @@ bool WritePlace(const DBG_Place& place, int frame, const std::vector<uint32_t>& 
         memcpy(edict_pool + place.at, words.data(), 4 * words.size());
         return true;
     }
-    // The global store through the frame's view: the command-line set does
-    // the writing, its report caught instead of printed.
-    std::string value;
-    if (words.size() == 3) {
-        value = "'";
-        for (int i = 0; i < 3; i++) value += (i ? " " : "") + TOOL_FloatText(words[i]);
-        value += "'";
-    } else if (place.type == TYPE_ENTITY) {
-        value = std::to_string(EntityNumber(static_cast<int32_t>(words[0])));
-    } else {
-        value = TOOL_FloatText(words[0]);
-    }
-    DBG_Place check = DBG_Resolve("#" + std::to_string(place.at));
-    if (!check.ok || PR_TypeWords(check.type) != static_cast<int>(words.size()) ||
-        (words.size() == 1 && check.type != place.type && check.type != TYPE_FLOAT)) {
-        // A word whose first definition has another type: written directly when no frame is in between.
-        if (frame != 0 || place.at < 0 || place.at + static_cast<int64_t>(words.size()) > progs.header->global_count) {
-            *error = "'" + place.name + "' cannot be written here";
-            return false;
-        }
-        for (size_t i = 0; i < words.size(); i++) progs.globals[place.at + i].u = words[i];
-        return true;
-    }
-    fflush(stdout);
-    char* caught = nullptr;
-    size_t caught_size = 0;
-    FILE* saved = stdout;
-    FILE* sink = open_memstream(&caught, &caught_size);
-    if (!sink) {
-        *error = "out of memory";
+    // The global store, through the frame's view: a word that a newer
+    // activation saved is written where it was saved.
+    if (place.at < 0 || place.at + static_cast<int64_t>(words.size()) > progs.header->global_count) {
+        *error = "'" + place.name + "' lies outside the global store";
         return false;
     }
-    stdout = sink;
-    dbg.selected = frame;
-    DBG_Set("#" + std::to_string(place.at) + " = " + value);
-    dbg.selected = 0;
-    fclose(sink);
-    stdout = saved;
-    std::string report(caught ? caught : "");
-    free(caught);
-    if (report.rfind("#" + std::to_string(place.at) + " = ", 0) != 0) {
-        while (!report.empty() && report.back() == '\n') report.pop_back();
-        *error = report;
-        return false;
+    for (size_t i = 0; i < words.size(); i++) {
+        int32_t w = place.at + static_cast<int32_t>(i);
+        PR_Word* saved = PR_SavedWord(frame, w);
+        (saved ? saved : progs.globals + w)->u = words[i];
     }
     return true;
 }
@@ -989,7 +955,7 @@ void Stop(const std::string& reason, const std::string& description = "", const 
 void BeginStep(StepMode mode) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     session.step = mode;
-    session.step_depth = call_depth;
+    session.step_depth = PR_CallDepth();
     session.step_statement = frames.empty() ? 0 : frames[0].statement;
     session.step_line = PR_StatementLine(session.step_statement);
     session.step_function = frames.empty() ? nullptr : frames[0].function;
@@ -997,7 +963,7 @@ void BeginStep(StepMode mode) {
 
 // Whether the step in progress ends at statement [s].
 bool StepEnds(int32_t s) {
-    const int32_t depth = call_depth;
+    const int32_t depth = PR_CallDepth();
     const int32_t line = PR_StatementLine(s);
     switch (session.step) {
     case STEP_NONE: return false;
@@ -1085,7 +1051,7 @@ void OnStatement(int32_t s) {
 void OnRuntimeError(const char* message) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
-    int32_t s = current_statement;
+    int32_t s = PR_CurrentStatement();
     if (s >= 0 && s < progs.header->statement_count) dbg.stop_statement = s;
     session.exception_id = "runtime";
     session.exception_text = message;
@@ -1110,7 +1076,6 @@ void OnFatalError() {
     }
     if (!dbg.started || dbg.ended) return;
     if (!dbg.failed) {
-        PR_WriteCallState();  // a builtin may be what failed
         dbg.failed = true;
         session.exception_id = "fatal";
         io->flush_output();
