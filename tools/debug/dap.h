@@ -66,7 +66,8 @@ struct DAP_Transport {
     void (*flush_output)();
     // The last text the program printed (for the description of a fatal error).
     std::string (*last_output)();
-    // Loads the program file [path] (a launch); false with [error].
+    // Loads the program file [path] (a launch) and its line table; false
+    // with [error]. A file the loader refuses goes through the fatal path.
     bool (*load)(const std::string& path, std::string* error);
     // Gives the program [path] as its standard input, or /dev/null for "";
     // false with [error].
@@ -74,7 +75,7 @@ struct DAP_Transport {
     // Told whether the program runs now (false while it is stopped or ended).
     void (*running)(bool now);
     // Ends the session and the process with [status]; does not return.
-    [[noreturn]] void (*end)(int status);
+    void (*end)(int status);
 };
 
 // Runs a session over [transport] until it ends (the transport's end).

@@ -27,7 +27,6 @@
 #include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
-#include "tools/debug/line_reports.h"
 
 using nlohmann::json;
 
@@ -1152,7 +1151,6 @@ void Launch(int64_t seq, Args& a) {
     for (std::string& w : words) argv.push_back(w.data());
     HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     session.start_function = HOST_StartLoadedProgram();
-    TOOL_EnableLineReports(program.c_str());
     pr_hooks.statement = OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
     // Breakpoints set before the program was there.
@@ -1235,7 +1233,7 @@ void SetFunctionBreakpoints(int64_t seq, Args& a) {
         else if (!f) bp.message = "no function called '" + bp.function + "'";
         else if (f->entry_statement < 0) bp.message = bp.function + " is builtin " + std::to_string(-f->entry_statement) + ": it runs no statements to stop at";
         else {
-            bp.statements.push_back(f->entry_statement);
+            bp.statements.push_back(int32_t{f->entry_statement});  // a copy: the record is packed
             bp.verified = true;
             bp.line = PR_StatementLine(f->entry_statement);
         }
@@ -1317,6 +1315,7 @@ Action Dispatch(int64_t seq, const std::string& command, Args& a) {
             while (true) Handle(io->next());
         }
         io->end(0);
+        abort();  // end does not return
     }
     if (command == "setBreakpoints") SetBreakpoints(seq, a);
     else if (command == "setFunctionBreakpoints") SetFunctionBreakpoints(seq, a);
@@ -1462,6 +1461,7 @@ Action Handle(const DAP_Incoming& in) {
         // The client is gone: the session and the program end.
         io->flush_output();
         io->end(0);
+        abort();  // end does not return
     }
     if (in.kind == DAP_Incoming::MALFORMED) {
         Refuse(in.seq, in.command.empty() ? "unknown" : in.command, in.error);

@@ -32,6 +32,7 @@
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/debug/dap.h"
+#include "tools/debug/line_reports.h"
 #include "tools/debug/debug_state.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
@@ -278,6 +279,7 @@ bool Load(const std::string& path, std::string* error) {
     const size_t size = image.size();
     image.resize(size + LOAD_SLACK_BYTES, 0);
     PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));  // a refusal goes through the fatal path
+    TOOL_EnableLineReports(path.c_str());  // the line table, and FILE:LINE in traces and error reports
     return true;
 }
 

@@ -172,7 +172,7 @@ bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, s
             printf("%s is builtin %d: it runs no statements to stop at.\n", text.c_str(), -f->entry_statement);
             return false;
         }
-        statements->push_back(f->entry_statement);
+        statements->push_back(int32_t{f->entry_statement});  // a copy: the record is packed, the field may be misaligned
         *what = text;
     } else {
         std::string file = CurrentFile();

@@ -365,7 +365,8 @@ std::string DBG_FrameTitle(int k) {
     const FunctionRecord* f = frames[k].function;
     std::string title = std::string(Text(f->name)) + " (";
     int32_t at = f->frame_start;
-    int params = std::min(std::max(f->param_count, 0), 8);
+    const int32_t count = f->param_count;  // a copy: the record is packed, a reference to the field may be misaligned
+    int params = std::min(std::max(count, 0), 8);
     for (int i = 0; i < params; i++) {
         int words = f->param_words[i] == 3 ? 3 : 1;
         if (i) title += ", ";
