@@ -178,6 +178,21 @@ describe('progstool debug --dap', () => {
     assert.match(past.message, /no code at or after line 9999/);
   }));
 
+  it('resolves a breakpoint set before the launch and says so', () => withClient(async (dc) => {
+    await dc.initializeRequest();
+    const early = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: line('counter', 'show-first') }] });
+    assert.strictEqual(early.body.breakpoints[0].verified, false);
+    const changed = dc.waitForEvent('breakpoint');
+    await dc.launchRequest({ program: program('counter') });
+    const event = await changed;
+    assert.strictEqual(event.body.breakpoint.id, early.body.breakpoints[0].id);
+    assert.strictEqual(event.body.breakpoint.verified, true);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'show-first'));
+  }));
+
   it('stops where a condition holds, and at a hit count', () => withClient(async (dc) => {
     await launchTo(dc, 'counter', [{ mark: 'show-first', condition: 'n == 2' }, { mark: 'loop-test', hitCondition: '3' }], 'breakpoint');
     assert.strictEqual(await evaluate(dc, 'n'), '2');

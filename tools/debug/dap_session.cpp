@@ -1109,6 +1109,8 @@ json Capabilities() {
 
 bool Running() { return dbg.started && !dbg.ended; }
 
+std::string ResolveFunction(Breakpoint* bp);
+
 // launch: loads the program, sets its arguments, folders and input.
 void Launch(int64_t seq, Args& a) {
     std::string program, cwd, source_dir, input;
@@ -1153,12 +1155,17 @@ void Launch(int64_t seq, Args& a) {
     session.start_function = HOST_StartLoadedProgram();
     pr_hooks.statement = OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
-    // Breakpoints set before the program was there.
+    // Breakpoints set before the program was there: resolved now, the client told.
     for (auto& [path, list] : session.line_breakpoints)
         for (Breakpoint& bp : list) {
             ResolveLine(&bp, bp.line);
             CheckExtras(&bp);
+            Event("breakpoint", {{"reason", "changed"}, {"breakpoint", BreakpointJson(bp, path)}});
         }
+    for (Breakpoint& bp : session.function_breakpoints) {
+        std::string path = ResolveFunction(&bp);
+        Event("breakpoint", {{"reason", "changed"}, {"breakpoint", BreakpointJson(bp, path)}});
+    }
     NoteBreakpoints();
     Respond(seq, "launch");
     Event("initialized");
@@ -1215,6 +1222,27 @@ void SetBreakpoints(int64_t seq, Args& a) {
     Respond(seq, "setBreakpoints", {{"breakpoints", out}});
 }
 
+// Resolves a function breakpoint to the function's first statement;
+// unverified with the reason. Returns the path of its source, "" when unknown.
+std::string ResolveFunction(Breakpoint* bp) {
+    bp->statements.clear();
+    bp->verified = false;
+    bp->line = 0;
+    FunctionRecord* f = progs.header ? PR_FunctionByName(bp->function.c_str()) : nullptr;
+    const int32_t entry = f ? f->entry_statement : 0;  // a copy: the record is packed
+    if (!progs.header) bp->message = "the program is not loaded yet";
+    else if (!f) bp->message = "no function called '" + bp->function + "'";
+    else if (entry < 0) bp->message = bp->function + " is builtin " + std::to_string(-entry) + ": it runs no statements to stop at";
+    else {
+        bp->message.clear();
+        bp->statements.push_back(entry);
+        bp->verified = true;
+        bp->line = PR_StatementLine(entry);
+    }
+    CheckExtras(bp);
+    return bp->verified && bp->line ? SourcePath(PR_StatementFile(entry)) : "";
+}
+
 void SetFunctionBreakpoints(int64_t seq, Args& a) {
     const json* list = nullptr;
     if (!a.Array("breakpoints", &list) || !list) return Refuse(seq, "setFunctionBreakpoints", a.why.empty() ? "setFunctionBreakpoints: 'breakpoints' must be given" : a.why);
@@ -1228,17 +1256,7 @@ void SetFunctionBreakpoints(int64_t seq, Args& a) {
             !b.String("hitCondition", &bp.hit_condition, false))
             return Refuse(seq, "setFunctionBreakpoints", b.why.empty() ? "setFunctionBreakpoints: each breakpoint must be an object" : b.why);
         bp.id = session.next_breakpoint_id++;
-        FunctionRecord* f = progs.header ? PR_FunctionByName(bp.function.c_str()) : nullptr;
-        if (!progs.header) bp.message = "the program is not loaded yet";
-        else if (!f) bp.message = "no function called '" + bp.function + "'";
-        else if (f->entry_statement < 0) bp.message = bp.function + " is builtin " + std::to_string(-f->entry_statement) + ": it runs no statements to stop at";
-        else {
-            bp.statements.push_back(int32_t{f->entry_statement});  // a copy: the record is packed
-            bp.verified = true;
-            bp.line = PR_StatementLine(f->entry_statement);
-        }
-        CheckExtras(&bp);
-        std::string path = bp.verified && bp.line ? SourcePath(PR_StatementFile(f->entry_statement)) : "";
+        std::string path = ResolveFunction(&bp);
         out.push_back(BreakpointJson(bp, path));
         made.push_back(bp);
     }
