@@ -130,6 +130,20 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual(caps.exceptionBreakpointFilters.map((f) => f.filter), ['runtime', 'fatal']);
   }));
 
+  it('reads every launch attribute that the editor extension declares', () => withClient(async (dc) => {
+    const extension = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'editors', 'vscode', 'package.json'), 'utf8'));
+    const debuggerEntry = extension.contributes.debuggers.find((d) => d.type === 'progs');
+    assert.deepStrictEqual([debuggerEntry.runtime, ...debuggerEntry.runtimeArgs], ['progstool', 'debug', '--dap']);
+    await dc.initializeRequest();
+    const wrong = { string: 1, array: 'x', boolean: 'yes' };
+    const properties = debuggerEntry.configurationAttributes.launch.properties;
+    for (const [name, schema] of Object.entries(properties)) {
+      // A value of the wrong type is refused by name: the adapter reads it.
+      const args = { program: program('counter'), [name]: wrong[schema.type] };
+      await assert.rejects(dc.launchRequest(args), new RegExp(`'${name}' must be`), name);
+    }
+  }));
+
   it('runs a program to its end: output events and the exit status', () => withClient(async (dc) => {
     const exited = dc.waitForEvent('exited');
     const terminated = dc.waitForEvent('terminated');
