@@ -383,7 +383,7 @@ void DoValue(Cursor& c) {
     uint16_t type = 0xFFFF;
     if (c.PeekIs(T_WORD))
         for (int i = 1; i < PR_TYPE_COUNT; i++)
-            if (c.Peek()->text == asm_type_names[i]) {
+            if (c.Peek()->text == tool_type_names[i]) {
                 c.Next();
                 type = static_cast<uint16_t>(i);
                 break;
