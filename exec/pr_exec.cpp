@@ -401,7 +401,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     static void* dispatch_table[OP_END_OF_INVOCATION + 1];
     if (!dispatch_table[0]) [[unlikely]] {
         void** t = dispatch_table;
-#define OPCODE(num, name, printed, a, b, c) t[num] = &&op_##name;
+#define OPCODE(num, name, printed, a, b, c, flags) t[num] = &&op_##name;
 #include "progs/pr_opcodes.def"
 #undef OPCODE
         t += OP_COUNT;

@@ -161,11 +161,10 @@ bool IndexCarriesName(const std::multimap<int64_t, const char*>& names, int64_t 
     return TOOL_SystemWordIndex(name) == index;
 }
 
-// The operand a known opcode [op] writes into: b of the STORE_ family, c of
-// every other instruction with a c operand; -1 for none.
+// The operand a known opcode [op] writes into (1 for b, 2 for c); -1 for none.
 int WrittenOperand(uint16_t op) {
-    if (op >= OP_STORE_F && op <= OP_STORE_FNC) return 1;
-    return pr_opcode_info[op].role[2] != ROLE_N ? 2 : -1;
+    if (pr_opcode_info[op].flags & OPF_WRITES_B) return 1;
+    return pr_opcode_info[op].flags & OPF_WRITES_C ? 2 : -1;
 }
 
 // Warns of statements that write into a constant's word (a definition named TOOL_CONSTANT_NAME).

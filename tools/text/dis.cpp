@@ -294,7 +294,7 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
         if (roles[k] == ROLE_N && v[k] != 0) unused_zero = false;
     if (unused_zero) {
         for (int k = 0; k < 3; k++) show[k] = roles[k] != ROLE_N;
-        if ((st.op == OP_DONE || st.op == OP_RETURN) && st.a == 0) show[0] = false;
+        if ((pr_opcode_info[st.op].flags & OPF_OPTIONAL_A) && st.a == 0) show[0] = false;
     } else {
         int last = -1;
         for (int k = 0; k < 3; k++)
@@ -339,7 +339,7 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
         if (value.size() > 40) value = value.substr(0, 37) + "...";
         if (!value.empty()) comment += "  #" + std::to_string(v[k]) + "=" + value;
     }
-    if (st.op >= OP_CALL0 && st.op <= OP_CALL8 && st.a < dis.globals.size()) {
+    if (st.op < OP_COUNT && (pr_opcode_info[st.op].flags & OPF_CALL) && st.a < dis.globals.size()) {
         int32_t fn = static_cast<int32_t>(dis.globals[st.a]);
         if (fn > 0 && static_cast<size_t>(fn) < dis.functions.size()) comment += "  calls " + CommentText(dis.functions[fn].name);
     }
