@@ -21,6 +21,7 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
