@@ -325,6 +325,15 @@ describe('progstool debug --dap', () => {
     assert.match(dc.output.stdout, /assignment to world entity/);
   }));
 
+  it('stops at a fatal error of a builtin as an exception with its report', () => withClient(async (dc) => {
+    const event = await launchTo(dc, 'fatal', [], 'exception');
+    assert.match(event.body.description, /^======SERVER ERROR in main:\nit broke\n/);
+    assert.match(event.body.description, /Error:Program error$/);
+    assert.strictEqual((await topFrame(dc)).line, line('fatal', 'call-error'));
+    assert.strictEqual((await dc.exceptionInfoRequest({ threadId: 1 })).body.exceptionId, 'fatal');
+    assert.strictEqual(await runToEnd(dc, 'fatal'), 1);
+  }));
+
   it('lets a run-time error end the program when its filter is off', () => withClient(async (dc) => {
     const exited = dc.waitForEvent('exited');
     await Promise.all([

@@ -1065,6 +1065,32 @@ std::string LastLine(std::string text) {
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
+// The report of a fatal error at the end of the output [text]: its
+// "Error:" line, from the "======" line of a builtin's report when one is
+// among the ten lines before it, blank lines left out.
+std::string FatalReport(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        if (!line.empty()) lines.push_back(line);
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    size_t end = lines.size();
+    while (end > 0 && lines[end - 1].rfind("Error:", 0) != 0) end--;
+    if (end == 0) return LastLine(text);
+    size_t begin = end - 1;
+    for (size_t k = end - 1; k > 0 && end - k <= 10; k--)
+        if (lines[k - 1].rfind("======", 0) == 0) {
+            begin = k - 1;
+            break;
+        }
+    std::string report;
+    for (size_t k = begin; k < end; k++) report += (k > begin ? "\n" : "") + lines[k];
+    return report;
+}
+
 // The fatal exit hook: after a run-time error, or an error of its own.
 void OnFatalError() {
     if (session.loading) {
@@ -1079,7 +1105,7 @@ void OnFatalError() {
         dbg.failed = true;
         session.exception_id = "fatal";
         io->flush_output();
-        session.exception_text = LastLine(io->last_output());
+        session.exception_text = FatalReport(io->last_output());
         if (session.stop_on_fatal && !session.no_debug && !DBG_Frames().empty()) Stop("exception", session.exception_text);
     }
     Ended(1);
