@@ -41,6 +41,7 @@ struct DAP_Incoming {
     std::string error;       // MALFORMED: why it is refused
     int64_t seq = 0;         // MALFORMED: the request's seq, when it could be read
     std::string command;     // MALFORMED: its command, when it could be read
+    size_t bytes = 0;        // the size of its frame's body, for the reader's bound
 };
 
 // Reads a frame's body into [in]: MESSAGE for a JSON object, MALFORMED

@@ -527,7 +527,15 @@ std::string ValueText(const Value& v) {
 
 // --- variables ------------------------------------------------------------------------
 
+// The reference of [c]: the one it already has, so that asking again and
+// again while stopped does not grow the table.
 int NewContainer(const Container& c) {
+    for (size_t i = 0; i < containers.size(); i++) {
+        const Container& o = containers[i];
+        if (o.kind == c.kind && o.frame == c.frame && o.entity == c.entity && o.place.at == c.place.at &&
+            o.place.in_pool == c.place.in_pool)
+            return static_cast<int>(i + 1);
+    }
     containers.push_back(c);
     return static_cast<int>(containers.size());
 }
@@ -1212,6 +1220,8 @@ void SetBreakpoints(int64_t seq, Args& a) {
     json out = json::array();
     size_t count = list ? list->size() : lines ? lines->size() : 0;
     if (count > 10000) return Refuse(seq, "setBreakpoints", "setBreakpoints: more than 10000 breakpoints in one source");
+    if (count > 0 && !session.line_breakpoints.count(path) && session.line_breakpoints.size() >= 10000)
+        return Refuse(seq, "setBreakpoints", "setBreakpoints: breakpoints in more than 10000 sources");
     for (size_t i = 0; i < count; i++) {
         Breakpoint bp;
         int64_t line = 0;
@@ -1244,7 +1254,8 @@ void SetBreakpoints(int64_t seq, Args& a) {
         out.push_back(BreakpointJson(bp, path));
         made.push_back(bp);
     }
-    session.line_breakpoints[path] = made;
+    if (made.empty()) session.line_breakpoints.erase(path);
+    else session.line_breakpoints[path] = made;
     NoteBreakpoints();
     Respond(seq, "setBreakpoints", {{"breakpoints", out}});
 }

@@ -40,6 +40,7 @@
 namespace {
 
 constexpr size_t MAX_QUEUED_MESSAGES = 1024;
+constexpr size_t MAX_QUEUED_BYTES = 64u << 20;  // bodies waiting, at most
 constexpr size_t MAX_OUTGOING_BYTES = 16u << 20;
 constexpr size_t TAIL_BYTES = 4096;
 
@@ -55,6 +56,7 @@ std::mutex in_mutex;
 std::condition_variable in_ready, in_taken;
 std::deque<DAP_Incoming> incoming;
 uint64_t pushed = 0, taken = 0;
+size_t queued_bytes = 0;
 std::atomic<bool> in_pending{false};
 std::atomic<bool> program_running{false};  // the program runs and is not stopped
 
@@ -213,7 +215,13 @@ void OnHandOver(int, siginfo_t*, void* context) {
 // it: at its next statement, or through the signal when it waits in a call.
 void Push(DAP_Incoming in) {
     std::unique_lock<std::mutex> lock(in_mutex);
-    in_taken.wait(lock, [] { return incoming.size() < MAX_QUEUED_MESSAGES; });
+    // A client that sends faster than the session takes waits: at most so
+    // many messages, and so many bytes of them, are held (one always fits).
+    const size_t bytes = in.bytes;
+    in_taken.wait(lock, [bytes] {
+        return incoming.empty() || (incoming.size() < MAX_QUEUED_MESSAGES && queued_bytes + bytes <= MAX_QUEUED_BYTES);
+    });
+    queued_bytes += bytes;
     incoming.push_back(std::move(in));
     uint64_t mine = ++pushed;
     in_pending = true;
@@ -243,6 +251,7 @@ void Reader() {
                 in.error = text;
             } else {
                 DAP_ParseBody(text, &in);
+                in.bytes = text.size();
             }
             Push(std::move(in));
         }
@@ -257,6 +266,7 @@ DAP_Incoming Next() {
     in_ready.wait(lock, [] { return !incoming.empty(); });
     DAP_Incoming in = std::move(incoming.front());
     incoming.pop_front();
+    queued_bytes -= in.bytes;
     taken++;
     in_pending = !incoming.empty();
     in_taken.notify_all();
