@@ -153,6 +153,43 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
   }));
 
+  it('keeps the program\'s output and its commands\' off the protocol stream', async () => {
+    // The adapter run directly: every byte it writes must belong to a frame.
+    const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let raw = Buffer.alloc(0);
+    child.stdout.on('data', (d) => { raw = Buffer.concat([raw, d]); });
+    const send = (seq, command, args) => {
+      const body = JSON.stringify({ seq, type: 'request', command, arguments: args });
+      child.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+    };
+    const messages = () => {
+      const list = [];
+      let at = 0;
+      while (at < raw.length) {
+        const head = /^Content-Length: (\d+)\r\n\r\n/.exec(raw.subarray(at, at + 40).toString('latin1'));
+        assert.ok(head, 'bytes outside a frame: ' + JSON.stringify(raw.subarray(at, at + 40).toString()));
+        const start = at + head[0].length;
+        if (start + Number(head[1]) > raw.length) break;
+        list.push(JSON.parse(raw.subarray(start, start + Number(head[1])).toString('utf8')));
+        at = start + Number(head[1]);
+      }
+      return list;
+    };
+    send(1, 'initialize', { adapterID: 'progs' });
+    send(2, 'launch', { program: program('shout') });
+    send(3, 'configurationDone', {});
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    for (let i = 0; i < 200 && !messages().some((m) => m.event === 'terminated'); i++) await new Promise((r) => setTimeout(r, 25));
+    send(4, 'disconnect', {});
+    assert.strictEqual(await exited, 0);
+    const all = messages();
+    const output = (category) => all.filter((m) => m.event === 'output' && m.body.category === category).map((m) => m.body.output).join('');
+    assert.strictEqual(output('stdout'), 'printed\nfrom a command\n');
+    assert.strictEqual(output('stderr'), 'on stderr\n');
+    assert.strictEqual(all.find((m) => m.event === 'exited').body.exitCode, 0);
+    assert.ok(all.some((m) => m.type === 'response' && m.command === 'disconnect' && m.success));
+  });
+
   it('stops at a line breakpoint with the stack trace and the variables', () => withClient(async (dc) => {
     await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
     const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
