@@ -327,6 +327,10 @@ describe('progstool debug --dap', () => {
     assert.ok(result.body.variablesReference > 0, 'an entity opens into its fields');
     await assert.rejects(dc.evaluateRequest({ expression: 'nosuch', frameId: frame.id }), /nosuch/);
     await assert.rejects(dc.evaluateRequest({ expression: 'thing.nofield', frameId: frame.id }), /nofield/);
+    const deep = '('.repeat(5000) + '1' + ')'.repeat(5000);
+    await assert.rejects(dc.evaluateRequest({ expression: deep, frameId: frame.id }), /longer than 4096|deeper than 64/);
+    await assert.rejects(dc.evaluateRequest({ expression: '!'.repeat(1000) + '1', frameId: frame.id }), /deeper than 64/);
+    assert.strictEqual(await evaluate(dc, '('.repeat(60) + 'i' + ')'.repeat(60)), '1');
   }));
 
   it('sets a variable, and the program goes on with the new value', () => withClient(async (dc) => {

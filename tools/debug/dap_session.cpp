@@ -240,6 +240,13 @@ struct Evaluator {
     bool run;
     int frame;
     std::string error;
+    int depth = 0;  // parentheses and prefix operators open
+
+    // One more level of nesting; false past 64, so that no expression runs the stack out.
+    bool Deeper() {
+        if (++depth <= 64) return true;
+        return Fail("the expression nests deeper than 64 levels");
+    }
 
     void Blank() {
         while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) at++;
@@ -294,7 +301,8 @@ struct Evaluator {
         char c = text[at];
         if (c == '(') {
             at++;
-            if (!Or(out)) return false;
+            if (!Deeper() || !Or(out)) return false;
+            depth--;
             if (!Accept(")")) return Fail("expected ')' in '" + text + "'");
             return Path(out);
         }
@@ -367,12 +375,14 @@ struct Evaluator {
 
     bool Unary(Value* out) {
         if (Accept("!")) {
-            if (!Unary(out)) return false;
+            if (!Deeper() || !Unary(out)) return false;
+            depth--;
             *out = FloatValue(Truth(*out) ? 0.0f : 1.0f);
             return true;
         }
         if (Accept("-")) {
-            if (!Unary(out)) return false;
+            if (!Deeper() || !Unary(out)) return false;
+            depth--;
             if (!run) return true;
             if (out->type == TYPE_FLOAT) *out = FloatValue(-AsFloat(*out));
             else if (out->type == TYPE_VECTOR) {
