@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "progs/pr_format.h"
 #include "progs/pr_lines.h"
 
 namespace {
@@ -95,6 +96,21 @@ TEST(LineTable, PathReplacesTheExtension) {
     EXPECT_EQ(PR_LinesPathFor("a/b.c.dat"), "a/b.c.lno");
     EXPECT_EQ(PR_LinesPathFor(".hidden"), ".hidden.lno");
     EXPECT_EQ(PR_LinesPathFor("x/.hidden"), "x/.hidden.lno");
+}
+
+// Each statement belongs to the function with the greatest entry at or
+// before it, whatever the order of the function records: here function 1
+// enters at statement 10 and function 2 at statement 1; function 3 shares
+// function 2's entry (the lower number wins), function 4 is a builtin and
+// function 5 enters past the end. Statement 0 belongs to no function.
+TEST(LineTable, StatementsMapToTheirFunctionWhateverTheRecordOrder) {
+    FunctionRecord functions[6] = {};
+    const int32_t entries[6] = {0, 10, 1, 1, -4, 15};
+    for (int i = 0; i < 6; i++) functions[i].entry_statement = entries[i];
+    std::vector<int32_t> expected(15, 2);
+    expected[0] = 0;
+    for (int s = 10; s < 15; s++) expected[s] = 1;
+    EXPECT_EQ(PR_MapStatements(functions, 6, 15), expected);
 }
 
 }  // namespace
