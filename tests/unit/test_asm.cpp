@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unexpected_rparen", "STORE_F #1, )\n", "e.pasm:1: expected an operand, found ')'\n"},
         ErrorCase{"entry_label_undefined", "\n.builtin p 8\n.function main entry_statement=nowhere\n    DONE\n.end\n",
                   "e.pasm:3: expected a label for entry_statement, found 'nowhere'\n"},
+        // Words left over behind a directive, and a number where a name must be a text.
+        ErrorCase{"globals_extra_word", ".explicit\n.globals 40 junk\n",
+                  "e.pasm:2: expected the end of the line, found 'junk'\n"},
+        ErrorCase{"fielddef_extra_word", ".explicit\n.fielddef float #3 \"f\" junk\n",
+                  "e.pasm:2: expected the end of the line, found 'junk'\n"},
+        ErrorCase{"globaldef_name_number", ".explicit\n.globaldef float #30 5\n",
+                  "e.pasm:2: expected the definition's name as a text literal or str:N, found '5'\n"},
+        ErrorCase{"funcdef_name_number", ".explicit\n.funcdef name=5\n",
+                  "e.pasm:2: expected the function's name as a text literal or str:N, found '5'\n"},
         ErrorCase{"current_entity_elsewhere", "STORE_F #29(current_entity), #1\n",
                   "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}));
 
@@ -369,6 +378,42 @@ TEST(AsmExplicit, RecordsWithEveryField) {
     EXPECT_EQ(s.b, 7);
     EXPECT_EQ(s.c, 8);
     EXPECT_EQ(GlobalWord(r.bytes, GLOBAL_MAIN_FUNCTION), 0u) << "the explicit form sets no start function";
+}
+
+// The automatic layout fills the globals up to word #65535, the last one an
+// operand can address, and refuses the word behind it with its reason.
+TEST(AsmLayout, AutomaticWordsEndAtTheLastAddressableWord) {
+    std::string text;
+    for (int i = 0; i < (65536 - 42) / 3; i++) text += ".global vector v" + std::to_string(i) + "\n";
+    text += ".global float last\n";  // 42 + 3 * 21831 = 65535
+    AsmResult r = Assemble(text + ".value #41 int:0\n", "full.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    Definition last = GlobalDefAt(r.bytes, HeaderWord(r.bytes, 5) - 1);
+    EXPECT_EQ(TextAt(r.bytes, last.name), "last");
+    EXPECT_EQ(last.offset, 65535);
+    EXPECT_EQ(HeaderWord(r.bytes, 13), 65536) << "the global word count";
+    const int over_line = (65536 - 42) / 3 + 2;
+    r = Assemble(text + ".global float over\n", "full.pasm");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "full.pasm:" + std::to_string(over_line) +
+                            ": the globals no longer fit the 65536 words that operands can address\n");
+    EXPECT_FALSE(r.written);
+}
+
+// entry_statement=LABEL in the explicit form resolves to the label's
+// statement, statement 0 included.
+TEST(AsmExplicit, EntryLabelResolvesToItsStatementFromZero) {
+    AsmResult r = Assemble(
+        ".explicit\n"
+        ".globals 64\n"
+        ".funcdef\n"
+        ".funcdef entry_statement=first name=\"main\"\n"
+        ".funcdef entry_statement=second name=\"other\"\n"
+        "first: DONE\n"
+        "second: RETURN\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(FunctionAt(r.bytes, 1).entry_statement, 0);
+    EXPECT_EQ(FunctionAt(r.bytes, 2).entry_statement, 1);
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "w.pasm: warning: no start function: word 41 stays 0 (write a function main, or name one with "
                     ".start)\n"},
         WarningCase{"start_by_value", ".value #41 int:0\n", ""},
+        WarningCase{"builtin_last_of_table", ".builtin last 43\n.function main\n    DONE\n.end\n", ""},
         WarningCase{"builtin_past_table", ".builtin later 44\n.function main\n    DONE\n.end\n",
                     "w.pasm:1: warning: builtin number 44 is outside 1 to 43: calling 'later' fails\n"},
         WarningCase{"writes_constant", ".function main\n    ADD_F 1, 2, 3\n    STORE_F 4, 5\n    DONE\n.end\n",
