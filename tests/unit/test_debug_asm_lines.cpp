@@ -47,6 +47,19 @@ TEST(AsmLines, EachStatementGetsTheLineItCameFrom) {
     EXPECT_NE(text.find("; 3  lines.pasm:7\n"), std::string::npos) << text;
 }
 
+// Line 1 is a line like any other: a table that gives it to a statement
+// shows it in that statement's comment.
+TEST(AsmLines, LineOneIsShown) {
+    AsmResult r = Assemble(kSource, "line-one.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string program = TempPath("line-one.pasm.dat");
+    LineCounts counts;
+    ASSERT_TRUE(PR_LineCountsOfImage(r.bytes.data(), r.bytes.size(), &counts));
+    WriteBytes(PR_LinesPathFor(program), PR_BuildLines(counts, {0, 1, 6, 7}));
+    std::string text = Disassemble(program);
+    EXPECT_NE(text.find("; 1  line-one.pasm:1  #"), std::string::npos) << text;
+}
+
 TEST(AsmLines, NoLinesAndStandardOutputWriteNoTable) {
     std::string folder = TempPath("");
     WriteText(TempPath("nolines.pasm"), kSource);
