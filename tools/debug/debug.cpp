@@ -74,24 +74,6 @@ bool first_statement = true;
 
 void OnInterrupt(int) { interrupted = 1; }
 
-// [text] without leading and trailing blanks.
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
-// A whole decimal number in all of [text].
-bool ParseNumber(const std::string& text, int64_t* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *value = v;
-    return true;
-}
-
 // " at FILE:LINE", or " at statement S" when the line is not known.
 std::string Where(int32_t s) {
     const char* place = PR_StatementPlace(s);
@@ -107,7 +89,7 @@ bool ReadLine(std::string* line) {
         char* text = readline("(progs) ");
         if (!text) return false;
         *line = text;
-        if (!Trim(*line).empty()) add_history(text);
+        if (!DBG_Trim(*line).empty()) add_history(text);
         free(text);
         return true;
     }
@@ -167,7 +149,7 @@ std::string CurrentFile() {
 // nothing for the place the selected frame is at. Fills [what]; false
 // (with the reason printed) when there is no such place.
 bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what) {
-    std::string text = Trim(raw);
+    std::string text = DBG_Trim(raw);
     statements->clear();
     int64_t n;
     if (text.empty()) {
@@ -178,7 +160,7 @@ bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, s
         }
         statements->push_back(frames[std::min<size_t>(dbg.selected, frames.size() - 1)].statement);
     } else if (text[0] == '@') {
-        if (!ParseNumber(text.substr(1), &n) || n < 0 || n >= progs.header->statement_count) {
+        if (!DBG_ParseNumber(text.substr(1), &n) || n < 0 || n >= progs.header->statement_count) {
             printf("No statement %s (the program has statements 0 to %d).\n", text.substr(1).c_str(),
                    progs.header->statement_count - 1);
             return false;
@@ -199,7 +181,7 @@ bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, s
             file = text.substr(0, colon);
             number = text.substr(colon + 1);
         }
-        if (!ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
+        if (!DBG_ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
             printf("No function, FILE:LINE or @STATEMENT '%s'.\n", text.c_str());
             return false;
         }
@@ -263,7 +245,7 @@ void AddWatch(const std::string& args) {
 
 // delete [N...]: the numbered ones, or all.
 void DeleteBreakpoints(const std::string& args) {
-    std::string text = Trim(args);
+    std::string text = DBG_Trim(args);
     if (text.empty()) {
         dbg.breakpoints.clear();
         printf("All breakpoints deleted.\n");
@@ -277,7 +259,7 @@ void DeleteBreakpoints(const std::string& args) {
         if (word.empty()) continue;
         int64_t n;
         auto found = dbg.breakpoints.end();
-        if (ParseNumber(word, &n))
+        if (DBG_ParseNumber(word, &n))
             found = std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(), [n](const DBG_Breakpoint& b) { return b.number == n; });
         if (found == dbg.breakpoints.end()) {
             printf("No breakpoint number %s.\n", word.c_str());
@@ -598,9 +580,9 @@ void Run(const std::string& args);
 // Carries out one command line. Returns true when the program is to go on
 // (only while [stopped] in it).
 bool Execute(const std::string& line, bool stopped) {
-    std::string text = Trim(line);
+    std::string text = DBG_Trim(line);
     size_t space = text.find_first_of(" \t");
-    std::string word = text.substr(0, space), args = space == std::string::npos ? "" : Trim(text.substr(space));
+    std::string word = text.substr(0, space), args = space == std::string::npos ? "" : DBG_Trim(text.substr(space));
     // print/x style suffixes are not known; p/ is read as print.
     std::string name = CommandName(word);
     if (name.empty()) {
@@ -672,14 +654,14 @@ bool Execute(const std::string& line, bool stopped) {
     } else if (name == "backtrace") DBG_Backtrace(args);
     else if (name == "frame") {
         int64_t n = dbg.selected;
-        if (!args.empty() && !ParseNumber(args, &n)) {
+        if (!args.empty() && !DBG_ParseNumber(args, &n)) {
             printf("frame takes a frame number.\n");
             return false;
         }
         SelectFrame(static_cast<int>(n));
     } else if (name == "up" || name == "down") {
         int64_t n = 1;
-        if (!args.empty() && !ParseNumber(args, &n)) {
+        if (!args.empty() && !DBG_ParseNumber(args, &n)) {
             printf("%s takes a count.\n", name.c_str());
             return false;
         }
@@ -693,7 +675,7 @@ bool Execute(const std::string& line, bool stopped) {
         if (args.empty()) printf("usage: print NAME | #WORD | ENTITY.FIELD\n");
         else DBG_Print(args);
     } else if (name == "set") {
-        if (args.rfind("var ", 0) == 0) args = Trim(args.substr(4));
+        if (args.rfind("var ", 0) == 0) args = DBG_Trim(args.substr(4));
         DBG_Set(args);
     } else if (name == "display") {
         if (args.empty()) {
@@ -708,7 +690,7 @@ bool Execute(const std::string& line, bool stopped) {
     } else if (name == "undisplay") {
         int64_t n;
         if (args.empty()) dbg.displays.clear();
-        else if (ParseNumber(args, &n) && n >= 1 && n <= static_cast<int64_t>(dbg.displays.size()))
+        else if (DBG_ParseNumber(args, &n) && n >= 1 && n <= static_cast<int64_t>(dbg.displays.size()))
             dbg.displays.erase(dbg.displays.begin() + (n - 1));
         else printf("No display number %s.\n", args.c_str());
     } else if (name == "list") DBG_List(args);
@@ -738,7 +720,7 @@ bool Execute(const std::string& line, bool stopped) {
 bool CommandLoop(bool stopped) {
     std::string line;
     while (ReadLine(&line)) {
-        std::string text = Trim(line);
+        std::string text = DBG_Trim(line);
         if (input.terminal && text.empty()) text = input.last;
         if (!input.terminal && (text.empty() || text[0] == '#')) continue;
         if (text.empty()) continue;
