@@ -4,6 +4,7 @@
 #include "host/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +38,9 @@ void FatalError(const char* format, ...) {
     exit(1);
 }
 
-// Reads the whole file at [path]; null when it cannot be opened, is not a
-// regular file, is empty or too large, cannot be buffered or reads short.
-// The open does not block (a FIFO without a writer is refused, not waited
-// for) and the size is known before a byte is read. The LOAD_SLACK_BYTES
-// behind the data are zero, the first of them ending the last text.
+// Opens [path] with O_NONBLOCK, so that a FIFO without a writer is not
+// waited for, and takes the flag off again only for a regular file with a
+// size: only such a file is known to read without waiting.
 int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
@@ -51,7 +50,7 @@ int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
         errno = saved;
         return -1;
     }
-    if (S_ISREG(st->st_mode)) {  // reads of a regular file never wait; clear the flag all the same
+    if (S_ISREG(st->st_mode) && st->st_size > 0) {  // such reads never wait; clear the flag all the same
         int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
             int saved = errno;
@@ -63,6 +62,27 @@ int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     return fd;
 }
 
+// An empty regular file is always ready and reads its end at once; a read
+// that would wait, gives bytes or fails marks a file that is not empty.
+bool HOST_ZeroSizeButNotEmpty(int fd) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    int n;
+    do n = poll(&ready, 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) return true;
+    char byte;
+    ssize_t got;
+    do got = read(fd, &byte, 1);
+    while (got < 0 && errno == EINTR);
+    return got != 0;
+}
+
+// Reads the whole file at [path]; null when it cannot be opened, is not a
+// regular file, is empty or too large, cannot be buffered or reads short.
+// The open does not block (a FIFO without a writer is refused, not waited
+// for) and the size is known before a byte is read: a kernel file that
+// gives its size as 0 is refused unread. The LOAD_SLACK_BYTES behind the
+// data are zero, the first of them ending the last text.
 uint8_t* LoadWholeFile(const char* path) {
     struct stat st;
     int fd = HOST_OpenWithoutWaiting(path, &st);

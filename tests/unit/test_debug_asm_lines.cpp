@@ -118,4 +118,27 @@ TEST(AsmLines, TableThatIsAFifoIsNotWaitedFor) {
     EXPECT_EQ(r.errors, "progstool: warning: cannot read the line table " + table + "; no lines shown\n");
 }
 
+// A FIFO (or a link to a device) where asm would put the table is never
+// opened: the user did not name it, and the open of a FIFO without a
+// reader waits. asm writes the program, leaves the FIFO as it is and says so.
+TEST(AsmLines, TableInTheWayThatIsNoRegularFileIsLeftAloneWithAWarning) {
+    const std::string folder = TempPath("");
+    WriteText(TempPath("h.pasm"), kSource);
+    const std::string table = TempPath("h.lno");
+    for (bool fifo : {true, false}) {
+        remove(table.c_str());
+        remove(TempPath("h.dat").c_str());
+        ASSERT_EQ(fifo ? mkfifo(table.c_str(), 0600) : symlink("/dev/null", table.c_str()), 0);
+        std::string errors;
+        EXPECT_EQ(RunForErrors("cd " + folder + " && timeout 20 " + PROGSTOOL_BIN + " asm h.pasm -o h.dat", &errors), 0)
+            << errors;
+        EXPECT_EQ(errors, "progstool asm: warning: not writing the line table h.lno: it is not a regular file\n");
+        EXPECT_TRUE(Exists(TempPath("h.dat")));
+        struct stat st;
+        ASSERT_EQ(lstat(table.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << "the table's place stays as it was";
+    }
+    remove(table.c_str());
+}
+
 }  // namespace
