@@ -282,7 +282,7 @@ TEST(StandardDescriptors, ClosedAtStartAreNeverTakenByTheProgramsFiles) {
 }
 
 // With descriptor 2 closed at start-up, the first file the program opens
-// gets descriptor 3, and what the program writes to descriptor 2 does not
+// gets descriptor 3 (the lowest free one above 2), and what the program writes to descriptor 2 does not
 // land in it; with descriptor 1 closed, even a one-character output fails.
 TEST(StandardDescriptors, ClosedAtStartKeepTheirNumbers) {
     int32_t main;
@@ -310,9 +310,15 @@ TEST(StandardDescriptors, ClosedAtStartKeepTheirNumbers) {
     const std::string program = TempPath("descriptor-numbers.dat"), out = TempPath("out.txt");
     w.Write(program);
     remove(out.c_str());
+    // The runner may have left descriptors of its own open: the number with
+    // descriptor 2 open is the one to get (3 from a shell).
+    ProcessResult open_run = RunRedirected(std::string(PROGSVM_BIN) + " " + program, "2>/dev/null");
+    ASSERT_EQ(open_run.status, 0);
+    EXPECT_GE(std::stoi(open_run.output), 3);
+    remove(out.c_str());
     ProcessResult r = RunRedirected(std::string(PROGSVM_BIN) + " " + program, "2>&-");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "3");
+    EXPECT_EQ(r.output, open_run.output);
     EXPECT_EQ(ReadFile(out), "data\n") << "out.txt holds only what the program wrote to it";
 
     ProgramWriter one = Base(&main);
