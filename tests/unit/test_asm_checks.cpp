@@ -209,6 +209,17 @@ TEST(AsmInput, UnreadableInputsAreNamed) {
     remove(big.c_str());
 }
 
+// Standard input has no size to check first: a pipe that brings more than
+// the 256 MiB a text may hold is refused once one byte more has come.
+TEST(AsmInput, StandardInputPastTheLimitIsRefused) {
+    std::string out = TempPath("asm-in-pipe.dat");
+    ProcessResult r = RunKeepingErrors("head -c 268435457 /dev/zero | timeout 60 " + std::string(PROGSTOOL_BIN) +
+                                       " asm - -o " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "progstool asm: standard input is larger than 268435456 bytes\n");
+    EXPECT_FALSE(std::ifstream(out).good());
+}
+
 TEST(AsmInput, UsageErrorsNameTheWord) {
     const struct {
         const char* words;

@@ -141,4 +141,21 @@ TEST(AsmLines, TableInTheWayThatIsNoRegularFileIsLeftAloneWithAWarning) {
     remove(table.c_str());
 }
 
+// A table one byte longer than the program's is read far enough to see
+// it: dis says how long it is and shows no lines.
+TEST(AsmLines, TableOneByteTooLongIsSeenAsSuch) {
+    AsmResult r = Assemble(kSource, "long-table.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string program = TempPath("long-table.pasm.dat"), table = PR_LinesPathFor(program);
+    std::vector<uint8_t> bytes = ReadBytes(table);
+    ASSERT_EQ(bytes.size(), 40u);
+    bytes.push_back(0);
+    WriteBytes(table, bytes);
+    ProcessResult d = RunKeepingErrors(std::string(PROGSTOOL_BIN) + " dis " + program);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.output.find("long-table.pasm:"), std::string::npos) << d.output;
+    EXPECT_EQ(d.errors, "progstool: warning: the line table " + table + " does not match " + program +
+                            " (it holds 41 bytes, not the 40 its statement count gives); no lines shown\n");
+}
+
 }  // namespace

@@ -92,4 +92,17 @@ TEST(HostLoad, ZeroSizeButNotEmptyTellsKernelFilesFromEmptyOnes) {
     }
 }
 
+// A file that reads fewer bytes than its size says (a sysfs file gives 4096
+// and holds a few) is refused, not loaded with bytes that were never read.
+TEST(HostLoad, FileThatReadsShorterThanItsSizeIsRefused) {
+    const std::string path = "/sys/devices/system/cpu/online";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64)
+        GTEST_SKIP() << path << " is not a sysfs file with a size here";
+    EXPECT_EQ(LoadWholeFile(path.c_str()), nullptr);
+    ProcessResult r = RunProgsvm(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + path + "\n");
+}
+
 }  // namespace

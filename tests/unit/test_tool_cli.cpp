@@ -89,6 +89,7 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
     mkfifo(fifo.c_str(), 0600);
     std::string empty = WriteText("cli-empty.dat", "");
     std::string text = WriteText("cli-text.pasm", ".function main\n    RETURN\n.end\n");
+    std::string crlf_text = WriteText("cli-crlf.pasm", ".function main\r\n\tRETURN\r\n.end\r\n");
 
     const struct {
         std::string input;
@@ -122,10 +123,12 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
         ProcessResult r = RunKeepingErrors(Tool(std::string(command) + " " + empty));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + empty + " is empty\n");
-        r = RunKeepingErrors(Tool(std::string(command) + " " + text));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + text +
-                                " is a text file: assemble it with progstool asm\n");
+        for (const std::string& t : {text, crlf_text}) {
+            r = RunKeepingErrors(Tool(std::string(command) + " " + t));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + t +
+                                    " is a text file: assemble it with progstool asm\n");
+        }
     }
     // Standard input closed.
     ProcessResult r = RunKeepingErrors(Tool("dis - <&-"));
