@@ -38,9 +38,11 @@ void FatalError(const char* format, ...) {
     exit(1);
 }
 
-// Opens [path] with O_NONBLOCK, so that a FIFO without a writer is not
-// waited for, and takes the flag off again only for a regular file with a
-// size: only such a file is known to read without waiting.
+// Opens [path] read-only and without waiting (O_NONBLOCK: a FIFO without a
+// writer opens at once instead of blocking) and fills [st] from the open
+// descriptor; the descriptor of a regular file with a size is made blocking
+// again (only such a file is known to read without waiting). -1 with errno
+// when the open, the fstat or the flag change fails.
 int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "progs/progdefs.h"
+#include "support/case_names.h"
 #include "test_asm_fixture.h"
 
 namespace {
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"funcdef_name_number", ".explicit\n.funcdef name=5\n",
                   "e.pasm:2: expected the function's name as a text literal or str:N, found '5'\n"},
         ErrorCase{"current_entity_elsewhere", "STORE_F #29(current_entity), #1\n",
-                  "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}));
+                  "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}), CaseName());
 
 // A failed assembly touches no file: an older OUT stays as it was.
 TEST(AsmErrors, FailedAssemblyLeavesAnEarlierOutputAsItWas) {
