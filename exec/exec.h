@@ -26,13 +26,39 @@
 #define PR_LOOP_CHECKS_OPCODES 0
 #endif
 
-constexpr int32_t MAX_CALL_DEPTH = 32;
-constexpr int32_t LOCALS_STACK_WORDS = 2048;
+// The limits of a run as progsvm has them; progstool may set others
+// (PR_SetLimits).
+constexpr int32_t MAX_CALL_DEPTH = 32;        // frames of the call stack
+constexpr int32_t LOCALS_STACK_WORDS = 2048;  // words of the locals stack
 #ifdef PROGSVM_FUZZ
 constexpr int32_t RUNAWAY_LIMIT = 20000;  // the fuzz build stops endless inputs sooner
 #else
-constexpr int32_t RUNAWAY_LIMIT = 1000000;
+constexpr int32_t RUNAWAY_LIMIT = 1000000;  // statements one invocation may start
 #endif
+
+// The largest limits a tool may set. The statement count stays a signed
+// 32-bit count with room above it; the call stack's room is a power of two
+// (the loop's test for a full stack needs it); the stacks' room is
+// reserved memory that a run touches only as far as it reaches.
+constexpr int32_t PR_STATEMENTS_LIMIT_MAX = 2000000000;
+constexpr int32_t PR_NO_STATEMENT_LIMIT = -1;  // PR_Limits::statements: none
+constexpr int32_t PR_CALL_DEPTH_MAX = 65536;
+constexpr int32_t PR_LOCALS_WORDS_MAX = 1 << 20;
+static_assert((PR_CALL_DEPTH_MAX & (PR_CALL_DEPTH_MAX - 1)) == 0 && MAX_CALL_DEPTH <= PR_CALL_DEPTH_MAX);
+
+// The limits of the run: set once, before the program's first statement.
+struct PR_Limits {
+    int32_t statements;    // statements one invocation may start, 1 to the max, or PR_NO_STATEMENT_LIMIT
+    int32_t call_depth;    // frames of the call stack, 1 to PR_CALL_DEPTH_MAX (the start function takes one)
+    int32_t locals_words;  // words of the locals stack, 0 to PR_LOCALS_WORDS_MAX
+};
+constexpr PR_Limits PR_DEFAULT_LIMITS = {RUNAWAY_LIMIT, MAX_CALL_DEPTH, LOCALS_STACK_WORDS};
+extern PR_Limits pr_limits;  // read here; written only through PR_SetLimits
+
+// Sets the limits of the run to [limits] while no function is active
+// (before the first run, or in a reset); a limit outside its range above,
+// or a function active, ends the process through FatalError.
+void PR_SetLimits(const PR_Limits& limits);
 
 // One saved caller on the call stack.
 struct CallFrame {
@@ -46,15 +72,16 @@ struct CallFrame {
 // current_function and builtin_argc written; the others are written when a
 // run-time error report, a nested invocation or a call or return outside
 // the loop looks at them, and when the invocation returns, so each of
-// them is current for everything that reads it. locals_stack has
-// PR_SMALL_FRAME_WORDS spare words behind its LOCALS_STACK_WORDS, so that a
-// small frame is saved as one fixed copy.
+// them is current for everything that reads it. call_stack holds
+// pr_limits.call_depth frames; locals_stack has PR_SMALL_FRAME_WORDS spare
+// words behind the pr_limits.locals_words in use, so that a small frame is
+// saved as one fixed copy.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int32_t current_statement;         // statement a run-time error report shows
 extern int32_t call_depth;                // CallFrames in use
-extern CallFrame call_stack[MAX_CALL_DEPTH];
+extern CallFrame* call_stack;             // pr_limits.call_depth frames
 extern int32_t locals_used;               // words in use in locals_stack
-extern PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
+extern PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_SMALL_FRAME_WORDS];
 extern int trace_enabled;                 // print every statement before it runs
 extern int32_t builtin_argc;              // argument count of the latest CALL of a builtin
 
@@ -103,5 +130,6 @@ struct PR_Hooks {
 };
 extern PR_Hooks pr_hooks;
 
-// Returns the execution state to that of process start (fuzz and test builds).
+// Returns the execution state, the limits included, to that of process
+// start (fuzz and test builds).
 void PR_ResetExecution();

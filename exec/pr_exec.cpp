@@ -17,9 +17,22 @@
 FunctionRecord* current_function;
 int32_t current_statement;
 int32_t call_depth;
-alignas(MAX_CALL_DEPTH * sizeof(CallFrame)) CallFrame call_stack[MAX_CALL_DEPTH];
+// The call stack's room: twice the largest stack, so that a stack of any
+// depth can end at an address aligned to the largest stack's size, as the
+// loop's test for a full stack needs (CallStackFull). Only the frames in
+// use are ever touched.
+alignas(sizeof(CallFrame)) static CallFrame call_stack_room[2 * PR_CALL_DEPTH_MAX];
+// The call stack of [depth] frames that ends at the aligned address in the room.
+static CallFrame* CallStackOfDepth(int32_t depth) {
+    constexpr uintptr_t size = PR_CALL_DEPTH_MAX * sizeof(CallFrame);
+    const uintptr_t room = reinterpret_cast<uintptr_t>(call_stack_room);
+    const size_t skip = static_cast<size_t>((size - room % size) % size) / sizeof(CallFrame);
+    return call_stack_room + skip + PR_CALL_DEPTH_MAX - depth;
+}
+CallFrame* call_stack = CallStackOfDepth(MAX_CALL_DEPTH);
 int32_t locals_used;
-PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
+PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_SMALL_FRAME_WORDS];
+PR_Limits pr_limits = PR_DEFAULT_LIMITS;
 int trace_enabled;
 int32_t builtin_argc;
 
@@ -122,6 +135,8 @@ inline void StoreCallState(const CallState& state) {
     StoreStacks(state);
 }
 
+inline bool CallStackFull(const CallFrame* top);
+
 // Enters compiled function [d] from [state] at the CALL [call], the general
 // way that serves every record: saves the caller on the call stack and the
 // function's frame words on the locals stack, then packs the arguments from
@@ -130,7 +145,7 @@ inline void StoreCallState(const CallState& state) {
 // reported with it in place. Returns the statement before d's first.
 int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call, const PR_CallDescriptor* d) {
     *state.frame++ = {call, state.function};
-    if (state.frame >= call_stack + MAX_CALL_DEPTH) [[unlikely]] {
+    if (CallStackFull(state.frame)) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("stack overflow");
     }
@@ -143,7 +158,7 @@ int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call,
     const int32_t params = f->param_count;
     uint8_t param_words[8];
     memcpy(param_words, f->param_words, sizeof param_words);
-    if (n > locals_stack + LOCALS_STACK_WORDS - state.locals) [[unlikely]] {
+    if (n > locals_stack + pr_limits.locals_words - state.locals) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
     }
@@ -203,12 +218,13 @@ struct LoopMemory {
 };
 LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS)};
 
-// True when [top], the call stack's top after a push, is its end. The stack
-// is aligned to its own size, a power of two, so the low bits of the end's
+// True when [top], the call stack's top after a push, is its end. The
+// stack ends at an address aligned to the largest stack's size, a power of
+// two, and holds at most that many frames, so the low bits of the end's
 // address are all zero and those of every frame inside it are not.
-static_assert((MAX_CALL_DEPTH * sizeof(CallFrame) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0);
+static_assert((PR_CALL_DEPTH_MAX * sizeof(CallFrame) & (PR_CALL_DEPTH_MAX * sizeof(CallFrame) - 1)) == 0);
 inline bool CallStackFull(const CallFrame* top) {
-    return (reinterpret_cast<uintptr_t>(top) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0;
+    return (reinterpret_cast<uintptr_t>(top) & (PR_CALL_DEPTH_MAX * sizeof(CallFrame) - 1)) == 0;
 }
 
 // [p] moved on by [bytes] bytes, a whole number of words.
@@ -237,10 +253,16 @@ constexpr uint16_t OP_END_OF_INVOCATION = static_cast<uint16_t>(
 // It lies outside the statement table and never reaches a trace or report.
 constexpr Statement END_OF_INVOCATION[2] = {{OP_DONE, 0, 0, 0}, {OP_END_OF_INVOCATION, 0, 0, 0}};
 
+// The statements the loop starts before its slow path looks at the count:
+// the statement limit, or with none a span after which the count starts
+// again (RestartCount), so that it never leaves 32 bits.
+constexpr int32_t UNLIMITED_SPAN = 1 << 30;
+int32_t statement_span = RUNAWAY_LIMIT;
+
 // The loop's limit on the statements it starts before it takes the slow
-// path: the runaway limit, or 0 while tracing is on so that every statement
-// is printed.
-inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
+// path: the statement span, or 0 while tracing is on so that every
+// statement is printed.
+inline int32_t SlowPathLimit() { return trace_enabled ? 0 : statement_span; }
 
 // The loop's one down-counter [left] does three jobs, and at the start of
 // every statement of an invocation these hold:
@@ -260,6 +282,22 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     loop.profile_left += shift;
     loop.limit = next_limit;
     loop.trace = trace_enabled;
+}
+
+// With no statement limit, the count of [left] starts again once a span has
+// run: left and the profile mark move together, so the statements not yet
+// charged stay so. Only when a whole span has run without a CALL are they
+// charged to the running function [running] first, before the mark could
+// leave 32 bits.
+inline void RestartCount(int32_t& left, FunctionRecord* running) {
+    if (loop.profile_left - left >= UNLIMITED_SPAN) {
+        running->profile_count = static_cast<int32_t>(static_cast<uint32_t>(running->profile_count) +
+                                                      static_cast<uint32_t>(loop.profile_left - left));
+        loop.profile_left = left;
+    }
+    const int32_t shift = loop.limit - left;
+    left += shift;
+    loop.profile_left += shift;
 }
 
 // GCC merges the identical tails of the instruction cases into one shared
@@ -479,7 +517,10 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 
 slow_statement:
     if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
-    if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (loop.limit - left > statement_span) [[unlikely]] {
+        if (pr_limits.statements != PR_NO_STATEMENT_LIMIT) RAISE("runaway loop error");
+        RestartCount(left, state.function->record);
+    }
     if constexpr (kWatched) {
         StoreCallState(state);
         pr_hooks.statement(STATEMENT_INDEX());
@@ -1292,6 +1333,21 @@ void PR_ResetExecution() {
     trace_enabled = 0;
     builtin_argc = 0;
     builtin_call = {};
-    memset(call_stack, 0, sizeof call_stack);
-    memset(locals_stack, 0, sizeof locals_stack);
+    PR_SetLimits(PR_DEFAULT_LIMITS);
+    memset(call_stack, 0, static_cast<size_t>(pr_limits.call_depth) * sizeof(CallFrame));
+    memset(locals_stack, 0, static_cast<size_t>(pr_limits.locals_words + PR_SMALL_FRAME_WORDS) * sizeof(PR_Word));
+}
+
+void PR_SetLimits(const PR_Limits& limits) {
+    if (!(limits.statements == PR_NO_STATEMENT_LIMIT ||
+          (limits.statements >= 1 && limits.statements <= PR_STATEMENTS_LIMIT_MAX)) ||
+        limits.call_depth < 1 || limits.call_depth > PR_CALL_DEPTH_MAX || limits.locals_words < 0 ||
+        limits.locals_words > PR_LOCALS_WORDS_MAX)
+        FatalError("PR_SetLimits: a limit out of range (%d statements, depth %d, %d locals words)",
+                   limits.statements, limits.call_depth, limits.locals_words);
+    if (call_depth != 0 || locals_used != 0) FatalError("PR_SetLimits: the limits change while a function is active");
+    pr_limits = limits;
+    statement_span = limits.statements == PR_NO_STATEMENT_LIMIT ? UNLIMITED_SPAN : limits.statements;
+    call_stack = CallStackOfDepth(limits.call_depth);
+    loop.locals_end = reinterpret_cast<uintptr_t>(locals_stack + limits.locals_words);
 }

@@ -54,7 +54,7 @@ PR_Word WordSeenBy(int k, int32_t w) {
             }
             sum += f->frame_words;
         }
-        if (sane && sum == locals_used && sum <= LOCALS_STACK_WORDS) {
+        if (sane && sum == locals_used && sum <= pr_limits.locals_words) {
             for (int32_t p = depth - k; p < depth; p++) {
                 const FunctionRecord* f = EnteredBy(p);
                 if (w >= f->frame_start && w < static_cast<int64_t>(f->frame_start) + f->frame_words)
@@ -77,7 +77,7 @@ PR_Word* WordSlotFor(int k, int32_t w) {
             offset[p] = sum;
             sum += f->frame_words;
         }
-        if (sum == locals_used && sum <= LOCALS_STACK_WORDS)
+        if (sum == locals_used && sum <= pr_limits.locals_words)
             for (int32_t p = depth - k; p < depth; p++) {
                 const FunctionRecord* f = EnteredBy(p);
                 if (w >= f->frame_start && w < static_cast<int64_t>(f->frame_start) + f->frame_words)
@@ -249,8 +249,8 @@ DBG_Place DBG_Resolve(const std::string& raw) {
             }
             number = ref / progs.edict_size;
         }
-        if (number < 0 || number >= MAX_EDICTS) {
-            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(MAX_EDICTS - 1) + ")";
+        if (number < 0 || number >= edict_pool_records) {
+            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(edict_pool_records - 1) + ")";
             return place;
         }
         const Definition* d = PR_FieldByName(field.c_str());
@@ -384,8 +384,8 @@ void DBG_Set(const std::string& text) {
     } else if (place.type == TYPE_ENTITY) {
         std::string number = value.rfind("entity ", 0) == 0 ? Trim(value.substr(7)) : value;
         int64_t n;
-        if (!ParseNumber(number, &n) || n < 0 || n >= MAX_EDICTS) {
-            printf("expected an entity number from 0 to %d, found '%s'\n", MAX_EDICTS - 1, value.c_str());
+        if (!ParseNumber(number, &n) || n < 0 || n >= edict_pool_records) {
+            printf("expected an entity number from 0 to %d, found '%s'\n", edict_pool_records - 1, value.c_str());
             return;
         }
         words.push_back(static_cast<uint32_t>(n * progs.edict_size));
@@ -544,7 +544,7 @@ void DBG_InfoFunctions() {
 
 // info entities: the records in use with their class names (field word 0).
 void DBG_InfoEntities() {
-    int32_t count = std::min(num_edicts, MAX_EDICTS);
+    int32_t count = std::min(num_edicts, edict_pool_records);
     int shown = 0;
     for (int32_t n = 0; n < count; n++) {
         const Edict* e = reinterpret_cast<const Edict*>(edict_pool + static_cast<int64_t>(n) * progs.edict_size);

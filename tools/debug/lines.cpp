@@ -105,13 +105,13 @@ bool TOOL_InAnyFrame(int64_t w) {
 
 // The caller saved in frame [i], null for none.
 const FunctionRecord* TOOL_FrameFunction(int32_t i) {
-    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].caller) return nullptr;
+    if (i < 0 || i >= pr_limits.call_depth || !call_stack[i].caller) return nullptr;
     return call_stack[i].caller->record;
 }
 
 // The statement of the CALL that made frame [i], 0 when it holds none.
 int32_t TOOL_FrameStatement(int32_t i) {
-    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].call) return 0;
+    if (i < 0 || i >= pr_limits.call_depth || !call_stack[i].call) return 0;
     return static_cast<int32_t>(call_stack[i].call - progs.statements);
 }
 
