@@ -74,24 +74,6 @@ bool first_statement = true;
 
 void OnInterrupt(int) { interrupted = 1; }
 
-// [text] without leading and trailing blanks.
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
-// A whole decimal number in all of [text].
-bool ParseNumber(const std::string& text, int64_t* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *value = v;
-    return true;
-}
-
 // " at FILE:LINE", or " at statement S" when the line is not known.
 std::string Where(int32_t s) {
     const char* place = PR_StatementPlace(s);
@@ -107,7 +89,7 @@ bool ReadLine(std::string* line) {
         char* text = readline("(progs) ");
         if (!text) return false;
         *line = text;
-        if (!Trim(*line).empty()) add_history(text);
+        if (!DBG_Trim(*line).empty()) add_history(text);
         free(text);
         return true;
     }
@@ -167,7 +149,7 @@ std::string CurrentFile() {
 // nothing for the place the selected frame is at. Fills [what]; false
 // (with the reason printed) when there is no such place.
 bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what) {
-    std::string text = Trim(raw);
+    std::string text = DBG_Trim(raw);
     statements->clear();
     int64_t n;
     if (text.empty()) {
@@ -178,7 +160,7 @@ bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, s
         }
         statements->push_back(frames[std::min<size_t>(dbg.selected, frames.size() - 1)].statement);
     } else if (text[0] == '@') {
-        if (!ParseNumber(text.substr(1), &n) || n < 0 || n >= progs.header->statement_count) {
+        if (!DBG_ParseNumber(text.substr(1), &n) || n < 0 || n >= progs.header->statement_count) {
             printf("No statement %s (the program has statements 0 to %d).\n", text.substr(1).c_str(),
                    progs.header->statement_count - 1);
             return false;
@@ -199,7 +181,7 @@ bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, s
             file = text.substr(0, colon);
             number = text.substr(colon + 1);
         }
-        if (!ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
+        if (!DBG_ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
             printf("No function, FILE:LINE or @STATEMENT '%s'.\n", text.c_str());
             return false;
         }
@@ -263,7 +245,7 @@ void AddWatch(const std::string& args) {
 
 // delete [N...]: the numbered ones, or all.
 void DeleteBreakpoints(const std::string& args) {
-    std::string text = Trim(args);
+    std::string text = DBG_Trim(args);
     if (text.empty()) {
         dbg.breakpoints.clear();
         printf("All breakpoints deleted.\n");
@@ -277,7 +259,7 @@ void DeleteBreakpoints(const std::string& args) {
         if (word.empty()) continue;
         int64_t n;
         auto found = dbg.breakpoints.end();
-        if (ParseNumber(word, &n))
+        if (DBG_ParseNumber(word, &n))
             found = std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(), [n](const DBG_Breakpoint& b) { return b.number == n; });
         if (found == dbg.breakpoints.end()) {
             printf("No breakpoint number %s.\n", word.c_str());
@@ -328,10 +310,10 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     step.mode = MODE_FREE;
     DBG_ListReset();
     fputs(report.c_str(), stdout);
-    if (header || current_function != last_stop_function || call_depth != last_stop_depth)
+    if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
         printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
     last_stop_function = current_function;
-    last_stop_depth = call_depth;
+    last_stop_depth = PR_CallDepth();
     DBG_ShowPosition(0);
     fputs(trailer.c_str(), stdout);
     ShowDisplays();
@@ -351,7 +333,7 @@ void NoteReturn(int32_t s) {
 
 // Whether the step in progress ends at statement [s].
 bool StepEnds(int32_t s) {
-    const int32_t depth = call_depth;
+    const int32_t depth = PR_CallDepth();
     const int32_t line = PR_StatementLine(s);
     switch (step.mode) {
     case MODE_FREE: return false;
@@ -423,7 +405,7 @@ void OnStatement(int32_t s) {
     for (int number : spent)
         dbg.breakpoints.erase(std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(),
                                            [number](const DBG_Breakpoint& b) { return b.number == number; }));
-    if (step.mode == MODE_FINISH && call_depth == step.depth) NoteReturn(s);
+    if (step.mode == MODE_FINISH && PR_CallDepth() == step.depth) NoteReturn(s);
     const bool finishing = step.mode == MODE_FINISH;
     std::string trailer;
     if (StepEnds(s)) {
@@ -447,7 +429,7 @@ void OnStatement(int32_t s) {
         report += DBG_FrameTitle(0) + Where(s) + "\n";
         header = false;
         last_stop_function = current_function;
-        last_stop_depth = call_depth;
+        last_stop_depth = PR_CallDepth();
     }
     Stop(s, report, header, trailer);
 }
@@ -457,7 +439,7 @@ void OnStatement(int32_t s) {
 void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
-    int32_t s = current_statement;
+    int32_t s = PR_CurrentStatement();
     if (s < 0 || s >= progs.header->statement_count) s = dbg.stop_statement;
     dbg.stop_statement = s;
     dbg.selected = 0;
@@ -473,7 +455,6 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
-    PR_WriteCallState();  // a builtin may be what failed
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
@@ -566,7 +547,7 @@ void BeginStep(RunMode mode) {
     int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
     step = StepState{};
     step.mode = mode;
-    step.depth = call_depth - k;
+    step.depth = PR_CallDepth() - k;
     step.statement = frames.empty() ? 0 : frames[k].statement;
     step.line = PR_StatementLine(step.statement);
     step.function = frames.empty() ? nullptr : frames[k].function;
@@ -598,9 +579,9 @@ void Run(const std::string& args);
 // Carries out one command line. Returns true when the program is to go on
 // (only while [stopped] in it).
 bool Execute(const std::string& line, bool stopped) {
-    std::string text = Trim(line);
+    std::string text = DBG_Trim(line);
     size_t space = text.find_first_of(" \t");
-    std::string word = text.substr(0, space), args = space == std::string::npos ? "" : Trim(text.substr(space));
+    std::string word = text.substr(0, space), args = space == std::string::npos ? "" : DBG_Trim(text.substr(space));
     // print/x style suffixes are not known; p/ is read as print.
     std::string name = CommandName(word);
     if (name.empty()) {
@@ -646,7 +627,7 @@ bool Execute(const std::string& line, bool stopped) {
         if (name == "finish") {
             std::vector<DBG_Frame> frames = DBG_Frames();
             int k = std::min<int>(dbg.selected, static_cast<int>(frames.size()) - 1);
-            if (k + 1 >= static_cast<int>(frames.size()) && call_depth - k <= 1) {
+            if (k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1) {
                 printf("\"finish\" not meaningful in the outermost frame.\n");
                 return false;
             }
@@ -672,14 +653,14 @@ bool Execute(const std::string& line, bool stopped) {
     } else if (name == "backtrace") DBG_Backtrace(args);
     else if (name == "frame") {
         int64_t n = dbg.selected;
-        if (!args.empty() && !ParseNumber(args, &n)) {
+        if (!args.empty() && !DBG_ParseNumber(args, &n)) {
             printf("frame takes a frame number.\n");
             return false;
         }
         SelectFrame(static_cast<int>(n));
     } else if (name == "up" || name == "down") {
         int64_t n = 1;
-        if (!args.empty() && !ParseNumber(args, &n)) {
+        if (!args.empty() && !DBG_ParseNumber(args, &n)) {
             printf("%s takes a count.\n", name.c_str());
             return false;
         }
@@ -693,7 +674,7 @@ bool Execute(const std::string& line, bool stopped) {
         if (args.empty()) printf("usage: print NAME | #WORD | ENTITY.FIELD\n");
         else DBG_Print(args);
     } else if (name == "set") {
-        if (args.rfind("var ", 0) == 0) args = Trim(args.substr(4));
+        if (args.rfind("var ", 0) == 0) args = DBG_Trim(args.substr(4));
         DBG_Set(args);
     } else if (name == "display") {
         if (args.empty()) {
@@ -708,7 +689,7 @@ bool Execute(const std::string& line, bool stopped) {
     } else if (name == "undisplay") {
         int64_t n;
         if (args.empty()) dbg.displays.clear();
-        else if (ParseNumber(args, &n) && n >= 1 && n <= static_cast<int64_t>(dbg.displays.size()))
+        else if (DBG_ParseNumber(args, &n) && n >= 1 && n <= static_cast<int64_t>(dbg.displays.size()))
             dbg.displays.erase(dbg.displays.begin() + (n - 1));
         else printf("No display number %s.\n", args.c_str());
     } else if (name == "list") DBG_List(args);
@@ -738,7 +719,7 @@ bool Execute(const std::string& line, bool stopped) {
 bool CommandLoop(bool stopped) {
     std::string line;
     while (ReadLine(&line)) {
-        std::string text = Trim(line);
+        std::string text = DBG_Trim(line);
         if (input.terminal && text.empty()) text = input.last;
         if (!input.terminal && (text.empty() || text[0] == '#')) continue;
         if (text.empty()) continue;

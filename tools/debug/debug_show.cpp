@@ -14,13 +14,14 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
+#include "tools/text_forms.h"
 #include "tools/tool_input.h"
 
 namespace {
 
 const char* Text(int32_t ref) { return progs.strings + ref; }
 
-bool IsImmediate(const Definition& d) { return strcmp(Text(d.name), "IMMEDIATE") == 0; }
+bool IsImmediate(const Definition& d) { return TOOL_IsConstantName(Text(d.name)); }
 
 // True when word [w] lies in the frame of [f].
 bool InFrame(const FunctionRecord* f, int64_t w) {
@@ -30,61 +31,16 @@ bool InFrame(const FunctionRecord* f, int64_t w) {
 // True when word [w] lies in the frame of some compiled function.
 bool InAnyFrame(int64_t w) { return TOOL_InAnyFrame(w); }
 
-// The function entered by push [p] of the call stack (p = 0 .. call_depth - 1).
-const FunctionRecord* EnteredBy(int32_t p) {
-    return p + 1 < call_depth ? TOOL_FrameFunction(p + 1) : current_function;
-}
-
-// The value of global word [w] as frame [k] sees it: a newer activation
-// that covers the word saved frame k's value on the locals stack when it
-// was entered; the oldest such activation holds it.
+// The value of global word [w] as frame [k] sees it.
 PR_Word WordSeenBy(int k, int32_t w) {
-    const int32_t depth = call_depth;
-    if (k > 0 && depth > 0) {
-        // Offsets of each push's saved words; they must add up to locals_used.
-        std::vector<int64_t> offset(depth);
-        int64_t sum = 0;
-        bool sane = true;
-        for (int32_t p = 0; p < depth; p++) {
-            const FunctionRecord* f = EnteredBy(p);
-            offset[p] = sum;
-            if (!f || f->frame_words < 0) {
-                sane = false;
-                break;
-            }
-            sum += f->frame_words;
-        }
-        if (sane && sum == locals_used && sum <= pr_limits.locals_words) {
-            for (int32_t p = depth - k; p < depth; p++) {
-                const FunctionRecord* f = EnteredBy(p);
-                if (w >= f->frame_start && w < static_cast<int64_t>(f->frame_start) + f->frame_words)
-                    return locals_stack[offset[p] + (w - f->frame_start)];
-            }
-        }
-    }
-    return progs.globals[w];
+    const PR_Word* saved = PR_SavedWord(k, w);
+    return saved ? *saved : progs.globals[w];
 }
 
 // Where frame [k]'s view of word [w] is kept, for set.
 PR_Word* WordSlotFor(int k, int32_t w) {
-    const int32_t depth = call_depth;
-    if (k > 0 && depth > 0) {
-        std::vector<int64_t> offset(depth);
-        int64_t sum = 0;
-        for (int32_t p = 0; p < depth; p++) {
-            const FunctionRecord* f = EnteredBy(p);
-            if (!f || f->frame_words < 0) return progs.globals + w;
-            offset[p] = sum;
-            sum += f->frame_words;
-        }
-        if (sum == locals_used && sum <= pr_limits.locals_words)
-            for (int32_t p = depth - k; p < depth; p++) {
-                const FunctionRecord* f = EnteredBy(p);
-                if (w >= f->frame_start && w < static_cast<int64_t>(f->frame_start) + f->frame_words)
-                    return locals_stack + offset[p] + (w - f->frame_start);
-            }
-    }
-    return progs.globals + w;
+    PR_Word* saved = PR_SavedWord(k, w);
+    return saved ? saved : progs.globals + w;
 }
 
 // The function of the selected frame, null when not stopped.
@@ -123,34 +79,6 @@ const Definition* FindGlobal(const std::string& name, const FunctionRecord* f, s
                 break;
             }
     return nullptr;
-}
-
-// The system words by name, for programs whose definitions leave them out.
-int32_t SystemWord(const std::string& name) {
-    if (name == "RETURN") return GLOBAL_RETURN;
-    if (name.size() == 5 && name.compare(0, 4, "PARM") == 0 && name[4] >= '0' && name[4] <= '7')
-        return GLOBAL_PARM(name[4] - '0');
-    if (name == "self") return GLOBAL_CURRENT_ENTITY;
-    if (name == "argument_text") return GLOBAL_ARGUMENT_TEXT;
-    return -1;
-}
-
-// A whole decimal number in all of [text].
-bool ParseNumber(const std::string& text, int64_t* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *value = v;
-    return true;
-}
-
-// [text] without leading and trailing blanks.
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
 }
 
 // The source files read so far, by the path they were found at.
@@ -192,12 +120,31 @@ const std::vector<std::string>* SourceFile(const std::string& file) {
 
 }  // namespace
 
+// A whole decimal number in all of [text].
+bool DBG_ParseNumber(const std::string& text, int64_t* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long long v = strtoll(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+// [text] without leading and trailing blanks and line ends.
+std::string DBG_Trim(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+
 // The frames newest first: the stop, then each caller down to the start function.
 std::vector<DBG_Frame> DBG_Frames() {
     std::vector<DBG_Frame> frames;
-    if (!dbg.started || dbg.ended || call_depth <= 0 || !current_function) return frames;
+    const int32_t depth = PR_CallDepth();
+    if (!dbg.started || dbg.ended || depth <= 0 || !current_function) return frames;
     frames.push_back({current_function, dbg.stop_statement});
-    for (int32_t i = call_depth - 1; i >= 1; i--) {
+    for (int32_t i = depth - 1; i >= 1; i--) {
         if (!TOOL_FrameFunction(i)) break;
         frames.push_back({TOOL_FrameFunction(i), TOOL_FrameStatement(i)});
     }
@@ -206,7 +153,7 @@ std::vector<DBG_Frame> DBG_Frames() {
 
 // Where the value [raw] names lies, and its type.
 DBG_Place DBG_Resolve(const std::string& raw) {
-    std::string text = Trim(raw);
+    std::string text = DBG_Trim(raw);
     DBG_Place place{};
     place.name = text;
     place.type = TYPE_FLOAT;
@@ -217,7 +164,7 @@ DBG_Place DBG_Resolve(const std::string& raw) {
     const int32_t globals = progs.header->global_count;
     if (text[0] == '#') {
         int64_t w;
-        if (!ParseNumber(text.substr(1), &w) || w < 0 || w >= globals) {
+        if (!DBG_ParseNumber(text.substr(1), &w) || w < 0 || w >= globals) {
             place.error = "no global word " + text + " (the store has " + std::to_string(globals) + " words)";
             return place;
         }
@@ -232,9 +179,9 @@ DBG_Place DBG_Resolve(const std::string& raw) {
     }
     size_t dot = text.find('.');
     if (dot != std::string::npos) {
-        std::string who = Trim(text.substr(0, dot)), field = Trim(text.substr(dot + 1));
+        std::string who = DBG_Trim(text.substr(0, dot)), field = DBG_Trim(text.substr(dot + 1));
         int64_t number = -1;
-        if (!ParseNumber(who, &number)) {
+        if (!DBG_ParseNumber(who, &number)) {
             DBG_Place holder = DBG_Resolve(who);
             if (!holder.ok) return holder;
             std::vector<uint32_t> words;
@@ -280,13 +227,13 @@ DBG_Place DBG_Resolve(const std::string& raw) {
         if (!place.ok) place.error = "'" + text + "' lies outside the global store";
         return place;
     }
-    int32_t system = SystemWord(text);
+    // The system words by name, for programs whose definitions leave them out.
+    int64_t system = TOOL_SystemWordIndex(text);
     if (system >= 0 && system < globals) {
-        place.at = system;
-        place.type = system == GLOBAL_CURRENT_ENTITY ? TYPE_ENTITY
-                     : system == GLOBAL_ARGUMENT_TEXT ? TYPE_STRING
-                                                      : TYPE_FLOAT;
-        place.typed = system == GLOBAL_CURRENT_ENTITY || system == GLOBAL_ARGUMENT_TEXT;
+        place.at = static_cast<int32_t>(system);
+        unsigned type = TOOL_SystemWordType(system);
+        place.typed = type != TYPE_VOID;
+        place.type = place.typed ? type : static_cast<unsigned>(TYPE_FLOAT);
         place.ok = true;
         return place;
     }
@@ -352,7 +299,7 @@ void DBG_Set(const std::string& text) {
         printf("%s\n", place.error.c_str());
         return;
     }
-    std::string value = Trim(text.substr(eq + 1));
+    std::string value = DBG_Trim(text.substr(eq + 1));
     std::vector<uint32_t> words;
     auto parse_float = [](const std::string& t, uint32_t* bits) {
         if (t.empty()) return false;
@@ -382,18 +329,16 @@ void DBG_Set(const std::string& text) {
         }
         words.assign(bits, bits + 3);
     } else if (place.type == TYPE_ENTITY) {
-        std::string number = value.rfind("entity ", 0) == 0 ? Trim(value.substr(7)) : value;
+        std::string number = value.rfind("entity ", 0) == 0 ? DBG_Trim(value.substr(7)) : value;
         int64_t n;
-        if (!ParseNumber(number, &n) || n < 0 || n >= edict_pool_records) {
+        if (!DBG_ParseNumber(number, &n) || n < 0 || n >= edict_pool_records) {
             printf("expected an entity number from 0 to %d, found '%s'\n", edict_pool_records - 1, value.c_str());
             return;
         }
         words.push_back(static_cast<uint32_t>(n * progs.edict_size));
     } else {
         printf("set changes float, vector and entity values; '%s' is a %s\n", place.name.c_str(),
-               place.type < PR_TYPE_COUNT ? (const char*[]){"void", "string", "float", "vector", "entity", "field",
-                                                           "function", "pointer"}[place.type]
-                                          : "value of unknown type");
+               place.type < PR_TYPE_COUNT ? tool_type_names[place.type] : "value of unknown type");
         return;
     }
     if (place.in_pool) {
@@ -576,7 +521,7 @@ void DBG_ListReset() {
 }
 
 void DBG_List(const std::string& raw) {
-    std::string args = Trim(raw);
+    std::string args = DBG_Trim(raw);
     int32_t s = -1, line = 0;
     std::string file;
     if (args.empty()) {
@@ -603,16 +548,16 @@ void DBG_List(const std::string& raw) {
         FunctionRecord* f = PR_FunctionByName(args.c_str());
         if (f && f->entry_statement >= 0) {
             s = f->entry_statement;
-        } else if (ParseNumber(args, &n)) {
+        } else if (DBG_ParseNumber(args, &n)) {
             line = static_cast<int32_t>(n);
             file = last_file;
             if (file.empty()) {
                 std::vector<DBG_Frame> frames = DBG_Frames();
                 if (!frames.empty()) file = PR_StatementFile(frames[SelectedFrame()].statement);
             }
-        } else if (args[0] == '@' && ParseNumber(args.substr(1), &n) && n >= 0 && n < progs.header->statement_count) {
+        } else if (args[0] == '@' && DBG_ParseNumber(args.substr(1), &n) && n >= 0 && n < progs.header->statement_count) {
             s = static_cast<int32_t>(n);
-        } else if (args.find(':') != std::string::npos && ParseNumber(args.substr(args.rfind(':') + 1), &n)) {
+        } else if (args.find(':') != std::string::npos && DBG_ParseNumber(args.substr(args.rfind(':') + 1), &n)) {
             file = args.substr(0, args.rfind(':'));
             line = static_cast<int32_t>(n);
         } else {

@@ -52,6 +52,12 @@ struct DBG_State {
 };
 extern DBG_State dbg;
 
+// [text] without leading and trailing blanks and line ends.
+std::string DBG_Trim(const std::string& text);
+
+// A whole decimal number in all of [text]; false when it is none.
+bool DBG_ParseNumber(const std::string& text, int64_t* value);
+
 // Frames of the stopped program, newest first; empty when not stopped.
 std::vector<DBG_Frame> DBG_Frames();
 
