@@ -37,14 +37,13 @@ constexpr int32_t RUNAWAY_LIMIT = 1000000;  // statements one invocation may sta
 #endif
 
 // The largest limits a tool may set. The statement count stays a signed
-// 32-bit count with room above it; the call stack's room is a power of two
-// (the loop's test for a full stack needs it); the stacks' room is
-// reserved memory that a run touches only as far as it reaches.
+// 32-bit count with room above it; the two stacks are reserved at their
+// largest (1 MiB and 4 MiB), and a run touches them only as far as it reaches.
 constexpr int32_t PR_STATEMENTS_LIMIT_MAX = 2000000000;
 constexpr int32_t PR_NO_STATEMENT_LIMIT = -1;  // PR_Limits::statements: none
 constexpr int32_t PR_CALL_DEPTH_MAX = 65536;
 constexpr int32_t PR_LOCALS_WORDS_MAX = 1 << 20;
-static_assert((PR_CALL_DEPTH_MAX & (PR_CALL_DEPTH_MAX - 1)) == 0 && MAX_CALL_DEPTH <= PR_CALL_DEPTH_MAX);
+static_assert(MAX_CALL_DEPTH <= PR_CALL_DEPTH_MAX && LOCALS_STACK_WORDS <= PR_LOCALS_WORDS_MAX);
 
 // The limits of the run: set once, before the program's first statement.
 struct PR_Limits {

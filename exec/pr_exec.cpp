@@ -18,19 +18,7 @@
 FunctionRecord* current_function;
 int32_t current_statement;
 int32_t call_depth;
-// The call stack's room: twice the largest stack, so that a stack of any
-// depth can end at an address aligned to the largest stack's size, as the
-// loop's test for a full stack needs (CallStackFull). Only the frames in
-// use are ever touched.
-alignas(sizeof(CallFrame)) static CallFrame call_stack_room[2 * PR_CALL_DEPTH_MAX];
-// The call stack of [depth] frames that ends at the aligned address in the room.
-static CallFrame* CallStackOfDepth(int32_t depth) {
-    constexpr uintptr_t size = PR_CALL_DEPTH_MAX * sizeof(CallFrame);
-    const uintptr_t room = reinterpret_cast<uintptr_t>(call_stack_room);
-    const size_t skip = static_cast<size_t>((size - room % size) % size) / sizeof(CallFrame);
-    return call_stack_room + skip + PR_CALL_DEPTH_MAX - depth;
-}
-CallFrame* call_stack = CallStackOfDepth(MAX_CALL_DEPTH);
+CallFrame call_stack[PR_CALL_DEPTH_MAX];  // only the pr_limits.call_depth frames in use are touched
 int32_t locals_used;
 PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_SMALL_FRAME_WORDS];
 PR_Limits pr_limits = PR_DEFAULT_LIMITS;
@@ -216,17 +204,15 @@ struct LoopMemory {
     uint32_t field_words;     // field words of a record
     uint32_t vector_fields;   // the first field that leaves no room for a vector
     uintptr_t locals_end;     // address of the locals stack's end (its spare words follow)
+    const CallFrame* call_stack_end;  // call_stack + pr_limits.call_depth
 };
-LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS)};
+LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS),
+                   call_stack + MAX_CALL_DEPTH};
 
-// True when [top], the call stack's top after a push, is its end. The
-// stack ends at an address aligned to the largest stack's size, a power of
-// two, and holds at most that many frames, so the low bits of the end's
-// address are all zero and those of every frame inside it are not.
-static_assert((PR_CALL_DEPTH_MAX * sizeof(CallFrame) & (PR_CALL_DEPTH_MAX * sizeof(CallFrame) - 1)) == 0);
-inline bool CallStackFull(const CallFrame* top) {
-    return (reinterpret_cast<uintptr_t>(top) & (PR_CALL_DEPTH_MAX * sizeof(CallFrame) - 1)) == 0;
-}
+// True when [top], the call stack's top after a push, is its end: one
+// comparison with an address in memory, as cheap as a test of the address's
+// low bits and good for a stack of any depth.
+inline bool CallStackFull(const CallFrame* top) { return top == loop.call_stack_end; }
 
 // [p] moved on by [bytes] bytes, a whole number of words.
 inline PR_Word* BytesOn(PR_Word* p, int32_t bytes) {
@@ -285,20 +271,21 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     loop.trace = trace_enabled;
 }
 
-// With no statement limit, the count of [left] starts again once a span has
-// run: left and the profile mark move together, so the statements not yet
-// charged stay so. Only when a whole span has run without a CALL are they
-// charged to the running function [running] first, before the mark could
-// leave 32 bits.
-inline void RestartCount(int32_t& left, FunctionRecord* running) {
+// With no statement limit, the count [left] starts again once a span has
+// run; returns the new count. left and the profile mark move together, so
+// the statements not yet charged stay so. Only when a whole span has run
+// without a CALL are they charged to the running function [running] first,
+// before the mark could leave 32 bits. Out of line: the loop's registers
+// are not spent on it.
+[[gnu::noinline, gnu::cold]] int32_t RestartCount(int32_t left, FunctionRecord* running) {
     if (loop.profile_left - left >= UNLIMITED_SPAN) {
         running->profile_count = static_cast<int32_t>(static_cast<uint32_t>(running->profile_count) +
                                                       static_cast<uint32_t>(loop.profile_left - left));
         loop.profile_left = left;
     }
     const int32_t shift = loop.limit - left;
-    left += shift;
     loop.profile_left += shift;
+    return left + shift;
 }
 
 // GCC merges the identical tails of the instruction cases into one shared
@@ -442,7 +429,7 @@ slow_statement:
     if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
     if (loop.limit - left > statement_span) [[unlikely]] {
         if (pr_limits.statements != PR_NO_STATEMENT_LIMIT) RAISE("runaway loop error");
-        RestartCount(left, state.function->record);
+        left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
         StoreCallState(state);
@@ -1319,6 +1306,6 @@ void PR_SetLimits(const PR_Limits& limits) {
     if (call_depth != 0 || locals_used != 0) FatalError("PR_SetLimits: the limits change while a function is active");
     pr_limits = limits;
     statement_span = limits.statements == PR_NO_STATEMENT_LIMIT ? UNLIMITED_SPAN : limits.statements;
-    call_stack = CallStackOfDepth(limits.call_depth);
+    loop.call_stack_end = call_stack + limits.call_depth;
     loop.locals_end = reinterpret_cast<uintptr_t>(locals_stack + limits.locals_words);
 }

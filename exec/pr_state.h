@@ -14,6 +14,6 @@
 // copy.
 extern int32_t current_statement;  // statement a run-time error report shows
 extern int32_t call_depth;         // CallFrames in use
-extern CallFrame* call_stack;      // pr_limits.call_depth frames
+extern CallFrame call_stack[PR_CALL_DEPTH_MAX];  // pr_limits.call_depth frames in use
 extern int32_t locals_used;        // words in use in locals_stack
 extern PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_SMALL_FRAME_WORDS];
