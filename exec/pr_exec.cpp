@@ -947,9 +947,13 @@ decode:
 #undef CALL_BODY
 
     /* OP_STATE  a b
-    ** not supported: ends the run without a report
+    ** not supported: ends the run without a report; the call state is
+    ** written first, for a tool that shows where it ended.
     */
     CASE(STATE) {
+        builtin_call.call = nullptr;
+        StoreCallState(state);
+        current_statement = STATEMENT_INDEX();
         FatalError("OP_STATE not supported by this interpretter");
     }
 

@@ -455,6 +455,7 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
+    TOOL_PrintFatalPlace();  // the statement and the call chain, as run --lines shows them
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
