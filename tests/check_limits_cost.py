@@ -17,7 +17,9 @@ import tempfile
 
 WORKLOADS = ["floatloop", "recursion", "calls", "entities"]
 RAISED = ["--max-statements=2000000000", "--entities=65536", "--max-depth=65536", "--max-locals=1048576"]
-LOOP = re.compile(r"^\s*([\d,]+)\s.*RunStatements<")
+# The loop's function, or PR_ExecuteProgram where the compiler put the loop
+# inside it (the switch dispatch build).
+LOOP = re.compile(r"^\s*([\d,]+)\s.*pr_exec\.cpp:.*(RunStatements<|PR_ExecuteProgram\()")
 
 
 def loop_instructions(progstool, options, program, folder):
