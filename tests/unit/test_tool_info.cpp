@@ -1,6 +1,8 @@
 // progstool info: the layout of a good file, the loader's verdict on a bad one.
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 #include "support/progwriter.h"
 #include "support/process.h"
 
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedHeader{"negative_count", 9, -2,
                       "functions                    69       -2        -72  (a negative count)",
                       "Error:PR_LoadProgs: functions has a negative count (-2)"}),
-    [](const ::testing::TestParamInfo<RefusedHeader>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ToolInfo, AcceptedFileHasNoMark) {
     ProgramWriter w;

@@ -3,6 +3,8 @@
 // errors that name it, and progsvm's output byte for byte with the defaults.
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 #include "test_asm_fixture.h"
 
 namespace {
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"locals_2", kRecursion, "--max-locals=2", "0", 0, "returned\n"},
         LimitCase{"locals_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0,
                   "returned\n"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Each option refuses a value out of range, or none where it does not take
 // it, with a usage error that names it; nothing runs.
