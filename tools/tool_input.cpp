@@ -96,7 +96,7 @@ bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes) {
     return n > 0;
 }
 
-void TOOL_LoadProgram(const char* command, const char* path) {
+const std::vector<uint8_t>& TOOL_ReadProgram(const char* command, const char* path) {
     // The image lives until the process ends, as the loader's buffer does.
     static std::vector<uint8_t> image;
     std::string error;
@@ -111,7 +111,11 @@ void TOOL_LoadProgram(const char* command, const char* path) {
                 TOOL_InputName(path).c_str());
         exit(1);
     }
-    const size_t size = image.size();
-    image.resize(size + LOAD_SLACK_BYTES, 0);  // within the capacity kept behind the data
-    PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));
+    image.resize(image.size() + LOAD_SLACK_BYTES, 0);  // within the capacity kept behind the data
+    return image;
+}
+
+void TOOL_LoadProgram(const char* command, const char* path) {
+    const std::vector<uint8_t>& image = TOOL_ReadProgram(command, path);
+    PR_LoadProgsFromBuffer(const_cast<uint8_t*>(image.data()), static_cast<uint32_t>(image.size() - LOAD_SLACK_BYTES));
 }

@@ -29,6 +29,12 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
 // byte but tab, line end and carriage return among the first 4096.
 bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes);
 
+// Reads the program file [path] for progstool [command] as TOOL_LoadProgram
+// does, refusals included, without loading it: the file's bytes followed by
+// LOAD_SLACK_BYTES zero bytes, in a buffer that lives until the process ends
+// (one per process: a second call reuses it).
+const std::vector<uint8_t>& TOOL_ReadProgram(const char* command, const char* path);
+
 // Loads and checks the program file [path] as progsvm does, for progstool
 // [command] ("info"). A file that cannot be read, is empty, too large or a
 // text ends the run with "progstool COMMAND: reason" on standard error and
