@@ -33,7 +33,7 @@ before(() => {
     });
   }
   adapter = path.join(work, 'adapter.sh');
-  fs.writeFileSync(adapter, 'exec "$PROGSTOOL" debug --dap "$@"\n');
+  fs.writeFileSync(adapter, 'exec "$PROGSTOOL" debug --dap $ADAPTER_OPTIONS "$@"\n');
 });
 
 after(() => fs.rmSync(work, { recursive: true, force: true }));
@@ -45,9 +45,10 @@ const line = (name, mark) => {
   return lines[name + ':' + mark];
 };
 
-// Runs [body] with a started client; the adapter is stopped after it.
-async function withClient(body) {
-  const dc = new DebugClient('/bin/sh', adapter, 'progs', { env: { ...process.env, PROGSTOOL } });
+// Runs [body] with a started client; the adapter, given the command-line
+// [options], is stopped after it.
+async function withClient(body, options = '') {
+  const dc = new DebugClient('/bin/sh', adapter, 'progs', { env: { ...process.env, PROGSTOOL, ADAPTER_OPTIONS: options } });
   dc.defaultTimeout = 10000;
   await dc.start();
   // Every output event, by category, as it comes.
@@ -56,9 +57,14 @@ async function withClient(body) {
   try {
     await body(dc);
   } finally {
-    // A client whose adapter has ended sends no disconnect.
-    if (dc._adapterProcess && dc._adapterProcess.exitCode === null) await dc.stop();
-    else dc.stopAdapter();
+    // A client whose adapter has ended sends no disconnect; one that does not
+    // answer it within five seconds is ended all the same.
+    if (dc._adapterProcess && dc._adapterProcess.exitCode === null) {
+      let timer;
+      await Promise.race([dc.stop(), new Promise((r) => { timer = setTimeout(r, 5000); })]);
+      clearTimeout(timer);
+    }
+    dc.stopAdapter();
   }
 }
 
@@ -401,6 +407,23 @@ describe('progstool debug --dap', () => {
       await dc.continueRequest({ threadId: 1 });
     }
   }));
+
+  it('pauses a program that runs statements without end', () => withClient(async (dc) => {
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('forever') })]);
+    await new Promise((r) => setTimeout(r, 100));
+    const stopped = dc.waitForEvent('stopped', 2000);
+    const start = process.hrtime.bigint();
+    await dc.pauseRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'pause');
+    console.log(`# pause stopped the program running statements in ${(Number(process.hrtime.bigint() - start) / 1e6).toFixed(1)} ms`);
+    const count = Number(await evaluate(dc, 'count'));
+    assert.ok(count > 1000, 'count ' + count);
+    // Stepping on from the pause: one pass of the loop.
+    const stepped = dc.waitForEvent('stopped');
+    await dc.nextRequest({ threadId: 1 });
+    await stepped;
+    assert.ok(Number(await evaluate(dc, 'count')) >= count);
+  }, '--max-statements=none'));
 
   it('pauses a program waiting in a read, which then reads on', () => withClient(async (dc) => {
     const fifo = path.join(work, 'input.fifo');

@@ -28,6 +28,7 @@
 #include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
+#include "tools/debug/line_reports.h"
 
 using nlohmann::json;
 
@@ -332,7 +333,7 @@ struct Evaluator {
                 *out = Value{};
                 out->type = TYPE_ENTITY;
                 long n = strtol(digits.c_str(), nullptr, 10);
-                if (run && (n < 0 || n >= MAX_EDICTS)) return Fail("no entity " + digits);
+                if (run && (n < 0 || n >= edict_pool_records)) return Fail("no entity " + digits);
                 out->words[0] = static_cast<uint32_t>(n * progs.edict_size);
                 return Path(out);
             }
@@ -613,7 +614,7 @@ json Variables(const Container& c) {
         break;
     }
     case C_ENTITIES: {
-        int32_t count = std::min(num_edicts, MAX_EDICTS);
+        int32_t count = std::min(num_edicts, edict_pool_records);
         for (int32_t n = 0; n < count; n++) {
             const Edict* e = reinterpret_cast<const Edict*>(edict_pool + static_cast<int64_t>(n) * progs.edict_size);
             if (e->free) continue;
@@ -692,8 +693,8 @@ bool ParseValue(const std::string& raw, unsigned type, std::vector<uint32_t>* wo
         std::string number = text.rfind("entity ", 0) == 0 ? text.substr(7) : text;
         char* end = nullptr;
         long n = strtol(number.c_str(), &end, 10);
-        if (number.empty() || *end != '\0' || n < 0 || n >= MAX_EDICTS) {
-            *error = "expected an entity number from 0 to " + std::to_string(MAX_EDICTS - 1) + ", found '" + text + "'";
+        if (number.empty() || *end != '\0' || n < 0 || n >= edict_pool_records) {
+            *error = "expected an entity number from 0 to " + std::to_string(edict_pool_records - 1) + ", found '" + text + "'";
             return false;
         }
         words->push_back(static_cast<uint32_t>(n * progs.edict_size));
@@ -1121,6 +1122,7 @@ void OnFatalError() {
     if (!dbg.started || dbg.ended) return;
     if (!dbg.failed) {
         dbg.failed = true;
+        if (!pr_lines.line.empty()) TOOL_PrintFatalPlace();  // as run --lines shows it
         session.exception_id = "fatal";
         io->flush_output();
         session.exception_text = FatalReport(io->last_output());
@@ -1188,6 +1190,7 @@ void Launch(int64_t seq, Args& a) {
         return Refuse(seq, "launch", "launch: " + error);
     }
     session.loading = false;
+    host_fatal_hook = OnFatalError;  // the line reports' set-up in the load has its own
     session.launched = true;
     session.stop_on_entry = stop_on_entry;
     session.no_debug = no_debug;

@@ -48,30 +48,35 @@ int protocol_in = -1;   // the client's messages
 int protocol_out = -1;  // to the client
 int program_out = -1;   // read end of the program's standard output
 int program_err = -1;   // read end of the program's standard error
+TOOL_Limits limits;     // the limit options of the command line
 pthread_t main_thread;
 pid_t main_tid;
 
+// What the threads share is never destroyed: a thread may still use it when
+// the process ends, and destroying a condition waits for its waiters.
 // Incoming messages.
-std::mutex in_mutex;
-std::condition_variable in_ready, in_taken;
-std::deque<DAP_Incoming> incoming;
+std::mutex& in_mutex = *new std::mutex;
+std::condition_variable& in_ready = *new std::condition_variable;
+std::condition_variable& in_taken = *new std::condition_variable;
+std::deque<DAP_Incoming>& incoming = *new std::deque<DAP_Incoming>;
 uint64_t pushed = 0, taken = 0;
 size_t queued_bytes = 0;
 std::atomic<bool> in_pending{false};
 std::atomic<bool> program_running{false};  // the program runs and is not stopped
 
 // Outgoing frames.
-std::mutex out_mutex;
-std::condition_variable out_ready, out_room;
-std::deque<std::string> outgoing;
+std::mutex& out_mutex = *new std::mutex;
+std::condition_variable& out_ready = *new std::condition_variable;
+std::condition_variable& out_room = *new std::condition_variable;
+std::deque<std::string>& outgoing = *new std::deque<std::string>;
 size_t outgoing_bytes = 0;
 bool writing = false;  // the writer holds a frame it has not finished
 int64_t next_seq = 1;
 
 // The program's output.
-std::mutex pump_mutex;
-std::string held[2];  // an incomplete UTF-8 sequence at the end of the last read
-std::string tail;     // the last TAIL_BYTES of output
+std::mutex& pump_mutex = *new std::mutex;
+std::string* const held = new std::string[2];  // an incomplete UTF-8 sequence at the end of the last read
+std::string& tail = *new std::string;           // the last TAIL_BYTES of output
 
 void Send(const nlohmann::json& message) {
     std::unique_lock<std::mutex> lock(out_mutex);
@@ -289,6 +294,10 @@ bool Load(const std::string& path, std::string* error) {
     const size_t size = image.size();
     image.resize(size + LOAD_SLACK_BYTES, 0);
     PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));  // a refusal goes through the fatal path
+    if (TOOL_ApplyLimits("debug", limits) != 0) {
+        *error = "the limits do not fit this program (--entities)";
+        return false;
+    }
     TOOL_EnableLineReports(path.c_str());  // the line table, and FILE:LINE in traces and error reports
     return true;
 }
@@ -328,17 +337,21 @@ void Running(bool now) { program_running = now; }
 
 void Usage(FILE* out) {
     fprintf(out,
-            "usage: progstool debug --dap [--source-dir DIR]\n\n"
+            "usage: progstool debug --dap [--source-dir DIR] [LIMITS]\n\n"
             "Speaks the Debug Adapter Protocol on standard input and output, for\n"
             "editors: the launch request names the program, its arguments, folder,\n"
             "source folder and standard input (/dev/null unless named). What the\n"
             "program prints reaches the client as output events. docs/debugging.md\n"
-            "shows the editor set-ups.\n");
+            "shows the editor set-ups.\n\n"
+            "%s",
+            TOOL_LIMITS_USAGE);
 }
 
 }  // namespace
 
 int TOOL_DebugAdapter(int argc, char** argv) {
+    limits = TOOL_DefaultLimits();
+    int status = 0;
     for (int i = 0; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -351,6 +364,8 @@ int TOOL_DebugAdapter(int argc, char** argv) {
             dbg.source_dir = a.substr(13);
         } else if (a == "--source-dir") {
             return TOOL_UsageError("debug", "'--source-dir' needs a DIR after it");
+        } else if (TOOL_LimitOption("debug", argv[i], &limits, &status)) {
+            if (status) return status;
         } else if (TOOL_IsOption(argv[i])) {
             return TOOL_UsageError("debug", "unknown option '%s' with --dap", argv[i]);
         } else {
