@@ -89,6 +89,7 @@ std::vector<uint8_t> BuildProgram() {
     return w.Build();
 }
 
+// The next message of the input; CLOSED after the last. Aborts when the one before got no answer.
 DAP_Incoming Next() {
     if (wants_answer && answers == answers_before) {
         fprintf(stderr, "fuzz_dap: a message got no answer\n");
@@ -110,16 +111,20 @@ DAP_Incoming Next() {
 // Now and then while the program runs, as a client's messages come.
 bool Pending() { return next_message < messages.size() && ++polls % 7 == 0; }
 
+// Frames [message] as the adapter would and counts the responses.
 void Send(const nlohmann::json& message) {
     std::string frame = DAP_Frame(message);
     if (frame.size() > (64u << 20)) abort();
     if (message.at("type") == "response") answers++;
 }
 
+// The program's output goes to /dev/null here.
 void FlushOutput() { fflush(stdout); }
 
+// A fatal error's text stands in for the program's output.
 std::string LastOutput() { return "Error:fuzz"; }
 
+// The fixed program, whatever the path says, unless it names a missing or a broken one.
 bool Load(const std::string& path, std::string* error) {
     if (path.find("missing") != std::string::npos) {
         *error = "cannot read " + path;
@@ -135,18 +140,22 @@ bool Load(const std::string& path, std::string* error) {
     return true;
 }
 
+// Standard input stays as it is; a path naming a missing file is refused.
 bool SetStdin(const std::string& path, std::string* error) {
     if (path.find("missing") == std::string::npos) return true;
     *error = "cannot open " + path;
     return false;
 }
 
+// Nothing waits on the main thread here.
 void Running(bool) {}
 
+// The end of a session unwinds back to the target.
 void End(int) { HOST_FuzzUnwind(); }
 
 const DAP_Transport transport = {Next, Pending, Send, FlushOutput, LastOutput, Load, SetStdin, Running, End};
 
+// One session over the input's messages.
 void RunSession() { DAP_RunSession(transport); }
 
 }  // namespace

@@ -93,8 +93,10 @@ std::vector<Container> containers;
 
 const char* const type_names[] = {"void", "string", "float", "vector", "entity", "field", "function", "pointer"};
 
+// The name of value type [type].
 const char* TypeName(unsigned type) { return type < PR_TYPE_COUNT ? type_names[type] : "unknown"; }
 
+// The program's text at string reference [ref].
 const char* Text(int32_t ref) { return progs.strings + ref; }
 
 // --- messages ---------------------------------------------------------------------
@@ -103,6 +105,7 @@ void Event(const char* name, json body = json::object()) {
     io->send({{"type", "event"}, {"event", name}, {"body", std::move(body)}});
 }
 
+// Sends the successful response to request [seq].
 void Respond(int64_t seq, const std::string& command, json body = json::object()) {
     io->send({{"type", "response"}, {"request_seq", seq}, {"success", true}, {"command", command}, {"body", std::move(body)}});
 }
@@ -210,12 +213,14 @@ struct Value {
     DBG_Place place{};
 };
 
+// The float in the first word of [v].
 float AsFloat(const Value& v) {
     float f;
     memcpy(&f, &v.words[0], sizeof f);
     return f;
 }
 
+// A float value.
 Value FloatValue(float f) {
     Value v;
     memcpy(&v.words[0], &f, sizeof f);
@@ -562,6 +567,7 @@ int ReferenceFor(const Value& v, int frame) {
     return 0;
 }
 
+// The variable [name] at [place] as frame [frame] sees it, with the reference it opens into.
 json Variable(const std::string& name, const DBG_Place& place, int frame, const std::string& evaluate_name) {
     json var = {{"name", name}, {"type", TypeName(place.type)}, {"variablesReference", 0}};
     if (!evaluate_name.empty()) var["evaluateName"] = evaluate_name;
@@ -577,6 +583,7 @@ json Variable(const std::string& name, const DBG_Place& place, int frame, const 
     return var;
 }
 
+// True for the definition of a constant.
 bool IsImmediate(const Definition& d) { return strcmp(Text(d.name), "IMMEDIATE") == 0; }
 
 // The named definitions of the frame of [f], by word, the first of each name.
@@ -592,6 +599,7 @@ std::vector<const Definition*> LocalsOf(const FunctionRecord* f) {
     return defs;
 }
 
+// The variables of container [c]: a frame's locals, the globals, the entities, an entity's fields, a vector's components.
 json Variables(const Container& c) {
     json list = json::array();
     std::vector<DBG_Frame> frames = DBG_Frames();
@@ -902,6 +910,7 @@ std::string SourcePath(const std::string& file) {
     return "";
 }
 
+// The frames from [start] on, [levels] of them (all for 0): name, source path and line, or the statement.
 json StackTrace(int64_t start, int64_t levels) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     json list = json::array();
@@ -1154,6 +1163,7 @@ json Capabilities() {
     };
 }
 
+// True while the program has started and not ended.
 bool Running() { return dbg.started && !dbg.ended; }
 
 std::string ResolveFunction(Breakpoint* bp);
@@ -1219,6 +1229,7 @@ void Launch(int64_t seq, Args& a) {
     Event("initialized");
 }
 
+// setBreakpoints: the breakpoints of one source replace those it had.
 void SetBreakpoints(int64_t seq, Args& a) {
     const json* source = a.Get("source");
     if (!source || !source->is_object()) return Refuse(seq, "setBreakpoints", "setBreakpoints: 'source' must be an object");
@@ -1294,6 +1305,7 @@ std::string ResolveFunction(Breakpoint* bp) {
     return bp->verified && bp->line ? SourcePath(PR_StatementFile(entry)) : "";
 }
 
+// setFunctionBreakpoints: the function breakpoints replace those there were.
 void SetFunctionBreakpoints(int64_t seq, Args& a) {
     const json* list = nullptr;
     if (!a.Array("breakpoints", &list) || !list) return Refuse(seq, "setFunctionBreakpoints", a.why.empty() ? "setFunctionBreakpoints: 'breakpoints' must be given" : a.why);
@@ -1316,6 +1328,7 @@ void SetFunctionBreakpoints(int64_t seq, Args& a) {
     Respond(seq, "setFunctionBreakpoints", {{"breakpoints", out}});
 }
 
+// setExceptionBreakpoints: which errors stop the program (runtime, fatal).
 void SetExceptionBreakpoints(int64_t seq, Args& a) {
     const json* filters = nullptr;
     if (!a.Array("filters", &filters) || !filters) return Refuse(seq, "setExceptionBreakpoints", a.why.empty() ? "setExceptionBreakpoints: 'filters' must be given" : a.why);
@@ -1340,6 +1353,7 @@ int FrameIndex(int64_t id) {
     return id >= 1 && id <= frames ? static_cast<int>(id - 1) : -1;
 }
 
+// Carries out request [command] with its arguments [a]; what the program is to do next.
 Action Dispatch(int64_t seq, const std::string& command, Args& a) {
     const bool stopped = session.stopped;
     if (command == "initialize") {

@@ -78,6 +78,7 @@ std::mutex& pump_mutex = *new std::mutex;
 std::string* const held = new std::string[2];  // an incomplete UTF-8 sequence at the end of the last read
 std::string& tail = *new std::string;           // the last TAIL_BYTES of output
 
+// Queues [message] for the writer, numbered with the next seq.
 void Send(const nlohmann::json& message) {
     std::unique_lock<std::mutex> lock(out_mutex);
     nlohmann::json m = message;
@@ -160,6 +161,7 @@ void Pump() {
     }
 }
 
+// Sends what the program printed so far, its buffered output first.
 void FlushOutput() {
     fflush(stdout);
     fflush(stderr);
@@ -167,6 +169,7 @@ void FlushOutput() {
     DrainLocked();
 }
 
+// The last bytes the program printed.
 std::string LastOutput() {
     std::lock_guard<std::mutex> lock(pump_mutex);
     return tail;
@@ -266,6 +269,7 @@ void Reader() {
     Push(std::move(closed));
 }
 
+// The next message, waiting for one.
 DAP_Incoming Next() {
     std::unique_lock<std::mutex> lock(in_mutex);
     in_ready.wait(lock, [] { return !incoming.empty(); });
@@ -278,8 +282,10 @@ DAP_Incoming Next() {
     return in;
 }
 
+// True when a message waits.
 bool Pending() { return in_pending.load(std::memory_order_relaxed); }
 
+// Loads the program file [path] with its line table and the limits of the command line.
 bool Load(const std::string& path, std::string* error) {
     static std::vector<uint8_t> image;  // lives as long as the program
     if (path == "-") {
@@ -302,6 +308,7 @@ bool Load(const std::string& path, std::string* error) {
     return true;
 }
 
+// Makes [path] (or /dev/null for "") the program's standard input.
 bool SetStdin(const std::string& path, std::string* error) {
     struct stat st;
     int fd = path.empty() ? open("/dev/null", O_RDONLY | O_CLOEXEC) : HOST_OpenWithoutWaiting(path.c_str(), &st);
@@ -322,6 +329,7 @@ bool SetStdin(const std::string& path, std::string* error) {
     return true;
 }
 
+// Notes whether the program runs now.
 void Running(bool now) { program_running = now; }
 
 // Sends what is queued (for at most two seconds: a client that reads
@@ -335,6 +343,7 @@ void Running(bool now) { program_running = now; }
     _exit(status);
 }
 
+// The usage of progstool debug --dap, on [out].
 void Usage(FILE* out) {
     fprintf(out,
             "usage: progstool debug --dap [--source-dir DIR] [LIMITS]\n\n"
@@ -349,6 +358,7 @@ void Usage(FILE* out) {
 
 }  // namespace
 
+// progstool debug --dap: sets up the streams and threads, then runs the session.
 int TOOL_DebugAdapter(int argc, char** argv) {
     limits = TOOL_DefaultLimits();
     int status = 0;
