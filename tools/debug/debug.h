@@ -27,6 +27,9 @@ int32_t TOOL_FrameStatement(int32_t i);
 // to the same bits ("nan", "inf" and "-inf" for those).
 std::string TOOL_FloatText(uint32_t bits);
 
+// [text] in double quotes, with \n \t \" \\ and \xHH for other control bytes.
+std::string TOOL_QuoteText(const std::string& text);
+
 // The value of [type] at [value] as the debugger shows it: floats exact,
 // vectors in single quotes, texts quoted, entities as "entity N", fields as
 // ".name", functions as "name()". [words_left] is how many words from

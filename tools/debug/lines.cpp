@@ -57,6 +57,22 @@ std::string QuoteText(const char* text, size_t n) {
     return out + "\"";
 }
 
+// The field definition at word [offset] of the records, a named one before
+// the unnamed null definition that compilers put at offset 0; null for none.
+const Definition* FieldAt(int32_t offset) {
+    for (int32_t i = 0; i < progs.header->fielddef_count; i++) {
+        const Definition& d = progs.pr_fielddefs[i];
+        if (d.offset == offset && progs.strings[d.name]) return &d;
+    }
+    return PR_FieldAtOffset(offset);
+}
+
+}  // namespace
+
+std::string TOOL_QuoteText(const std::string& text) { return QuoteText(text.data(), text.size()); }
+
+namespace {
+
 // The tables behind TOOL_GlobalAt and TOOL_InAnyFrame, for the program
 // whose header [owner] is.
 struct LookupTables {
@@ -181,7 +197,7 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
             snprintf(text, sizeof text, "<bad entity %d>", value->i);
         return text;
     case TYPE_FIELD: {
-        const Definition* d = PR_FieldAtOffset(value->i);
+        const Definition* d = FieldAt(value->i);
         if (d) return std::string(".") + (progs.strings + d->name);
         snprintf(text, sizeof text, "<bad field %d>", value->i);
         return text;
@@ -197,7 +213,7 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
         int32_t p = value->i;
         if (p >= 4 && p < progs.edict_area_bytes && (p % progs.edict_size) >= 4) {
             int32_t field = (p % progs.edict_size - 4) / 4;
-            const Definition* d = PR_FieldAtOffset(field);
+            const Definition* d = FieldAt(field);
             snprintf(text, sizeof text, "pointer to entity %d ", p / progs.edict_size);
             return text + (d ? std::string(".") + (progs.strings + d->name) : "field " + std::to_string(field));
         }
