@@ -157,4 +157,35 @@ TEST(DebugTool, SourceThatIsAFifoIsNotWaitedFor) {
     EXPECT_NE(r.output.find("(progs) list\n@0\tDONE\n@1\tDONE\n"), std::string::npos) << r.output;
 }
 
+// The debugger's value texts come from the shared text forms: a text quoted
+// with the same escapes as the text form but its bytes from 0x80 up as they
+// are, NaNs and infinities by name, and the system words by their names, the
+// start function's word and current_entity among them.
+TEST(DebugTool, ValuesShowInTheSharedTextForms) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.SetInt(50, w.String("a\r\x01\x7f\xc3\xa9\"\\"));
+    w.GlobalDef(TYPE_STRING, 50, "s");
+    w.SetInt(51, 0x7fc00000);
+    w.GlobalDef(TYPE_FLOAT, 51, "n");
+    w.SetInt(52, static_cast<int32_t>(0xff800000u));
+    w.GlobalDef(TYPE_FLOAT, 52, "i");
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-texts.dat");
+    w.Write(program);
+    std::string commands = TempPath("debug-texts.commands");
+    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n";
+    ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("(progs) print s\ns = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
+                            "(progs) print n\nn = nan\n"
+                            "(progs) print i\ni = -inf\n"
+                            "(progs) print main_function\nmain_function = main()\n"
+                            "(progs) print current_entity\ncurrent_entity = entity 0\n"),
+              std::string::npos)
+        << r.output;
+}
+
 }  // namespace

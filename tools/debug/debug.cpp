@@ -87,24 +87,6 @@ void CatchInterrupts(bool running) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// [text] without leading and trailing blanks.
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
-// A whole decimal number in all of [text], saturating at the 64-bit limits.
-bool ParseNumber(const std::string& text, int64_t* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *value = v;
-    return true;
-}
-
 // The blank-separated words of [text].
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
@@ -155,7 +137,7 @@ bool ReadLine(std::string* line, const char* prompt, bool* echoed) {
         char* text = readline(prompt);
         if (!text) return false;
         *line = text;
-        if (!Trim(*line).empty()) add_history(text);
+        if (!DBG_Trim(*line).empty()) add_history(text);
         free(text);
         return true;
     }
@@ -283,7 +265,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     in_stop = true;
     for (const std::vector<std::string>& list : commands)
         for (size_t i = 0; i < list.size(); i++) {
-            if (i == 0 && Trim(list[i]) == "silent") continue;
+            if (i == 0 && DBG_Trim(list[i]) == "silent") continue;
             if (Execute(list[i], true)) {
                 in_stop = false;
                 CatchInterrupts(true);
@@ -331,7 +313,7 @@ void OnStatement(int32_t s) {
         if (i == 0) report += "\n";
         report += std::string(h.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(h.number) + ", ";
         commands.push_back(h.commands);
-        if (h.commands.empty() || Trim(h.commands[0]) != "silent") all_silent = false;
+        if (h.commands.empty() || DBG_Trim(h.commands[0]) != "silent") all_silent = false;
     }
     if (!info.breakpoints.empty()) {
         report += DBG_FrameTitle(0) + Where(s) + "\n";
@@ -436,7 +418,7 @@ struct Command {
 // The breakpoint numbered by [word], or null with the reason printed.
 DBG_Breakpoint* BreakpointNamed(const std::string& word) {
     int64_t n;
-    DBG_Breakpoint* b = ParseNumber(word, &n) ? DBG_FindBreakpoint(n) : nullptr;
+    DBG_Breakpoint* b = DBG_ParseNumber(word, &n) ? DBG_FindBreakpoint(n) : nullptr;
     if (!b) printf("No breakpoint number %s.\n", word.c_str());
     return b;
 }
@@ -458,7 +440,7 @@ void AddBreakpoint(const std::string& args, bool temporary) {
         place = args.substr(0, at);
         condition = args.substr(at + 2);
         std::string error;
-        if (Trim(condition).empty()) {
+        if (DBG_Trim(condition).empty()) {
             printf("break ... if takes a condition.\n");
             return;
         }
@@ -500,7 +482,7 @@ bool CmdCondition(const std::string& args) {
     }
     DBG_Breakpoint* b = BreakpointNamed(words[0]);
     if (!b) return false;
-    std::string expression = Trim(Trim(args).substr(words[0].size()));
+    std::string expression = DBG_Trim(DBG_Trim(args).substr(words[0].size()));
     std::string error;
     if (!DBG_SetCondition(b, expression, &error)) {
         printf("%s\n", error.c_str());
@@ -513,7 +495,7 @@ bool CmdCondition(const std::string& args) {
 bool CmdIgnore(const std::string& args) {
     std::vector<std::string> words = Words(args);
     int64_t count;
-    if (words.size() != 2 || !ParseNumber(words[1], &count)) {
+    if (words.size() != 2 || !DBG_ParseNumber(words[1], &count)) {
         printf("usage: ignore N COUNT\n");
         return false;
     }
@@ -564,7 +546,7 @@ bool CmdCommands(const std::string& args) {
     bool echoed;
     bool ended = false;
     while (ReadLine(&line, ">", &echoed)) {
-        std::string text = Trim(line);
+        std::string text = DBG_Trim(line);
         if (echoed) printf(">%s%s\n", text.empty() ? "" : " ", text.c_str());
         if (text == "end") {
             ended = true;
@@ -593,14 +575,14 @@ bool CmdDelete(const std::string& args) {
     }
     for (const std::string& w : words) {
         int64_t n;
-        if (!ParseNumber(w, &n) || !DBG_DeleteBreakpoint(n)) printf("No breakpoint number %s.\n", w.c_str());
+        if (!DBG_ParseNumber(w, &n) || !DBG_DeleteBreakpoint(n)) printf("No breakpoint number %s.\n", w.c_str());
         else printf("Deleted breakpoint %s.\n", w.c_str());
     }
     return false;
 }
 
 bool CmdWatch(const std::string& args) {
-    if (Trim(args).empty()) {
+    if (DBG_Trim(args).empty()) {
         printf("usage: watch EXPR\n");
         return false;
     }
@@ -676,7 +658,7 @@ bool CmdInfo(const std::string& args) {
 }
 
 bool CmdRun(const std::string& args) {
-    Run(args, !Trim(args).empty());
+    Run(args, !DBG_Trim(args).empty());
     return false;
 }
 
@@ -688,7 +670,7 @@ bool CmdStart(const std::string& args) {
         const char* where = PR_StatementPlace(bp->statements[0]);
         printf("Temporary breakpoint %d at %s%sstatement %d\n", bp->number, where, where[0] ? ", " : "", bp->statements[0]);
     }
-    Run(args, !Trim(args).empty());
+    Run(args, !DBG_Trim(args).empty());
     return false;
 }
 
@@ -746,10 +728,10 @@ bool RunToPlace(const std::string& args) {
     return true;
 }
 
-bool CmdUntil(const std::string& args) { return Trim(args).empty() ? BeginStep(STEP_UNTIL) : RunToPlace(args); }
+bool CmdUntil(const std::string& args) { return DBG_Trim(args).empty() ? BeginStep(STEP_UNTIL) : RunToPlace(args); }
 
 bool CmdAdvance(const std::string& args) {
-    if (Trim(args).empty()) {
+    if (DBG_Trim(args).empty()) {
         printf("advance takes a place: FUNCTION, FILE:LINE or @STATEMENT.\n");
         return false;
     }
@@ -763,7 +745,7 @@ bool CmdBacktrace(const std::string& args) {
 
 bool CmdFrame(const std::string& args) {
     int64_t n = dbg.selected;
-    if (!Trim(args).empty() && !ParseNumber(Trim(args), &n)) {
+    if (!DBG_Trim(args).empty() && !DBG_ParseNumber(DBG_Trim(args), &n)) {
         printf("frame takes a frame number.\n");
         return false;
     }
@@ -774,7 +756,7 @@ bool CmdFrame(const std::string& args) {
 // up and down [N]: as far as the frames go; a message only when already at the end.
 void MoveFrame(const std::string& args, int direction, const char* name) {
     int64_t n = 1;
-    if (!Trim(args).empty() && !ParseNumber(Trim(args), &n)) {
+    if (!DBG_Trim(args).empty() && !DBG_ParseNumber(DBG_Trim(args), &n)) {
         printf("%s takes a count.\n", name);
         return;
     }
@@ -799,7 +781,7 @@ bool CmdDown(const std::string& args) {
 // A leading /x of print and display: [hex] set, the rest in [rest]; false
 // (with the reason) for another format.
 bool ReadFormat(const std::string& args, bool* hex, std::string* rest) {
-    std::string text = Trim(args);
+    std::string text = DBG_Trim(args);
     *hex = false;
     *rest = text;
     if (text.empty() || text[0] != '/') return true;
@@ -810,7 +792,7 @@ bool ReadFormat(const std::string& args, bool* hex, std::string* rest) {
         return false;
     }
     *hex = true;
-    *rest = end == std::string::npos ? "" : Trim(text.substr(end));
+    *rest = end == std::string::npos ? "" : DBG_Trim(text.substr(end));
     return true;
 }
 
@@ -830,8 +812,8 @@ bool CmdPrint(const std::string& args) {
 }
 
 bool CmdSet(const std::string& args) {
-    std::string text = Trim(args);
-    if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = Trim(text.substr(4));
+    std::string text = DBG_Trim(args);
+    if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
     DBG_Set(text);
     return false;
 }
@@ -864,7 +846,7 @@ bool CmdUndisplay(const std::string& args) {
     for (const std::string& w : words) {
         int64_t n;
         auto found = dbg.displays.end();
-        if (ParseNumber(w, &n))
+        if (DBG_ParseNumber(w, &n))
             found = std::find_if(dbg.displays.begin(), dbg.displays.end(), [n](const DBG_Display& d) { return d.number == n; });
         if (found == dbg.displays.end()) printf("No display number %s.\n", w.c_str());
         else dbg.displays.erase(found);
@@ -878,7 +860,7 @@ bool CmdList(const std::string& args) {
 }
 
 bool CmdTrace(const std::string& args) {
-    std::string word = Trim(args);
+    std::string word = DBG_Trim(args);
     if (word == "on") {
         trace_wanted = true;
         if (Running()) trace_enabled = 1;
@@ -894,7 +876,7 @@ bool CmdTrace(const std::string& args) {
 }
 
 bool CmdSource(const std::string& args) {
-    std::string path = Trim(args);
+    std::string path = DBG_Trim(args);
     if (path.empty()) {
         printf("source takes a file of commands.\n");
         return false;
@@ -1013,7 +995,7 @@ const Command* FindCommand(const std::string& word) {
 }
 
 bool CmdHelp(const std::string& args) {
-    std::string word = Trim(args);
+    std::string word = DBG_Trim(args);
     if (!word.empty()) {
         const Command* c = FindCommand(word);
         if (!c) return false;
@@ -1039,7 +1021,7 @@ void SplitCommand(const std::string& text, std::string* word, std::string* args)
     *args = end == std::string::npos ? "" : text.substr(end);
     if (!args->empty() && (*args)[0] != '/') *args = args->substr(1);
     // echo keeps its text as written, blanks after the first one included.
-    if (*word != "echo") *args = Trim(*args);
+    if (*word != "echo") *args = DBG_Trim(*args);
 }
 
 // Carries out one command line. Returns true when the program is to go on
@@ -1071,11 +1053,11 @@ bool CommandLoop(bool stopped) {
             std::string shown = line;
             for (char& ch : shown)
                 if (ch == '\0') ch = '?';
-            if (echoed) printf("(progs) %s\n", Trim(shown).c_str());
+            if (echoed) printf("(progs) %s\n", DBG_Trim(shown).c_str());
             printf("unexpected byte 0x00 in the command line; the line is ignored.\n");
             continue;
         }
-        std::string text = Trim(line);
+        std::string text = DBG_Trim(line);
         if (!echoed && text.empty()) text = input.last;
         if (echoed && (text.empty() || text[0] == '#')) continue;
         if (text.empty()) continue;

@@ -21,17 +21,9 @@ bool TOOL_InAnyFrame(int64_t w);
 const FunctionRecord* TOOL_FrameFunction(int32_t i);
 int32_t TOOL_FrameStatement(int32_t i);
 
-// Shared text helpers of the tools above.
-
-// The shortest decimal text of the float with bits [bits] that reads back
-// to the same bits ("nan", "inf" and "-inf" for those).
-std::string TOOL_FloatText(uint32_t bits);
-
-// [text] in double quotes, with \n \t \" \\ and \xHH for other control bytes.
-std::string TOOL_QuoteText(const std::string& text);
-
-// The value of [type] at [value] as the debugger shows it: floats exact,
-// vectors in single quotes, texts quoted, entities as "entity N", fields as
+// The value of [type] at [value] as the debugger shows it: floats exact
+// (nan and inf by name), vectors in single quotes, texts quoted (bytes from
+// 0x80 up as they are), entities as "entity N", fields as
 // ".name", functions as "name()". [words_left] is how many words from
 // [value] on may be read.
 std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t words_left);

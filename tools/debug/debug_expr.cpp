@@ -17,6 +17,7 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
+#include "tools/text_forms.h"
 
 namespace {
 
@@ -304,10 +305,7 @@ struct Parser {
 
 // --- evaluation ---------------------------------------------------------------
 
-const char* TypeName(unsigned type) {
-    static const char* const names[] = {"void", "text", "float", "vector", "entity", "field", "function", "pointer"};
-    return type < PR_TYPE_COUNT ? names[type] : "value";
-}
+const char* TypeName(unsigned type) { return type < PR_TYPE_COUNT ? tool_type_names[type] : "value"; }
 
 float AsFloat(uint32_t bits) {
     float f;
@@ -435,7 +433,7 @@ struct Evaluator {
             if (holder.type == TYPE_ENTITY || !holder.typed)
                 return Fail(who + " holds no entity of the pool (" + std::to_string(static_cast<int32_t>(holder.words[0])) + ")");
             if (left.kind == NODE_NUMBER)
-                return Fail("no entity " + TOOL_FloatText(holder.words[0]) + " (entities are 0 to " + std::to_string(MAX_EDICTS - 1) + ")");
+                return Fail("no entity " + TOOL_FloatText(holder.words[0], NON_FINITE_BY_NAME) + " (entities are 0 to " + std::to_string(MAX_EDICTS - 1) + ")");
             return Fail(who + " is a " + TypeName(holder.type) + ", not an entity or a vector");
         }
         const Definition* d = nullptr;
@@ -626,7 +624,7 @@ std::string DBG_ValueString(const DBG_Value& v, bool hex) {
     }
     std::string text;
     if (v.type == TYPE_STRING && v.text_ok) {
-        text = TOOL_QuoteText(v.text);
+        text = TOOL_QuoteText(v.text.data(), v.text.size(), HIGH_BYTES_AS_THEY_ARE);
     } else {
         PR_Word words[3];
         for (int k = 0; k < 3; k++) words[k].u = v.words[k];

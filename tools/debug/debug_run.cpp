@@ -15,24 +15,6 @@
 
 namespace {
 
-// A whole decimal number in all of [text], saturating at the 64-bit limits.
-bool ParseNumber(const std::string& text, int64_t* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *value = v;
-    return true;
-}
-
-// [text] without leading and trailing blanks.
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
 // Source file names [a] and [b] are the same file, or have the same last part.
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
@@ -118,7 +100,7 @@ bool StepEnds(int32_t s) {
 
 bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what,
                          std::string* error) {
-    std::string text = Trim(raw);
+    std::string text = DBG_Trim(raw);
     statements->clear();
     what->clear();
     int64_t n;
@@ -131,7 +113,7 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
         }
         statements->push_back(frames[SelectedIndex(frames)].statement);
     } else if (text[0] == '@') {
-        if (!ParseNumber(text.substr(1), &n) || n < 0 || n >= count) {
+        if (!DBG_ParseNumber(text.substr(1), &n) || n < 0 || n >= count) {
             *error = "No statement " + text.substr(1) + " (the program has statements 0 to " + std::to_string(count - 1) + ").";
             return false;
         }
@@ -152,7 +134,7 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
             file = text.substr(0, colon);
             number = text.substr(colon + 1);
         }
-        if (!ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
+        if (!DBG_ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
             *error = "No function, FILE:LINE or @STATEMENT '" + text + "'.";
             return false;
         }
@@ -218,7 +200,7 @@ bool DBG_DeleteBreakpoint(int64_t number) {
 }
 
 bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::string* error) {
-    if (Trim(expression).empty()) {
+    if (DBG_Trim(expression).empty()) {
         b->condition = DBG_Expression{};
         return true;
     }

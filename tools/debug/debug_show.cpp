@@ -14,13 +14,14 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
+#include "tools/text_forms.h"
 #include "tools/tool_input.h"
 
 namespace {
 
 const char* Text(int32_t ref) { return progs.strings + ref; }
 
-bool IsImmediate(const Definition& d) { return strcmp(Text(d.name), "IMMEDIATE") == 0; }
+bool IsImmediate(const Definition& d) { return TOOL_IsConstantName(Text(d.name)); }
 
 // True when word [w] lies in the frame of [f].
 bool InFrame(const FunctionRecord* f, int64_t w) {
@@ -125,34 +126,6 @@ const Definition* FindGlobal(const std::string& name, const FunctionRecord* f, s
     return nullptr;
 }
 
-// The system words by name, for programs whose definitions leave them out.
-int32_t SystemWord(const std::string& name) {
-    if (name == "RETURN") return GLOBAL_RETURN;
-    if (name.size() == 5 && name.compare(0, 4, "PARM") == 0 && name[4] >= '0' && name[4] <= '7')
-        return GLOBAL_PARM(name[4] - '0');
-    if (name == "self") return GLOBAL_CURRENT_ENTITY;
-    if (name == "argument_text") return GLOBAL_ARGUMENT_TEXT;
-    return -1;
-}
-
-// A whole decimal number in all of [text].
-bool ParseNumber(const std::string& text, int64_t* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long long v = strtoll(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
-    *value = v;
-    return true;
-}
-
-// [text] without leading and trailing blanks.
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 // The source files already said to be missing, each said once.
 std::set<std::string> missing_sources;
 
@@ -195,6 +168,24 @@ const std::vector<std::string>* SourceFile(const std::string& file) {
 
 }  // namespace
 
+// A whole decimal number in all of [text].
+bool DBG_ParseNumber(const std::string& text, int64_t* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long long v = strtoll(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+// [text] without leading and trailing blanks and line ends.
+std::string DBG_Trim(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+
 // The frames newest first: the stop, then each caller down to the start function.
 std::vector<DBG_Frame> DBG_Frames() {
     std::vector<DBG_Frame> frames;
@@ -209,7 +200,7 @@ std::vector<DBG_Frame> DBG_Frames() {
 
 // Where the value [raw] names lies, and its type.
 DBG_Place DBG_Resolve(const std::string& raw) {
-    std::string text = Trim(raw);
+    std::string text = DBG_Trim(raw);
     DBG_Place place{};
     place.name = text;
     place.type = TYPE_FLOAT;
@@ -220,7 +211,7 @@ DBG_Place DBG_Resolve(const std::string& raw) {
     const int32_t globals = progs.header->global_count;
     if (text[0] == '#') {
         int64_t w;
-        if (!ParseNumber(text.substr(1), &w) || w < 0 || w >= globals) {
+        if (!DBG_ParseNumber(text.substr(1), &w) || w < 0 || w >= globals) {
             place.error = "no global word " + text + " (the store has " + std::to_string(globals) + " words)";
             return place;
         }
@@ -235,9 +226,9 @@ DBG_Place DBG_Resolve(const std::string& raw) {
     }
     size_t dot = text.find('.');
     if (dot != std::string::npos) {
-        std::string who = Trim(text.substr(0, dot)), field = Trim(text.substr(dot + 1));
+        std::string who = DBG_Trim(text.substr(0, dot)), field = DBG_Trim(text.substr(dot + 1));
         int64_t number = -1;
-        if (!ParseNumber(who, &number)) {
+        if (!DBG_ParseNumber(who, &number)) {
             DBG_Place holder = DBG_Resolve(who);
             if (!holder.ok) return holder;
             std::vector<uint32_t> words;
@@ -283,13 +274,13 @@ DBG_Place DBG_Resolve(const std::string& raw) {
         if (!place.ok) place.error = "'" + text + "' lies outside the global store";
         return place;
     }
-    int32_t system = SystemWord(text);
+    // The system words by name, for programs whose definitions leave them out.
+    int64_t system = TOOL_SystemWordIndex(text);
     if (system >= 0 && system < globals) {
-        place.at = system;
-        place.type = system == GLOBAL_CURRENT_ENTITY ? TYPE_ENTITY
-                     : system == GLOBAL_ARGUMENT_TEXT ? TYPE_STRING
-                                                      : TYPE_FLOAT;
-        place.typed = system == GLOBAL_CURRENT_ENTITY || system == GLOBAL_ARGUMENT_TEXT;
+        place.at = static_cast<int32_t>(system);
+        unsigned type = TOOL_SystemWordType(system);
+        place.typed = type != TYPE_VOID;
+        place.type = place.typed ? type : static_cast<unsigned>(TYPE_FLOAT);
         place.ok = true;
         return place;
     }
@@ -381,10 +372,10 @@ void DBG_Set(const std::string& text) {
     const DBG_Place& place = target.place;
     if (!place.ok) {
         printf("'%s' is not a stored value: set changes a global, a local, a field or a component.\n",
-               Trim(text.substr(0, eq)).c_str());
+               DBG_Trim(text.substr(0, eq)).c_str());
         return;
     }
-    std::string value = Trim(text.substr(eq + 1));
+    std::string value = DBG_Trim(text.substr(eq + 1));
     DBG_Value v;
     bool ok = !value.empty() && DBG_EvaluateText(value, &v, &error);
     std::vector<uint32_t> words;
@@ -404,10 +395,10 @@ void DBG_Set(const std::string& text) {
         }
         words.assign(v.words, v.words + 3);
     } else if (place.type == TYPE_ENTITY) {
-        std::string number = value.rfind("entity ", 0) == 0 ? Trim(value.substr(7)) : value;
+        std::string number = value.rfind("entity ", 0) == 0 ? DBG_Trim(value.substr(7)) : value;
         int64_t n = -1;
         if (number != value) {
-            if (!ParseNumber(number, &n)) n = -1;
+            if (!DBG_ParseNumber(number, &n)) n = -1;
         } else if (ok && v.type == TYPE_ENTITY) {
             int32_t ref = static_cast<int32_t>(v.words[0]);
             if (ref >= 0 && ref % progs.edict_size == 0 && ref < progs.edict_area_bytes) n = ref / progs.edict_size;
@@ -423,9 +414,7 @@ void DBG_Set(const std::string& text) {
         words.push_back(static_cast<uint32_t>(n * progs.edict_size));
     } else {
         printf("set changes float, vector and entity values; '%s' is a %s\n", place.name.c_str(),
-               place.type < PR_TYPE_COUNT ? (const char*[]){"void", "string", "float", "vector", "entity", "field",
-                                                           "function", "pointer"}[place.type]
-                                          : "value of unknown type");
+               place.type < PR_TYPE_COUNT ? tool_type_names[place.type] : "value of unknown type");
         return;
     }
     if (place.in_pool) {
@@ -524,7 +513,7 @@ void DBG_Backtrace(const std::string& args) {
         at = e == std::string::npos ? text.size() : e;
         int64_t n;
         if (word == "full" || word == "-full") full = true;
-        else if (ParseNumber(word, &n) && n != 0) limit = n;
+        else if (DBG_ParseNumber(word, &n) && n != 0) limit = n;
         else {
             printf("backtrace takes N, -N and full, not '%s'.\n", word.c_str());
             return;
@@ -661,7 +650,7 @@ void DBG_ListReset() {
 }
 
 void DBG_List(const std::string& raw) {
-    std::string args = Trim(raw);
+    std::string args = DBG_Trim(raw);
     int64_t s = -1, line = 0;  // 64 bits: no line or statement number near the limits overflows
     std::string file;
     if (args.empty()) {
@@ -688,16 +677,16 @@ void DBG_List(const std::string& raw) {
         FunctionRecord* f = PR_FunctionByName(args.c_str());
         if (f && f->entry_statement >= 0) {
             s = f->entry_statement;
-        } else if (ParseNumber(args, &n)) {
+        } else if (DBG_ParseNumber(args, &n)) {
             line = n;
             file = last_file;
             if (file.empty()) {
                 std::vector<DBG_Frame> frames = DBG_Frames();
                 if (!frames.empty()) file = PR_StatementFile(frames[SelectedFrame()].statement);
             }
-        } else if (args[0] == '@' && ParseNumber(args.substr(1), &n) && n >= 0 && n < progs.header->statement_count) {
+        } else if (args[0] == '@' && DBG_ParseNumber(args.substr(1), &n) && n >= 0 && n < progs.header->statement_count) {
             s = n;
-        } else if (args.find(':') != std::string::npos && ParseNumber(args.substr(args.rfind(':') + 1), &n)) {
+        } else if (args.find(':') != std::string::npos && DBG_ParseNumber(args.substr(args.rfind(':') + 1), &n)) {
             file = args.substr(0, args.rfind(':'));
             line = n;
         } else {

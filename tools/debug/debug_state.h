@@ -103,6 +103,12 @@ struct DBG_State {
 };
 extern DBG_State dbg;
 
+// [text] without leading and trailing blanks and line ends.
+std::string DBG_Trim(const std::string& text);
+
+// A whole decimal number in all of [text]; false when it is none.
+bool DBG_ParseNumber(const std::string& text, int64_t* value);
+
 // --- run control (debug_run.cpp): what the command line and the adapter share.
 
 // Resolves a place: FUNCTION, FILE:LINE, LINE, @STATEMENT, or "" for the

@@ -1,10 +1,7 @@
 // tools/debug/lines.cpp: FILE:LINE in trace lines, stack traces and error
 // reports (run --lines), and the value and statement texts the debugger shows.
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "entity/edict.h"
@@ -14,6 +11,7 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/line_reports.h"
+#include "tools/text_forms.h"
 
 namespace {
 
@@ -37,41 +35,6 @@ void PrintFunctionAt(const FunctionRecord* f, int32_t s) {
 }
 
 void CallStackWithLines() { TOOL_PrintCallStackWithLines(current_statement); }
-
-// The text of [n] bytes of [text] in double quotes, with \n \t \" \\ and
-// \xHH for other control bytes.
-std::string QuoteText(const char* text, size_t n) {
-    std::string out = "\"";
-    for (size_t i = 0; i < n; i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else out += static_cast<char>(c);
-    }
-    return out + "\"";
-}
-
-// The field definition at word [offset] of the records, a named one before
-// the unnamed null definition that compilers put at offset 0; null for none.
-const Definition* FieldAt(int32_t offset) {
-    for (int32_t i = 0; i < progs.header->fielddef_count; i++) {
-        const Definition& d = progs.pr_fielddefs[i];
-        if (d.offset == offset && progs.strings[d.name]) return &d;
-    }
-    return PR_FieldAtOffset(offset);
-}
-
-}  // namespace
-
-std::string TOOL_QuoteText(const std::string& text) { return QuoteText(text.data(), text.size()); }
-
-namespace {
 
 // The tables behind TOOL_GlobalAt and TOOL_InAnyFrame, for the program
 // whose header [owner] is.
@@ -104,6 +67,16 @@ void BuildLookupTables() {
     lookup.frames_over.assign(static_cast<size_t>(words), 0);
     int32_t running = 0;
     for (int64_t w = 0; w < words; w++) lookup.frames_over[w] = running += change[w];
+}
+
+// The field definition at word [offset] of the records, a named one before
+// the unnamed null definition that compilers put at offset 0; null for none.
+const Definition* FieldAt(int32_t offset) {
+    for (int32_t i = 0; i < progs.header->fielddef_count; i++) {
+        const Definition& d = progs.pr_fielddefs[i];
+        if (d.offset == offset && progs.strings[d.name]) return &d;
+    }
+    return PR_FieldAtOffset(offset);
 }
 
 }  // namespace
@@ -148,29 +121,6 @@ void TOOL_EnableLineReports(const char* program_path) {
     pr_hooks.call_stack = CallStackWithLines;
 }
 
-// Tries 1 to 9 significant digits; 9 always reproduce a single float.
-std::string TOOL_FloatText(uint32_t bits) {
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    if (std::isnan(f)) return "nan";
-    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
-    char text[48];
-    // Whole numbers of ordinary size are written out in full, never as 1e+01.
-    if (f == std::floor(f) && std::fabs(f) < 1e9f) {
-        snprintf(text, sizeof text, "%.0f", static_cast<double>(f));
-        if (strcmp(text, "-0") == 0 && !std::signbit(f)) return "0";
-        return text;
-    }
-    for (int digits = 1; digits <= 9; digits++) {
-        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
-        float back = strtof(text, nullptr);
-        uint32_t back_bits;
-        memcpy(&back_bits, &back, sizeof back_bits);
-        if (back_bits == bits) break;
-    }
-    return text;
-}
-
 // The debugger's text of a value of [type] at [value].
 std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t words_left) {
     type &= DEF_TYPE_MASK;
@@ -184,12 +134,13 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
             snprintf(text, sizeof text, "<bad string %d>", value->i);
             return text;
         }
-        return QuoteText(s, strlen(s));
+        return TOOL_QuoteText(s, strlen(s), HIGH_BYTES_AS_THEY_ARE);
     }
-    case TYPE_FLOAT: return TOOL_FloatText(value->u);
-    case TYPE_VECTOR:
-        return std::string("'").append(TOOL_FloatText(value[0].u)).append(" ").append(TOOL_FloatText(value[1].u))
-            .append(" ").append(TOOL_FloatText(value[2].u)).append("'");
+    case TYPE_FLOAT: return TOOL_FloatText(value->u, NON_FINITE_BY_NAME);
+    case TYPE_VECTOR: {
+        const uint32_t bits[3] = {value[0].u, value[1].u, value[2].u};
+        return TOOL_VectorText(bits, NON_FINITE_BY_NAME);
+    }
     case TYPE_ENTITY:
         if (value->i >= 0 && value->i % progs.edict_size == 0 && value->i < progs.edict_area_bytes)
             snprintf(text, sizeof text, "entity %d", ED_RefToNumber(value->i));
@@ -249,23 +200,14 @@ std::string TOOL_StatementText(int32_t s) {
         int32_t index = operand[k];
         const Definition* d = TOOL_GlobalAt(index);
         const char* name = d ? progs.strings + d->name : nullptr;
-        if (name && strcmp(name, "IMMEDIATE") == 0) {
+        if (TOOL_IsConstantName(name)) {
             out += TOOL_DebugValueText(d->type, progs.globals + index, progs.header->global_count - index);
         } else if (name && name[0]) {
             out += name;
+        } else if (const char* system = TOOL_SystemWordName(index)) {
+            out += system;
         } else {
-            static const struct {
-                int32_t index;
-                const char* name;
-            } system_words[] = {{GLOBAL_RETURN, "RETURN"},   {GLOBAL_PARM(0), "PARM0"}, {GLOBAL_PARM(1), "PARM1"},
-                                {GLOBAL_PARM(2), "PARM2"},   {GLOBAL_PARM(3), "PARM3"}, {GLOBAL_PARM(4), "PARM4"},
-                                {GLOBAL_PARM(5), "PARM5"},   {GLOBAL_PARM(6), "PARM6"}, {GLOBAL_PARM(7), "PARM7"},
-                                {GLOBAL_CURRENT_ENTITY, "self"}, {GLOBAL_ARGUMENT_TEXT, "argument_text"}};
-            const char* system = nullptr;
-            for (const auto& w : system_words)
-                if (w.index == index) system = w.name;
-            if (system) out += system;
-            else out.append("#").append(std::to_string(index));
+            out.append("#").append(std::to_string(index));
         }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
