@@ -57,17 +57,17 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
               "Breakpoint 1, main () at statement 1\n"
               "@1\tSTORE_F    2.5, x\n"
               "(progs) print x\n"
-              "x = 0\n"
+              "$1 = 0\n"
               "(progs) stepi\n"
               "@2\tADD_F      x, x, x\n"
               "(progs) stepi\n"
               "@3\tRETURN\n"
               "(progs) print x\n"
-              "x = 5\n"
+              "$2 = 5\n"
               "(progs) continue\n"
               "Program exited normally.\n"
               "(progs) print x\n"
-              "x = 5\n"
+              "$3 = 5\n"
               "(progs) bt\n"
               "No stack.\n");
 }
@@ -128,15 +128,15 @@ TEST(DebugTool, SessionOnACompilersFileWithItsLineTable) {
               "Run till exit from #0  twice (x = 4) at test.pr:3\n"
               "main () at test.pr:6\n"
               "6\t    y = twice(4);\n"
-              "Value returned: 8\n"
+              "Value returned is $1 = 8\n"
               "(progs) next\n"
               "7\t    y = y + 1;\n"
               "(progs) print y\n"
-              "y = 8\n"
+              "$2 = 8\n"
               "(progs) next\n"
               "8\t};\n"
               "(progs) print y\n"
-              "y = 9\n"
+              "$3 = 9\n"
               "(progs) c\n"
               "Program exited normally.\n");
 }
@@ -179,11 +179,11 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("(progs) print s\ns = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
-                            "(progs) print n\nn = nan\n"
-                            "(progs) print i\ni = -inf\n"
-                            "(progs) print main_function\nmain_function = main()\n"
-                            "(progs) print current_entity\ncurrent_entity = entity 0\n"),
+    EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
+                            "(progs) print n\n$2 = nan\n"
+                            "(progs) print i\n$3 = -inf\n"
+                            "(progs) print main_function\n$4 = main()\n"
+                            "(progs) print current_entity\n$5 = entity 0\n"),
               std::string::npos)
         << r.output;
 }

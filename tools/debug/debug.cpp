@@ -1033,6 +1033,10 @@ bool Execute(const std::string& line, bool stopped) {
     text = lead == std::string::npos ? "" : text.substr(lead);
     std::string word, args;
     SplitCommand(text, &word, &args);
+    if (word == "end") {
+        printf("\"end\" closes the commands of a breakpoint; none are being given.\n");
+        return false;
+    }
     const Command* c = FindCommand(word);
     if (!c) return false;
     if (c->resumes && !stopped) {
