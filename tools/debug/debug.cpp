@@ -250,6 +250,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
           const std::vector<std::vector<std::string>>& commands = {}, bool quiet = false) {
     dbg.stop_statement = s;
     dbg.selected = 0;
+    dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     DBG_ListReset();
     if (!quiet) {
         fputs(report.c_str(), stdout);

@@ -149,7 +149,7 @@ bool Tokenize(const std::string& s, std::vector<Token>* tokens, std::string* err
             if (inside.size() > 180 ||
                 sscanf(inside.c_str(), "%63s %63s %63s %1s", part[0], part[1], part[2], extra) != 3 ||
                 !ReadFloat(part[0], &t.vector[0]) || !ReadFloat(part[1], &t.vector[1]) || !ReadFloat(part[2], &t.vector[2])) {
-                *error = "malformed vector '" + s.substr(i, close - i + 1) + "' at column " + std::to_string(column) +
+                *error = "malformed vector " + s.substr(i, close - i + 1) + " at column " + std::to_string(column) +
                          ": expected 'X Y Z'";
                 return false;
             }
