@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
+#include <sstream>
 
 #include "progs/pr_lines.h"
+#include "progs/progdefs.h"
 #include "support/process.h"
 #include "support/progwriter.h"
 
@@ -186,6 +190,179 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
                             "(progs) print current_entity\n$5 = entity 0\n"),
               std::string::npos)
         << r.output;
+}
+
+// Writes the line table [lines] beside [program], built by [w].
+void WriteLines(const ProgramWriter& w, const std::string& program, const std::vector<int32_t>& lines) {
+    std::vector<uint8_t> image = w.Build();
+    LineCounts counts;
+    ASSERT_TRUE(PR_LineCountsOfImage(image.data(), image.size(), &counts));
+    std::vector<uint8_t> table = PR_BuildLines(counts, lines);
+    ASSERT_TRUE(std::ofstream(PR_LinesPathFor(program), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()))
+                    .good());
+}
+
+// Runs the debugger on [program] with [commands]; the output.
+ProcessResult Session(const std::string& name, const std::string& program, const std::string& commands,
+                      const std::string& options = "") {
+    std::string path = TempPath(name + ".commands");
+    std::ofstream(path) << commands;
+    return RunCommand("timeout 60 " + Tool("debug --commands " + path + " " + options + program));
+}
+
+// Hostile files and sessions: a line table whose every line is the
+// largest, a builtin record whose entry is the most negative number, frame
+// and list numbers past 32 bits and counts at the 64-bit limits. Each once
+// overflowed (undefined behaviour) or cut a number to 32 bits.
+TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
+    ProgramWriter w;
+    w.entity_field_words = 1;
+    w.FieldDef(TYPE_VOID, 0, "");  // the unnamed null field definition compilers write first
+    w.FieldDef(TYPE_STRING, 0, "classname");
+    w.Op(OP_DONE);
+    int32_t hostile = w.Builtin("hostile", 1);
+    w.functions[static_cast<size_t>(hostile)].entry_statement = INT32_MIN;
+    w.SetInt(50, 0);
+    w.GlobalDef(TYPE_FIELD, 50, "f");
+    w.SetInt(51, 4);
+    w.GlobalDef(TYPE_POINTER, 51, "ptr");
+    w.SetInt(52, 99);
+    w.GlobalDef(TYPE_FUNCTION, 52, "fn");
+    int32_t inner = w.Function("inner");
+    w.Op(OP_STORE_F, 53, static_cast<uint16_t>(GLOBAL_PARM(4)));
+    w.Op(OP_DONE);
+    w.SetInt(54, inner);
+    w.GlobalDef(TYPE_FUNCTION, 54, "inner");
+    int32_t main = w.Function("main");
+    w.Op(OP_CALL0, 54);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-hostile.dat");
+    w.Write(program);
+    WriteLines(w, program, std::vector<int32_t>(w.statements.size(), INT32_MAX));
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nvoid() main = {\n};\n";
+    ProcessResult r = Session("debug-hostile", program,
+                              "break hostile\ninfo functions\nbreak inner\nrun\nlist\nlist\nlist 2147483647\n"
+                              "list 9223372036854775807\nlist -9223372036854775808\nlist test.pr:2147483647\n"
+                              "frame 4294967297\nup 9223372036854775807\nup 9223372036854775807\ndown 9223372036854775807\n"
+                              "down 9223372036854775807\nup -9223372036854775808\ndown -9223372036854775808\nprint f\nprint ptr\nprint fn\n"
+                              "print self\nprint argument_text\nstepi\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* expected : {
+             "(progs) break hostile\nhostile is builtin 2147483648: it runs no statements to stop at.\n",
+             "   1  hostile  builtin 2147483648\n",
+             "   3  main  at test.pr:2147483647, statement 3\n",
+             "Breakpoint 1, inner () at test.pr:2147483647\n@1\tSTORE_F    #53, PARM4\n",
+             "(progs) list\nLine 2147483647 is past the end of test.pr (3 lines).\n",
+             "(progs) list 9223372036854775807\nLine 9223372036854775807 is past the end of test.pr (3 lines).\n",
+             "(progs) list -9223372036854775808\nLines are numbered from 1.\n",
+             "(progs) frame 4294967297\nInitial frame selected; you cannot go up.\n",
+             "(progs) up 9223372036854775807\n#1  main () at test.pr:2147483647, statement 3\n@3\tCALL0      inner\n"
+             "(progs) up 9223372036854775807\nInitial frame selected; you cannot go up.\n",
+             "(progs) down 9223372036854775807\n#0  inner () at test.pr:2147483647, statement 1\n",
+             "(progs) down 9223372036854775807\nBottom (innermost) frame selected; you cannot go down.\n",
+             "(progs) up -9223372036854775808\nBottom (innermost) frame selected; you cannot go down.\n",
+             "(progs) down -9223372036854775808\n#1  main () at test.pr:2147483647, statement 3\n",
+             "(progs) print f\n$1 = .classname\n",
+             "(progs) print ptr\n$2 = pointer to entity 0 .classname\n",
+             "(progs) print fn\n$3 = <bad function 99>\n",
+             "(progs) print self\n$4 = entity 0\n",
+             "(progs) print argument_text\n$5 = \"\"\n",
+         })
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n---\n" << r.output;
+}
+
+// A source recorded with a folder (src/x.pr) is found by its base name
+// beside the program, and as DIR/src/x.pr under --source-dir DIR; a
+// source found nowhere is named once, with --source-dir.
+TEST(DebugTool, SourcesRecordedWithAFolder) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.functions[static_cast<size_t>(main)].source_file = w.String("src/x.pr");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string beside = TempPath("debug-folder-beside");
+    std::string tree = TempPath("debug-folder-tree");
+    std::string program_dir = TempPath("debug-folder-program");
+    for (const std::string& d : {beside, tree, tree + "/src", program_dir}) mkdir(d.c_str(), 0700);
+    w.Write(beside + "/x.dat");
+    WriteLines(w, beside + "/x.dat", {0, 2});
+    std::ofstream(beside + "/x.pr") << "// x.pr beside\nvoid() main = {};\n";
+    ProcessResult r = Session("debug-folder-1", beside + "/x.dat", "break main\nrun\n");
+    EXPECT_NE(r.output.find("2\tvoid() main = {};\n"), std::string::npos) << r.output;
+
+    w.Write(program_dir + "/x.dat");
+    WriteLines(w, program_dir + "/x.dat", {0, 2});
+    std::ofstream(tree + "/src/x.pr") << "// src/x.pr in the tree\nvoid() main = { /* tree */ };\n";
+    r = Session("debug-folder-2", program_dir + "/x.dat", "break main\nrun\n", "--source-dir " + tree + " ");
+    EXPECT_NE(r.output.find("2\tvoid() main = { /* tree */ };\n"), std::string::npos) << r.output;
+
+    r = Session("debug-folder-3", program_dir + "/x.dat", "break main\nrun\nstepi\nlist\n");
+    EXPECT_EQ(r.output,
+              "(progs) break main\nBreakpoint 1 at src/x.pr:2, statement 1\n(progs) run\n\n"
+              "Breakpoint 1, main () at src/x.pr:2\n"
+              "The source file src/x.pr is not beside the program; give its folder with --source-dir DIR.\n"
+              "@1\tDONE\n(progs) stepi\nProgram exited normally.\n(progs) list\n@0\tDONE\n@1\tDONE\n");
+}
+
+// stepi and nexti that stop inside a line show the statement as well as
+// the line; next and step go by lines.
+TEST(DebugTool, StepiInsideALineShowsTheStatement) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    int32_t main = w.Function("main");
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-stepi.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 2, 2, 3});
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nx = x + x; x = x + x;\n};\n";
+    ProcessResult r = Session("debug-stepi", program, "break main\nrun\nstepi\nstepi\n");
+    EXPECT_NE(r.output.find("(progs) stepi\n2\tx = x + x; x = x + x;\n@2\tADD_F      x, x, x\n(progs) stepi\n3\t};\n"),
+              std::string::npos)
+        << r.output;
+}
+
+// The command table: every command help lists has its usage and a
+// sentence, "help NAME" shows that row, and nothing else is listed.
+TEST(DebugTool, HelpListsEveryCommandRow) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-help.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-help", program, "help\n");
+    std::vector<std::string> names;
+    std::istringstream lines(r.output);
+    std::string line;
+    std::getline(lines, line);  // the echo
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        if (line.rfind("  ", 0) != 0 || line.rfind("      ", 0) == 0) continue;
+        std::string name = line.substr(2, line.find_first_of(" [", 2) - 2);
+        names.push_back(name);
+        std::string sentence;
+        ASSERT_TRUE(std::getline(lines, sentence));
+        EXPECT_EQ(sentence.rfind("      ", 0), 0u) << name;
+        EXPECT_GT(sentence.size(), 12u) << name << " has no help";
+    }
+    ASSERT_GE(names.size(), 30u) << r.output;
+    std::string each;
+    for (const std::string& name : names) each += "help " + name + "\n";
+    r = Session("debug-help-each", program, each);
+    for (const std::string& name : names)
+        EXPECT_NE(r.output.find("(progs) help " + name + "\n" + name), std::string::npos) << name << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Undefined command"), std::string::npos) << r.output;
+    for (const char* listed : {"advance", "condition", "ignore", "enable", "disable", "commands", "start", "kill",
+                               "source", "echo", "tbreak"})
+        EXPECT_NE(std::find(names.begin(), names.end(), listed), names.end()) << listed;
 }
 
 }  // namespace

@@ -653,8 +653,10 @@ void DBG_List(const std::string& raw) {
     std::string args = DBG_Trim(raw);
     int64_t s = -1, line = 0;  // 64 bits: no line or statement number near the limits overflows
     std::string file;
+    bool going_on = false;  // a bare list after another: from the line after the last listed
     if (args.empty()) {
         if (next_line > 0 || next_statement >= 0) {
+            going_on = true;
             file = last_file;
             line = next_line + 5;
             s = next_statement >= 0 ? next_statement + 5 : -1;
@@ -694,6 +696,10 @@ void DBG_List(const std::string& raw) {
             return;
         }
     }
+    if (!args.empty() && s < 0 && line <= 0) {
+        printf("Lines are numbered from 1.\n");
+        return;
+    }
     if (s >= 0 && line == 0) {
         line = PR_StatementLine(static_cast<int32_t>(s));
         if (line) file = PR_StatementFile(static_cast<int32_t>(s));
@@ -702,7 +708,8 @@ void DBG_List(const std::string& raw) {
     if (lines) {
         int64_t first = std::max<int64_t>(1, line - 5), last = std::min<int64_t>(static_cast<int64_t>(lines->size()), line + 4);
         if (first > last) {
-            printf("Line %lld is past the end of %s (%zu lines).\n", static_cast<long long>(line), file.c_str(), lines->size());
+            printf("Line %lld is past the end of %s (%zu lines).\n", static_cast<long long>(going_on ? first : line),
+                   file.c_str(), lines->size());
             return;
         }
         for (int64_t l = first; l <= last; l++) printf("%lld\t%s\n", static_cast<long long>(l), (*lines)[l - 1].c_str());
