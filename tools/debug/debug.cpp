@@ -26,6 +26,7 @@
 #include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "host/fuzz_unwind.h"
 #include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
@@ -75,6 +76,17 @@ std::string pending_arguments;  // run ARGS given at a stop, for the run that fo
 bool pending_has_arguments = false;
 
 void OnInterrupt(int) { interrupted = 1; }
+
+// quit, or the end of the commands at a stop: the debugger ends with status
+// 0 (the fuzz build goes back to its target instead).
+[[noreturn]] void EndDebugger() {
+    fflush(stdout);
+#ifdef PROGSVM_FUZZ
+    HOST_FuzzUnwind();
+#else
+    exit(0);
+#endif
+}
 
 // Ctrl-C at a terminal: while the program runs, a read it waits in is
 // interrupted (no SA_RESTART) so that it stops at once; at the prompt the
@@ -181,6 +193,7 @@ void Reload() {
     progs.buffer = nullptr;  // not this reset's to free
     PR_ResetProgram();
     PR_LoadProgsFromBuffer(buffer, size);
+    TOOL_ResetLookups();
     ED_ResetPool();
     PF_ResetBuiltins();
     dbg.start_function = HOST_StartLoadedProgram();
@@ -528,6 +541,13 @@ bool CmdDisable(const std::string& args) {
     return false;
 }
 
+void SplitCommand(const std::string& text, std::string* word, std::string* args);
+const Command* QuietFind(const std::string& word);
+bool CmdRun(const std::string& args);
+bool CmdStart(const std::string& args);
+bool CmdKill(const std::string& args);
+bool CmdSource(const std::string& args);
+
 bool CmdCommands(const std::string& args) {
     std::vector<std::string> words = Words(args);
     DBG_Breakpoint* b = nullptr;
@@ -557,11 +577,18 @@ bool CmdCommands(const std::string& args) {
     }
     if (!ended) printf("The commands of breakpoint %d end without \"end\".\n", number);
     if (!b) return false;
-    for (const std::string& c : body)
-        if (c.rfind("commands", 0) == 0 && (c.size() == 8 || c[8] == ' ')) {
-            printf("commands cannot be given inside the commands of a breakpoint.\n");
+    for (const std::string& c : body) {
+        // What would start the program again from its stops, and so never
+        // end: run, start and kill, and source (which could hold them).
+        std::string word, rest;
+        SplitCommand(c, &word, &rest);
+        const Command* row = QuietFind(word);
+        if (row && (row->run == CmdRun || row->run == CmdStart || row->run == CmdKill || row->run == CmdSource ||
+                    row->run == CmdCommands)) {
+            printf("%s cannot be given inside the commands of a breakpoint.\n", row->name);
             return false;
         }
+    }
     b = DBG_FindBreakpoint(number);
     if (b) b->commands = body;
     return false;
@@ -886,6 +913,10 @@ bool CmdSource(const std::string& args) {
         printf("source files nest deeper than %zu; %s is not read.\n", MAX_SOURCE_DEPTH, path.c_str());
         return false;
     }
+#ifdef PROGSVM_FUZZ
+    printf("source reads no files in the fuzz build.\n");  // the inputs touch nothing outside the process
+    return false;
+#endif
     std::vector<uint8_t> bytes;
     std::string error;
     if (!TOOL_ReadInput(path.c_str(), TOOL_TEXT_LIMIT, true, &bytes, &error)) {
@@ -915,8 +946,7 @@ bool CmdEcho(const std::string& args) {
 
 bool CmdQuit(const std::string&) {
     if (dbg.failed) return true;  // the fatal path ends the process with the program's status
-    fflush(stdout);
-    exit(0);
+    EndDebugger();
 }
 
 bool CmdHelp(const std::string& args);
@@ -972,18 +1002,30 @@ const Command commands[] = {
     {"quit", "q exit", "", "end the debugger", CmdQuit, false, false},
 };
 
-// The command that [word] names: a full name, an alias, or the one full name
-// it begins. Null, with the reason printed, when none or several.
-const Command* FindCommand(const std::string& word) {
+// The commands that [word] names: a full name or an alias gives its row;
+// otherwise every row whose name it begins.
+std::vector<const Command*> Matches(const std::string& word) {
     for (const Command& c : commands) {
-        if (word == c.name) return &c;
         std::string aliases = std::string(" ") + c.aliases + " ";
-        if (aliases.find(" " + word + " ") != std::string::npos) return &c;
+        if (word == c.name || aliases.find(" " + word + " ") != std::string::npos) return {&c};
     }
     std::vector<const Command*> found;
     if (!word.empty())
         for (const Command& c : commands)
             if (strncmp(c.name, word.c_str(), word.size()) == 0) found.push_back(&c);
+    return found;
+}
+
+// The one command that [word] names, or null.
+const Command* QuietFind(const std::string& word) {
+    std::vector<const Command*> found = Matches(word);
+    return found.size() == 1 ? found[0] : nullptr;
+}
+
+// The command that [word] names: a full name, an alias, or the one full name
+// it begins. Null, with the reason printed, when none or several.
+const Command* FindCommand(const std::string& word) {
+    std::vector<const Command*> found = Matches(word);
     if (found.size() == 1) return found[0];
     if (found.empty()) {
         printf("Undefined command: \"%s\".  Try \"help\".\n", word.c_str());
@@ -1080,11 +1122,24 @@ bool CommandLoop(bool stopped) {
             return true;
         }
     }
-    if (stopped && !dbg.failed) {
-        fflush(stdout);
-        exit(0);
-    }
+    if (stopped && !dbg.failed) EndDebugger();
     return false;
+}
+
+// Sets the hooks and reads the commands: the session proper, once the
+// program is loaded and its line table set up.
+void Session() {
+    // The image before anything writes it: what a run again starts from.
+    pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
+    dbg.start_function = HOST_StartLoadedProgram();
+    pr_hooks.statement = OnStatement;
+    pr_hooks.runtime_error = OnRuntimeError;
+    pr_hooks.break_builtin = OnBreakBuiltin;
+    pr_hooks.read_interrupted = OnReadInterrupted;
+    host_fatal_hook = OnFatalError;
+    CatchInterrupts(false);
+    CommandLoop(false);
+    fflush(stdout);
 }
 
 // The usage of progstool debug, on [out].
@@ -1159,18 +1214,33 @@ int TOOL_Debug(int argc, char** argv) {
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("debug", path);
-    // The image before anything writes it: what a run again starts from.
-    pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
-    dbg.start_function = HOST_StartLoadedProgram();
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);
-    pr_hooks.statement = OnStatement;
-    pr_hooks.runtime_error = OnRuntimeError;
-    pr_hooks.break_builtin = OnBreakBuiltin;
-    pr_hooks.read_interrupted = OnReadInterrupted;
-    host_fatal_hook = OnFatalError;
-    CatchInterrupts(false);
-    CommandLoop(false);
-    fflush(stdout);
+    Session();
     return 0;
+}
+
+void DBG_RunCommands(const std::string& text, const std::string& program_dir) {
+    input.texts.push_back({text, 0});
+    dbg.program_dir = program_dir;
+    Session();
+}
+
+void DBG_ResetSession() {
+    dbg = DBG_State{};
+    input = CommandInput{};
+    interrupted = 0;
+    last_stop_function = nullptr;
+    last_stop_depth = -1;
+    trace_wanted = false;
+    first_statement = true;
+    in_stop = false;
+    pristine.clear();
+    pending_arguments.clear();
+    pending_has_arguments = false;
+    pr_hooks = PR_Hooks{};
+    host_fatal_hook = nullptr;
+    DBG_ClearHistory();
+    DBG_ResetShown();
+    TOOL_ResetLookups();
 }

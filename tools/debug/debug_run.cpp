@@ -124,7 +124,7 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
                      ": it runs no statements to stop at.";
             return false;
         }
-        statements->push_back(f->entry_statement);
+        statements->push_back(int32_t{f->entry_statement});  // a copy: the record is packed
         *what = text;
     } else {
         std::string file = CurrentFile();

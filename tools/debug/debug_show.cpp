@@ -442,7 +442,7 @@ std::string DBG_FrameTitle(int k) {
     const FunctionRecord* f = frames[k].function;
     std::string title = std::string(Text(f->name)) + " (";
     int32_t at = f->frame_start;
-    int params = std::min(std::max(f->param_count, 0), 8);
+    int params = std::min(std::max(int32_t{f->param_count}, 0), 8);
     for (int i = 0; i < params; i++) {
         int words = f->param_words[i] == 3 ? 3 : 1;
         if (i) title += ", ";
@@ -565,7 +565,7 @@ void PrintLocals(int k, bool arguments, const char* indent, const char* none) {
     }
     // The parameters are the first words of the frame.
     int64_t parameter_words = 0;
-    for (int i = 0; i < std::min(std::max(f->param_count, 0), 8); i++) parameter_words += f->param_words[i] == 3 ? 3 : 1;
+    for (int i = 0; i < std::min(std::max(int32_t{f->param_count}, 0), 8); i++) parameter_words += f->param_words[i] == 3 ? 3 : 1;
     std::vector<const Definition*> defs;
     std::set<std::string> names;
     for (int32_t i = 0; i < progs.header->globaldef_count; i++) {
@@ -642,6 +642,14 @@ std::string last_file;        // the file listed last
 int64_t next_line = 0;        // source lines: the next to list, 0 for none
 int64_t next_statement = -1;  // statements: the next to list, -1 for none
 }  // namespace
+
+void DBG_ResetShown() {
+    last_file.clear();
+    next_line = 0;
+    next_statement = -1;
+    source_cache.clear();
+    missing_sources.clear();
+}
 
 // A stop or a frame selection: the next list is around that place.
 void DBG_ListReset() {

@@ -147,6 +147,22 @@ DBG_StopInfo DBG_CheckStatement(int32_t s);
 // The selected frame's call depth and whether a finish from it makes sense.
 bool DBG_CanFinish();
 
+// --- sessions (debug.cpp) ------------------------------------------------------
+
+// Runs a session over the program just loaded (its line table set up, the
+// pool not yet made) with the commands [text], as --commands does; sources
+// are looked for in [program_dir]. Returns when the commands end before a
+// run, or not at all (the debugger ends the process, or in the fuzz build
+// unwinds through the fatal path).
+void DBG_RunCommands(const std::string& text, const std::string& program_dir);
+
+// Returns every part of the debugger to its state at process start, hooks
+// included (the fuzz target, between two sessions).
+void DBG_ResetSession();
+
+// The parts debug_show.cpp keeps between commands (list, the sources read).
+void DBG_ResetShown();
+
 // Frames of the stopped program, newest first; empty when not stopped.
 std::vector<DBG_Frame> DBG_Frames();
 

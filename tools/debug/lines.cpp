@@ -92,6 +92,12 @@ bool TOOL_InAnyFrame(int64_t w) {
     return w >= 0 && static_cast<uint64_t>(w) < lookup.frames_over.size() && lookup.frames_over[w] > 0;
 }
 
+// Forgets the lookup tables: the next lookup builds them for the program
+// loaded then, even one whose header lies where the last one's did.
+void TOOL_ResetLookups() {
+    lookup = LookupTables{};
+}
+
 // The caller saved in frame [i], null for none.
 const FunctionRecord* TOOL_FrameFunction(int32_t i) {
     if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].caller) return nullptr;
