@@ -267,14 +267,14 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     DBG_ListReset();
     if (!quiet) {
         fputs(report.c_str(), stdout);
-        if (header || current_function != last_stop_function || call_depth != last_stop_depth)
+        if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
             printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
         DBG_ShowPosition(0);
         fputs(trailer.c_str(), stdout);
         ShowDisplays();
     }
     last_stop_function = current_function;
-    last_stop_depth = call_depth;
+    last_stop_depth = PR_CallDepth();
     CatchInterrupts(false);
     in_stop = true;
     for (const std::vector<std::string>& list : commands)
@@ -332,7 +332,7 @@ void OnStatement(int32_t s) {
     if (!info.breakpoints.empty()) {
         report += DBG_FrameTitle(0) + Where(s) + "\n";
         last_stop_function = current_function;
-        last_stop_depth = call_depth;
+        last_stop_depth = PR_CallDepth();
     }
     std::string trailer;
     if (info.finished) {
@@ -355,10 +355,9 @@ void OnStatement(int32_t s) {
 // The break builtin: a stop at the CALL that ran it.
 void OnBreakBuiltin() {
     if (!dbg.started || dbg.failed) return;
-    PR_WriteCallState();
     int32_t s = dbg.stop_statement;
     last_stop_function = current_function;
-    last_stop_depth = call_depth;
+    last_stop_depth = PR_CallDepth();
     Stop(s, "\nProgram hit the break builtin, " + DBG_FrameTitle(0) + Where(s) + "\n", false);
 }
 
@@ -367,7 +366,6 @@ void OnBreakBuiltin() {
 void OnReadInterrupted() {
     if (!interrupted || !dbg.started || dbg.failed) return;
     interrupted = 0;
-    PR_WriteCallState();
     Stop(dbg.stop_statement, "\nProgram interrupted.\n", true);
 }
 
@@ -376,7 +374,7 @@ void OnReadInterrupted() {
 void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
-    int32_t s = current_statement;
+    int32_t s = PR_CurrentStatement();
     if (s < 0 || s >= progs.header->statement_count) s = dbg.stop_statement;
     dbg.stop_statement = s;
     dbg.selected = 0;
@@ -394,7 +392,6 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
-    PR_WriteCallState();  // a builtin may be what failed
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();

@@ -64,7 +64,7 @@ void NoteReturn(int32_t s) {
 // Whether the step in progress ends at statement [s].
 bool StepEnds(int32_t s) {
     DBG_Step& step = dbg.step;
-    const int32_t depth = call_depth;
+    const int32_t depth = PR_CallDepth();
     const int32_t line = PR_StatementLine(s);
     switch (step.kind) {
     case STEP_NONE: return false;
@@ -215,7 +215,7 @@ void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
     int k = SelectedIndex(frames);
     dbg.step = DBG_Step{};
     dbg.step.kind = kind;
-    dbg.step.depth = call_depth - k;
+    dbg.step.depth = PR_CallDepth() - k;
     dbg.step.statement = frames.empty() ? 0 : frames[k].statement;
     dbg.step.line = PR_StatementLine(dbg.step.statement);
     dbg.step.function = frames.empty() ? nullptr : frames[k].function;
@@ -227,7 +227,7 @@ void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
 bool DBG_CanFinish() {
     std::vector<DBG_Frame> frames = DBG_Frames();
     int k = SelectedIndex(frames);
-    return !frames.empty() && !(k + 1 >= static_cast<int>(frames.size()) && call_depth - k <= 1);
+    return !frames.empty() && !(k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1);
 }
 
 void DBG_RefreshWatches() {
@@ -280,7 +280,7 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
         info.stop = true;
     }
     for (int number : spent) DBG_DeleteBreakpoint(number);
-    if (dbg.step.kind == STEP_FINISH && call_depth == dbg.step.depth) NoteReturn(s);
+    if (dbg.step.kind == STEP_FINISH && PR_CallDepth() == dbg.step.depth) NoteReturn(s);
     const bool finishing = dbg.step.kind == STEP_FINISH;
     if (StepEnds(s)) {
         info.stop = info.step_ended = true;
