@@ -365,4 +365,63 @@ TEST(DebugTool, HelpListsEveryCommandRow) {
         EXPECT_NE(std::find(names.begin(), names.end(), listed), names.end()) << listed;
 }
 
+// source reads commands from a file, each echoed, a breakpoint's
+// commands included; a file that sources itself stops at the nesting
+// limit with a message; echo prints its text with escapes and no line end.
+TEST(DebugTool, SourceAndEcho) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    int32_t main = w.Function("main");
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-source.dat");
+    w.Write(program);
+    std::string sourced = TempPath("debug-source.inc"), self = TempPath("debug-source-self.inc");
+    std::ofstream(sourced) << "break main\ncommands\nprint x + 1\nend\n# a comment\necho sourced\\tfile\\n\n";
+    std::ofstream(self) << "echo deeper\\n\nsource " + self + "\n";
+    ProcessResult r = Session("debug-source", program,
+                              "source " + sourced + "\nrun\necho a\\\\b \\\"c\\\"\\n\nsource " + self +
+                                  "\nsource " + TempPath("no-such.inc") + "\nsource\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("(progs) source " + sourced + "\n(progs) break main\nBreakpoint 1 at statement 1\n"
+                            "(progs) commands\n> print x + 1\n> end\n(progs) echo sourced\\tfile\\n\nsourced\tfile\n"
+                            "(progs) run\n\nBreakpoint 1, main () at statement 1\n@1\tADD_F      x, x, x\n$1 = 1\n"
+                            "(progs) echo a\\\\b \\\"c\\\"\\n\na\\b \"c\"\n"),
+              std::string::npos)
+        << r.output;
+    size_t deeper = 0;
+    for (size_t at = r.output.find("\ndeeper\n"); at != std::string::npos; at = r.output.find("\ndeeper\n", at + 1)) deeper++;
+    EXPECT_EQ(deeper, 16u) << r.output;
+    EXPECT_NE(r.output.find("source files nest deeper than 16; " + self + " is not read.\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("no-such.inc"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(progs) source\nsource takes a file of commands.\n"), std::string::npos) << r.output;
+}
+
+// Every system word is named in statement texts, whether or not the
+// program's definitions name it.
+TEST(DebugTool, StatementTextsNameEverySystemWord) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    const struct {
+        int32_t word;
+        const char* name;
+    } words[] = {{GLOBAL_RETURN, "RETURN"}, {GLOBAL_PARM(0), "PARM0"}, {GLOBAL_PARM(1), "PARM1"},
+                 {GLOBAL_PARM(2), "PARM2"}, {GLOBAL_PARM(3), "PARM3"}, {GLOBAL_PARM(4), "PARM4"},
+                 {GLOBAL_PARM(5), "PARM5"}, {GLOBAL_PARM(6), "PARM6"}, {GLOBAL_PARM(7), "PARM7"},
+                 {GLOBAL_CURRENT_ENTITY, "self"}, {GLOBAL_ARGUMENT_TEXT, "argument_text"}};
+    for (const auto& word : words) w.Op(OP_STORE_F, static_cast<uint16_t>(word.word), 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-system-words.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-system-words", program, "list @1\nlist\n");
+    for (size_t k = 0; k < sizeof words / sizeof words[0]; k++) {
+        std::string line = "@" + std::to_string(k + 1) + "\tSTORE_F    " + words[k].name + ", #50\n";
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    }
+}
+
 }  // namespace
