@@ -670,7 +670,9 @@ void DBG_List(const std::string& raw) {
     }
     const std::vector<std::string>* lines = line > 0 && !file.empty() ? SourceFile(file) : nullptr;
     if (lines) {
-        int64_t first = std::max<int64_t>(1, line - 5), last = std::min<int64_t>(static_cast<int64_t>(lines->size()), line + 4);
+        const int64_t size = static_cast<int64_t>(lines->size());
+        // line is at least 1 here; one far past the end is not added to.
+        int64_t first = std::max<int64_t>(1, line - 5), last = line > size ? size : std::min<int64_t>(size, line + 4);
         if (first > last) {
             printf("Line %lld is past the end of %s (%zu lines).\n", static_cast<long long>(going_on ? first : line),
                    file.c_str(), lines->size());
