@@ -75,6 +75,7 @@ std::vector<uint8_t> pristine;  // the program image as loaded, before it ran
 std::string pending_arguments;  // run ARGS given at a stop, for the run that follows
 bool pending_has_arguments = false;
 
+// SIGINT: the program stops at its next statement or interrupted read.
 void OnInterrupt(int) { interrupted = 1; }
 
 // quit, or the end of the commands at a stop: the debugger ends with status
@@ -121,6 +122,7 @@ std::string Where(int32_t s) {
     return " at statement " + std::to_string(s);
 }
 
+// Whether the program is inside a run (stopped in it, at an error too).
 bool Running() { return dbg.started && !dbg.ended; }
 
 // Reads one command line with [prompt] at a terminal; false at the end of
@@ -475,16 +477,19 @@ void AddBreakpoint(const std::string& args, bool temporary) {
            where[0] ? ", " : "", statements.size() > 1 ? "s" : "", list.c_str());
 }
 
+// break PLACE [if EXPR].
 bool CmdBreak(const std::string& args) {
     AddBreakpoint(args, false);
     return false;
 }
 
+// tbreak PLACE [if EXPR]: a breakpoint deleted at its first stop.
 bool CmdTbreak(const std::string& args) {
     AddBreakpoint(args, true);
     return false;
 }
 
+// condition N [EXPR]: sets or removes breakpoint N's condition.
 bool CmdCondition(const std::string& args) {
     std::vector<std::string> words = Words(args);
     if (words.empty()) {
@@ -503,6 +508,7 @@ bool CmdCondition(const std::string& args) {
     return false;
 }
 
+// ignore N COUNT: the next COUNT hits of breakpoint N do not stop.
 bool CmdIgnore(const std::string& args) {
     std::vector<std::string> words = Words(args);
     int64_t count;
@@ -528,16 +534,19 @@ void SetEnabled(const std::string& args, bool enabled) {
         if (DBG_Breakpoint* b = BreakpointNamed(w)) b->enabled = enabled;
 }
 
+// enable [N...].
 bool CmdEnable(const std::string& args) {
     SetEnabled(args, true);
     return false;
 }
 
+// disable [N...].
 bool CmdDisable(const std::string& args) {
     SetEnabled(args, false);
     return false;
 }
 
+// Declared here, defined below: commands refuses some commands in its list.
 void SplitCommand(const std::string& text, std::string* word, std::string* args);
 const Command* QuietFind(const std::string& word);
 bool CmdRun(const std::string& args);
@@ -545,6 +554,7 @@ bool CmdStart(const std::string& args);
 bool CmdKill(const std::string& args);
 bool CmdSource(const std::string& args);
 
+// commands [N] ... end: the lines that run at each stop of breakpoint N.
 bool CmdCommands(const std::string& args) {
     std::vector<std::string> words = Words(args);
     DBG_Breakpoint* b = nullptr;
@@ -591,6 +601,7 @@ bool CmdCommands(const std::string& args) {
     return false;
 }
 
+// delete [N...]: the numbered breakpoints and watchpoints, or all.
 bool CmdDelete(const std::string& args) {
     std::vector<std::string> words = Words(args);
     if (words.empty()) {
@@ -606,6 +617,7 @@ bool CmdDelete(const std::string& args) {
     return false;
 }
 
+// watch EXPR: the value now is the one later changes are seen against.
 bool CmdWatch(const std::string& args) {
     if (DBG_Trim(args).empty()) {
         printf("usage: watch EXPR\n");
@@ -663,6 +675,7 @@ void SelectFrame(int64_t k) {
     DBG_ShowPosition(dbg.selected);
 }
 
+// info WHAT, WHAT as short as it stays unique.
 bool CmdInfo(const std::string& args) {
     std::string what = Words(args).empty() ? "" : Words(args)[0];
     auto is = [&](const char* full, size_t least) {
@@ -682,11 +695,13 @@ bool CmdInfo(const std::string& args) {
     return false;
 }
 
+// run [ARGS...].
 bool CmdRun(const std::string& args) {
     Run(args, !DBG_Trim(args).empty());
     return false;
 }
 
+// start [ARGS...]: a temporary breakpoint on the start function, then run.
 bool CmdStart(const std::string& args) {
     int32_t start = dbg.start_function;
     if (start > 0 && start < progs.header->function_count && progs.functions[start].entry_statement >= 0) {
@@ -699,6 +714,7 @@ bool CmdStart(const std::string& args) {
     return false;
 }
 
+// kill: leaves the run in progress; Run loads the program afresh.
 bool CmdKill(const std::string&) {
     if (!Running()) {
         printf("The program is not being run.\n");
@@ -707,6 +723,7 @@ bool CmdKill(const std::string&) {
     throw LeaveRun{false};
 }
 
+// continue: on to the next stop.
 bool CmdContinue(const std::string&) {
     dbg.step = DBG_Step{};
     return true;
@@ -722,11 +739,13 @@ bool BeginStep(DBG_StepKind kind) {
     return true;
 }
 
+// step, next, stepi and nexti.
 bool CmdStep(const std::string&) { return BeginStep(STEP_STEP); }
 bool CmdNext(const std::string&) { return BeginStep(STEP_NEXT); }
 bool CmdStepi(const std::string&) { return BeginStep(STEP_STEPI); }
 bool CmdNexti(const std::string&) { return BeginStep(STEP_NEXTI); }
 
+// finish: runs until the selected frame returns.
 bool CmdFinish(const std::string&) {
     if (dbg.failed) return BeginStep(STEP_FINISH);
     if (!DBG_CanFinish()) {
@@ -753,8 +772,10 @@ bool RunToPlace(const std::string& args) {
     return true;
 }
 
+// until [PLACE].
 bool CmdUntil(const std::string& args) { return DBG_Trim(args).empty() ? BeginStep(STEP_UNTIL) : RunToPlace(args); }
 
+// advance PLACE.
 bool CmdAdvance(const std::string& args) {
     if (DBG_Trim(args).empty()) {
         printf("advance takes a place: FUNCTION, FILE:LINE or @STATEMENT.\n");
@@ -763,11 +784,13 @@ bool CmdAdvance(const std::string& args) {
     return RunToPlace(args);
 }
 
+// backtrace [N | -N] [full].
 bool CmdBacktrace(const std::string& args) {
     DBG_Backtrace(args);
     return false;
 }
 
+// frame [N]: selects frame N, the selected one without N.
 bool CmdFrame(const std::string& args) {
     int64_t n = dbg.selected;
     if (!DBG_Trim(args).empty() && !DBG_ParseNumber(DBG_Trim(args), &n)) {
@@ -793,11 +816,13 @@ void MoveFrame(const std::string& args, int direction, const char* name) {
     SelectFrame(k);
 }
 
+// up [N].
 bool CmdUp(const std::string& args) {
     MoveFrame(args, 1, "up");
     return false;
 }
 
+// down [N].
 bool CmdDown(const std::string& args) {
     MoveFrame(args, -1, "down");
     return false;
@@ -821,6 +846,7 @@ bool ReadFormat(const std::string& args, bool* hex, std::string* rest) {
     return true;
 }
 
+// print [/x] [EXPR]: "$N = VALUE", the value kept as $N.
 bool CmdPrint(const std::string& args) {
     bool hex;
     std::string expression;
@@ -836,6 +862,7 @@ bool CmdPrint(const std::string& args) {
     return false;
 }
 
+// set [var] X = VALUE.
 bool CmdSet(const std::string& args) {
     std::string text = DBG_Trim(args);
     if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
@@ -843,6 +870,7 @@ bool CmdSet(const std::string& args) {
     return false;
 }
 
+// display [/x] [EXPR]: a new display, shown now when stopped; all of them without EXPR.
 bool CmdDisplay(const std::string& args) {
     bool hex;
     std::string expression;
@@ -865,6 +893,7 @@ bool CmdDisplay(const std::string& args) {
     return false;
 }
 
+// undisplay [N...]: the numbered displays, or all; the others keep their numbers.
 bool CmdUndisplay(const std::string& args) {
     std::vector<std::string> words = Words(args);
     if (words.empty()) dbg.displays.clear();
@@ -879,11 +908,13 @@ bool CmdUndisplay(const std::string& args) {
     return false;
 }
 
+// list [PLACE].
 bool CmdList(const std::string& args) {
     DBG_List(args);
     return false;
 }
 
+// trace on | off.
 bool CmdTrace(const std::string& args) {
     std::string word = DBG_Trim(args);
     if (word == "on") {
@@ -900,6 +931,7 @@ bool CmdTrace(const std::string& args) {
     return false;
 }
 
+// source FILE: its lines are read before the next from where source came.
 bool CmdSource(const std::string& args) {
     std::string path = DBG_Trim(args);
     if (path.empty()) {
@@ -924,6 +956,7 @@ bool CmdSource(const std::string& args) {
     return false;
 }
 
+// echo TEXT.
 bool CmdEcho(const std::string& args) {
     // The text as written after the word, with C escapes; no newline added.
     std::string out;
@@ -941,6 +974,7 @@ bool CmdEcho(const std::string& args) {
     return false;
 }
 
+// quit: ends the debugger, or at an error lets the fatal path end the process.
 bool CmdQuit(const std::string&) {
     if (dbg.failed) return true;  // the fatal path ends the process with the program's status
     EndDebugger();
@@ -1034,6 +1068,7 @@ const Command* FindCommand(const std::string& word) {
     return nullptr;
 }
 
+// help [COMMAND]: every row of the table, or one.
 bool CmdHelp(const std::string& args) {
     std::string word = DBG_Trim(args);
     if (!word.empty()) {
@@ -1217,12 +1252,14 @@ int TOOL_Debug(int argc, char** argv) {
     return 0;
 }
 
+// The fuzz target's session: the commands as a commands file gives them.
 void DBG_RunCommands(const std::string& text, const std::string& program_dir) {
     input.texts.push_back({text, 0});
     dbg.program_dir = program_dir;
     Session();
 }
 
+// Every record of the debugger as at process start.
 void DBG_ResetSession() {
     dbg = DBG_State{};
     input = CommandInput{};

@@ -193,19 +193,23 @@ struct Parser {
     const Token& Peek() const { return tokens[at]; }
     bool IsOp(const char* op) const { return Peek().kind == TOKEN_OP && Peek().text == op; }
 
+    // Appends [node]; its index.
     int Add(DBG_Node node) {
         out->nodes.push_back(node);
         return static_cast<int>(out->nodes.size()) - 1;
     }
+    // Keeps the first error; -1.
     int Fail(const std::string& why) {
         if (error.empty()) error = why;
         return -1;
     }
+    // The error for the token at hand where [wanted] was expected.
     int Unexpected(const char* wanted) {
         const Token& t = Peek();
         if (t.kind == TOKEN_END) return Fail(std::string("expected ") + wanted + " at column " + std::to_string(t.column) + ", found end of expression");
         return Fail("unexpected " + Shown(t) + " at column " + std::to_string(t.column));
     }
+    // A NODE_BINARY of [op] over [left] and [right].
     int Binary(const Token& op, int left, int right) {
         DBG_Node n{};
         n.kind = NODE_BINARY;
@@ -239,6 +243,7 @@ struct Parser {
     int Sum() { return Level({"+", "-"}, [this] { return Product(); }); }
     int Product() { return Level({"*", "/"}, [this] { return Unary(); }); }
 
+    // - and ! before an operand.
     int Unary() {
         if (IsOp("-") || IsOp("!")) {
             if (++depth > 200) return Fail("expression nested too deeply at column " + std::to_string(Peek().column));
@@ -256,6 +261,7 @@ struct Parser {
         return Postfix();
     }
 
+    // .FIELD or .x behind a value, as many as there are.
     int Postfix() {
         int left = Primary();
         while (left >= 0 && IsOp(".")) {
@@ -273,6 +279,7 @@ struct Parser {
         return left;
     }
 
+    // A value or a parenthesized expression.
     int Primary() {
         const Token& t = Peek();
         DBG_Node n{};
@@ -305,6 +312,7 @@ struct Parser {
 
 // --- evaluation ---------------------------------------------------------------
 
+// The name of [type] in messages.
 const char* TypeName(unsigned type) { return type < PR_TYPE_COUNT ? tool_type_names[type] : "value"; }
 
 float AsFloat(uint32_t bits) {
@@ -319,6 +327,7 @@ uint32_t Bits(float f) {
     return u;
 }
 
+// A computed float.
 DBG_Value FloatValue(float f) {
     DBG_Value v;
     v.type = TYPE_FLOAT;
@@ -326,9 +335,12 @@ DBG_Value FloatValue(float f) {
     return v;
 }
 
+// 1 or 0, as the comparison instructions give them.
 DBG_Value Truth(bool b) { return FloatValue(b ? 1.0f : 0.0f); }
 
+// The float truth of NOT_F, AND and OR: neither zero nor NaN.
 bool FloatTrue(float x) { return x < 0.0f || x > 0.0f; }
+// EQ_F: equal, or a NaN on either side.
 bool EqualOrUnordered(float a, float b) { return !(a < b || a > b); }
 
 // The entity number that [v] designates, for ENTITY.FIELD; -1 when none.
@@ -350,12 +362,14 @@ struct Evaluator {
     const DBG_Expression& e;
     std::string error;
 
+    // Keeps the first error; false.
     bool Fail(const std::string& why) {
         if (error.empty()) error = why;
         return false;
     }
     std::string At(const DBG_Node& n) { return " at column " + std::to_string(n.column); }
 
+    // The value of node [index].
     bool Eval(int index, DBG_Value* out) {
         const DBG_Node& n = e.nodes[static_cast<size_t>(index)];
         switch (n.kind) {
@@ -411,6 +425,7 @@ struct Evaluator {
         return Fail("bad expression");
     }
 
+    // E.FIELD of an entity, or V.x, V.y, V.z of a vector, with its place when E or V has one.
     bool Member(const DBG_Node& n, DBG_Value* out) {
         DBG_Value holder;
         if (!Eval(n.left, &holder)) return false;
@@ -453,6 +468,7 @@ struct Evaluator {
         return true;
     }
 
+    // The binary operators, with the instructions' arithmetic and truth.
     bool Binary(const DBG_Node& n, DBG_Value* out) {
         DBG_Value a, b;
         if (!Eval(n.left, &a)) return false;
@@ -550,6 +566,7 @@ struct Evaluator {
 
 }  // namespace
 
+// Tokens, then the grammar; the whole text must be one expression.
 bool DBG_ParseExpression(const std::string& text, DBG_Expression* out, std::string* error) {
     *out = DBG_Expression{};
     size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
@@ -567,6 +584,7 @@ bool DBG_ParseExpression(const std::string& text, DBG_Expression* out, std::stri
     return true;
 }
 
+// The value of [e]; the first error met.
 bool DBG_Evaluate(const DBG_Expression& e, DBG_Value* out, std::string* error) {
     if (e.root < 0 || !progs.header) {
         *error = "no expression";
@@ -580,11 +598,13 @@ bool DBG_Evaluate(const DBG_Expression& e, DBG_Value* out, std::string* error) {
     return true;
 }
 
+// Parse and evaluate in one.
 bool DBG_EvaluateText(const std::string& text, DBG_Value* out, std::string* error) {
     DBG_Expression e;
     return DBG_ParseExpression(text, &e, error) && DBG_Evaluate(e, out, error);
 }
 
+// The words at [place], with a text's content.
 bool DBG_ReadValue(const DBG_Place& place, DBG_Value* out) {
     std::vector<uint32_t> words;
     if (!DBG_ReadPlace(place, &words)) return false;
@@ -601,6 +621,7 @@ bool DBG_ReadValue(const DBG_Place& place, DBG_Value* out) {
     return true;
 }
 
+// The truth of the NOT instructions, turned round.
 bool DBG_ValueTrue(const DBG_Value& v) {
     switch (v.typed ? v.type : unsigned{TYPE_FLOAT}) {
     case TYPE_FLOAT: return FloatTrue(AsFloat(v.words[0]));
@@ -611,6 +632,7 @@ bool DBG_ValueTrue(const DBG_Value& v) {
     }
 }
 
+// The value text, or the words in hexadecimal; an untyped word with its bits.
 std::string DBG_ValueString(const DBG_Value& v, bool hex) {
     const int n = PR_TypeWords(v.type);
     if (hex) {
@@ -638,6 +660,7 @@ std::string DBG_ValueString(const DBG_Value& v, bool hex) {
     return text;
 }
 
+// Type, the words the type uses, and a text's content.
 bool DBG_SameValue(const DBG_Value& a, const DBG_Value& b) {
     if (a.type != b.type || a.text_ok != b.text_ok || a.text != b.text) return false;
     for (int k = 0; k < PR_TypeWords(a.type); k++)
@@ -645,9 +668,11 @@ bool DBG_SameValue(const DBG_Value& a, const DBG_Value& b) {
     return true;
 }
 
+// $N for the next N.
 int DBG_RecordValue(const DBG_Value& v) {
     history.push_back(v);
     return static_cast<int>(history.size());
 }
 
+// No $N any more.
 void DBG_ClearHistory() { history.clear(); }

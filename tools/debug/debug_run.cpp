@@ -98,6 +98,7 @@ bool StepEnds(int32_t s) {
 
 }  // namespace
 
+// A place by function, @statement, FILE:LINE or LINE (the next line with statements).
 bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what,
                          std::string* error) {
     std::string text = DBG_Trim(raw);
@@ -162,6 +163,7 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
     return true;
 }
 
+// A new breakpoint, numbered after every earlier one.
 DBG_Breakpoint* DBG_AddBreakpoint(const std::vector<int32_t>& statements, const std::string& what, bool temporary) {
     DBG_Breakpoint bp{};
     bp.number = dbg.next_number++;
@@ -173,6 +175,7 @@ DBG_Breakpoint* DBG_AddBreakpoint(const std::vector<int32_t>& statements, const 
     return &dbg.breakpoints.back();
 }
 
+// A new watch: the expression parsed and its value now read.
 DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) {
     DBG_Breakpoint bp{};
     if (!DBG_ParseExpression(expression, &bp.watched, error)) return nullptr;
@@ -185,12 +188,14 @@ DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) 
     return &dbg.breakpoints.back();
 }
 
+// The breakpoint or watch numbered [number].
 DBG_Breakpoint* DBG_FindBreakpoint(int64_t number) {
     for (DBG_Breakpoint& b : dbg.breakpoints)
         if (b.number == number) return &b;
     return nullptr;
 }
 
+// Removes breakpoint [number].
 bool DBG_DeleteBreakpoint(int64_t number) {
     auto found = std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(),
                               [number](const DBG_Breakpoint& b) { return b.number == number; });
@@ -199,6 +204,7 @@ bool DBG_DeleteBreakpoint(int64_t number) {
     return true;
 }
 
+// The condition parsed now; tested at each hit.
 bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::string* error) {
     if (DBG_Trim(expression).empty()) {
         b->condition = DBG_Expression{};
@@ -210,6 +216,7 @@ bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::str
     return true;
 }
 
+// The step state from the selected frame: its depth, line and statement.
 void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     int k = SelectedIndex(frames);
@@ -224,12 +231,14 @@ void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
     if (kind == STEP_FINISH && k == 0 && !frames.empty()) NoteReturn(frames[0].statement);
 }
 
+// finish needs a caller of the selected frame to return to.
 bool DBG_CanFinish() {
     std::vector<DBG_Frame> frames = DBG_Frames();
     int k = SelectedIndex(frames);
     return !frames.empty() && !(k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1);
 }
 
+// Each watch sees the values of the new run as its old ones.
 void DBG_RefreshWatches() {
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         if (b.kind != BREAK_WATCH) continue;
@@ -238,6 +247,8 @@ void DBG_RefreshWatches() {
     }
 }
 
+// Watches first (a changed value), then breakpoints (enabled, condition
+// true or not testable, no ignore count left), then the step in progress.
 DBG_StopInfo DBG_CheckStatement(int32_t s) {
     DBG_StopInfo info;
     dbg.stop_statement = s;

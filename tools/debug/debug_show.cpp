@@ -498,6 +498,7 @@ void DBG_Backtrace(const std::string& args) {
     if (last < count) printf("(More stack frames follow...)\n");
 }
 
+// "name = value" of [d], after [indent].
 void PrintDefinition(const Definition& d, const char* indent) {
     DBG_Place place{};
     place.ok = true;
@@ -512,6 +513,7 @@ void PrintDefinition(const Definition& d, const char* indent) {
         printf("%s%s lies outside the global store\n", indent, place.name.c_str());
 }
 
+// The locals or the parameters of frame [k], by word.
 void PrintLocals(int k, bool arguments, const char* indent, const char* none) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     const FunctionRecord* f = k < static_cast<int>(frames.size()) ? frames[k].function : nullptr;
@@ -599,6 +601,7 @@ int64_t next_line = 0;        // source lines: the next to list, 0 for none
 int64_t next_statement = -1;  // statements: the next to list, -1 for none
 }  // namespace
 
+// Forgets what list listed and every source read.
 void DBG_ResetShown() {
     last_file.clear();
     next_line = 0;
@@ -613,6 +616,7 @@ void DBG_ListReset() {
     next_statement = -1;
 }
 
+// list [FUNCTION | LINE | FILE:LINE | @STATEMENT].
 void DBG_List(const std::string& raw) {
     std::string args = DBG_Trim(raw);
     int64_t s = -1, line = 0;  // 64 bits: no line or statement number near the limits overflows
