@@ -28,6 +28,7 @@
 #include "exec/exec.h"
 #include "host/fuzz_unwind.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"

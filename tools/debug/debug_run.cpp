@@ -55,7 +55,7 @@ std::string CurrentFile() {
 void NoteReturn(int32_t s) {
     if (s < 0 || s >= progs.header->statement_count) return;
     const Statement& st = progs.statements[s];
-    if (st.op != OP_RETURN && st.op != OP_DONE) return;
+    if (st.op >= OP_COUNT || !(pr_opcode_info[st.op].flags & OPF_RETURNS)) return;
     dbg.step.returned = st.a != 0;
     const Definition* d = st.a ? TOOL_GlobalAt(st.a) : nullptr;
     dbg.step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
