@@ -1,6 +1,7 @@
 // tools/debug/debug_show.cpp: what the debugger shows of a stopped program:
 // frames, values by name, source lines, and the info, list and backtrace commands.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -469,7 +470,7 @@ void DBG_Backtrace(const std::string& args) {
         at = e == std::string::npos ? text.size() : e;
         int64_t n;
         if (word == "full" || word == "-full") full = true;
-        else if (DBG_ParseNumber(word, &n) && n != 0) limit = n;
+        else if (DBG_ParseNumber(word, &n) && n != 0) limit = std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), -INT32_MAX);
         else {
             printf("backtrace takes N, -N and full, not '%s'.\n", word.c_str());
             return;
