@@ -305,6 +305,7 @@ void OnStatement(int32_t s) {
     const bool interrupt = interrupted;
     interrupted = 0;
     const DBG_StepKind stepping = dbg.step.kind;
+    if (!interrupt && stepping == STEP_NONE && dbg.breakpoints.empty()) return;  // nothing can stop here
     DBG_StopInfo info = DBG_CheckStatement(s);
     if (!info.stop && !interrupt) return;
     dbg.step = DBG_Step{};
