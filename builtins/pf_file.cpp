@@ -162,8 +162,11 @@ void PF_FileWrite() {
     if (fd == 1 || fd == 2) fflush(stdout);
     if (fd == 1) {
         HOST_WriteOutput(text, length);
-    } else if (length > 0 && write(fd, text, length) < 0) {
-        // failures are not reported
+    } else if (length > 0) {
+        // Failures are not reported; a write that a signal interrupted
+        // before it wrote anything (the debugger's Ctrl-C) is made again.
+        while (write(fd, text, length) < 0 && errno == EINTR) {
+        }
     }
 }
 
