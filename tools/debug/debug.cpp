@@ -197,7 +197,9 @@ void Reload() {
     PR_ResetProgram();
     PR_LoadProgsFromBuffer(buffer, size);
     TOOL_ResetLookups();
+    const int32_t records = edict_pool_records;  // as --entities set it; the reset forgets it
     ED_ResetPool();
+    edict_pool_records = records;
     PF_ResetBuiltins();
     dbg.start_function = HOST_StartLoadedProgram();
     dbg.started = dbg.ended = dbg.failed = false;
@@ -396,6 +398,7 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
+    TOOL_PrintFatalPlace();  // the statement and the call chain, as run --lines shows them
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
@@ -1179,7 +1182,7 @@ void Session() {
 // The usage of progstool debug, on [out].
 void Usage(FILE* out) {
     fprintf(out,
-            "usage: progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]\n\n"
+            "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
             "FILE:LINE or @STATEMENT with conditions and commands, stepping by line or\n"
             "statement, finish, backtrace, expressions over globals, locals and entity\n"
@@ -1189,7 +1192,9 @@ void Usage(FILE* out) {
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
-            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n");
+            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n\n"
+            "%s",
+            TOOL_LIMITS_USAGE);
 }
 
 }  // namespace
@@ -1197,6 +1202,8 @@ void Usage(FILE* out) {
 // progstool debug: loads the program, sets the hooks and reads commands.
 int TOOL_Debug(int argc, char** argv) {
     const char* commands_path = nullptr;
+    TOOL_Limits limits = TOOL_DefaultLimits();
+    int status = 0;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         std::string a = argv[first];
@@ -1214,6 +1221,8 @@ int TOOL_Debug(int argc, char** argv) {
             commands_path = argv[first] + 11;
         } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
             dbg.source_dir = a.substr(13);
+        } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
+            if (status) return status;
         } else if (a == "--") {
             first++;
             break;
@@ -1248,6 +1257,7 @@ int TOOL_Debug(int argc, char** argv) {
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("debug", path);
+    if ((status = TOOL_ApplyLimits("debug", limits))) return status;
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);
     Session();

@@ -352,7 +352,7 @@ int64_t EntityNumber(const DBG_Value& v, bool literal) {
     }
     if (v.type == TYPE_FLOAT && literal) {
         float f = AsFloat(v.words[0]);
-        if (!(f >= 0 && f < MAX_EDICTS) || f != std::floor(f)) return -1;
+        if (!(f >= 0 && f < edict_pool_records) || f != std::floor(f)) return -1;
         return static_cast<int64_t>(f);
     }
     return -1;
@@ -448,7 +448,7 @@ struct Evaluator {
             if (holder.type == TYPE_ENTITY || !holder.typed)
                 return Fail(who + " holds no entity of the pool (" + std::to_string(static_cast<int32_t>(holder.words[0])) + ")");
             if (left.kind == NODE_NUMBER)
-                return Fail("no entity " + TOOL_FloatText(holder.words[0], NON_FINITE_BY_NAME) + " (entities are 0 to " + std::to_string(MAX_EDICTS - 1) + ")");
+                return Fail("no entity " + TOOL_FloatText(holder.words[0], NON_FINITE_BY_NAME) + " (entities are 0 to " + std::to_string(edict_pool_records - 1) + ")");
             return Fail(who + " is a " + TypeName(holder.type) + ", not an entity or a vector");
         }
         const Definition* d = nullptr;

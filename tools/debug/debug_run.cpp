@@ -84,7 +84,7 @@ bool StepEnds(int32_t s) {
         // Back in a caller in the middle of its line: go on to its next line.
         step.depth = depth;
         step.function = current_function;
-        step.statement = depth >= 0 && depth < MAX_CALL_DEPTH ? TOOL_FrameStatement(depth) : s;
+        step.statement = depth >= 0 && depth < pr_limits.call_depth ? TOOL_FrameStatement(depth) : s;
         step.line = PR_StatementLine(step.statement);
         if (step.line == 0 || line == 0) return true;
         return line != step.line;

@@ -200,8 +200,8 @@ DBG_Place DBG_Resolve(const std::string& raw) {
             }
             number = ref / progs.edict_size;
         }
-        if (number < 0 || number >= MAX_EDICTS) {
-            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(MAX_EDICTS - 1) + ")";
+        if (number < 0 || number >= edict_pool_records) {
+            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(edict_pool_records - 1) + ")";
             return place;
         }
         const Definition* d = PR_FieldByName(field.c_str());
@@ -362,10 +362,10 @@ void DBG_Set(const std::string& text) {
         } else if (ok && v.type == TYPE_FLOAT) {
             float f;
             memcpy(&f, &v.words[0], sizeof f);
-            if (f >= 0 && f < MAX_EDICTS && f == static_cast<float>(static_cast<int>(f))) n = static_cast<int64_t>(f);
+            if (f >= 0 && f < edict_pool_records && f == static_cast<float>(static_cast<int>(f))) n = static_cast<int64_t>(f);
         }
-        if (n < 0 || n >= MAX_EDICTS) {
-            printf("expected an entity number from 0 to %d, found '%s'\n", MAX_EDICTS - 1, value.c_str());
+        if (n < 0 || n >= edict_pool_records) {
+            printf("expected an entity number from 0 to %d, found '%s'\n", edict_pool_records - 1, value.c_str());
             return;
         }
         words.push_back(static_cast<uint32_t>(n * progs.edict_size));
@@ -577,7 +577,7 @@ void DBG_InfoFunctions() {
 
 // info entities: the records in use with their class names (field word 0).
 void DBG_InfoEntities() {
-    int32_t count = std::min(num_edicts, MAX_EDICTS);
+    int32_t count = std::min(num_edicts, edict_pool_records);
     int shown = 0;
     for (int32_t n = 0; n < count; n++) {
         const Edict* e = reinterpret_cast<const Edict*>(edict_pool + static_cast<int64_t>(n) * progs.edict_size);
