@@ -501,7 +501,7 @@ int TOOL_Profile(int argc, char** argv) {
         PR_LoadLines(path);
     // The output is made before the run, so that a path that cannot be
     // written is refused before anything runs.
-    if (output && strcmp(output, "-") != 0) {
+    if (output) {
         if (!TOOL_OpenOutput(&prof.output, "progstool profile", output)) return 1;
         prof.output_open = true;
     }
