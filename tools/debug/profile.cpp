@@ -209,8 +209,8 @@ std::string SourceOf(int32_t fn) {
 void WriteText(FILE* out) {
     const uint64_t total = prof.total;
     const bool by_line = !pr_lines.line.empty();
-    fprintf(out, "profile of %s: %" PRIu64 " statements run; %s\n", TOOL_EscapeControls(prof.program_path).c_str(),
-            total, prof.ending.empty() ? "the run ended normally" : prof.ending.c_str());
+    fprintf(out, "profile of %s: %" PRIu64 " statement%s run; %s\n", TOOL_EscapeControls(prof.program_path).c_str(),
+            total, total == 1 ? "" : "s", prof.ending.empty() ? "the run ended normally" : prof.ending.c_str());
     fprintf(out,
             "counts are statements run, not time; inclusive counts a function and all it called, once in "
             "recursion; a builtin counts one statement a call, its CALL\n\n");
