@@ -42,6 +42,9 @@ const char* const COMMAND = "progstool run";
 struct Coverage {
     std::vector<uint32_t> counts;  // by statement: times it ran
     std::vector<uint32_t> taken;   // by statement: times an IF or IFNOT jumped
+    std::vector<uint64_t> entries; // by function: times it was entered
+    int32_t depth = 0;             // the call depth at the previous statement
+    bool after_return = false;     // the previous statement was a RETURN or DONE
     std::string program_path;
     std::string path;              // the tracefile
     std::string listing;           // the statement listing, when there is no line table
@@ -68,12 +71,20 @@ struct Tracefile {
     std::vector<std::string> order;
 };
 
-// The statement hook: counts [s] and, for a branch, whether it jumps, saturating.
+// The statement hook: counts [s] and, for a branch, whether it jumps,
+// saturating; a statement one call deeper than the previous one (or at its
+// depth behind a RETURN: a builtin's next nested run) enters its function.
 void CountStatement(int32_t s) {
     if (s < 0 || static_cast<size_t>(s) >= coverage.counts.size()) return;
+    const Statement& st = progs.statements[s];
+    if (call_depth > coverage.depth || (coverage.after_return && call_depth == coverage.depth)) {
+        size_t fn = current_function ? static_cast<size_t>(current_function - progs.functions) : 0;
+        if (fn < coverage.entries.size()) coverage.entries[fn]++;
+    }
+    coverage.depth = call_depth;
+    coverage.after_return = st.op == OP_RETURN || st.op == OP_DONE;
     if (coverage.counts[s] == UINT32_MAX) return;
     coverage.counts[s]++;
-    const Statement& st = progs.statements[s];
     // The branch tests all 32 bits of its word, as the loop does.
     if ((st.op == OP_IF && progs.globals[st.a].u != 0) || (st.op == OP_IFNOT && progs.globals[st.a].u == 0))
         coverage.taken[s]++;
@@ -365,7 +376,7 @@ void AddThisRun(Tracefile* trace, const std::vector<std::string>& file_of, const
         Record& r = record(file_of[f.entry_statement]);
         std::string name = TOOL_EscapeControls(progs.strings + f.name);
         r.function_lines[name] = line_of[f.entry_statement];
-        r.function_hits[name] = AddCounts(r.function_hits[name], coverage.counts[f.entry_statement]);
+        r.function_hits[name] = AddCounts(r.function_hits[name], coverage.entries[static_cast<size_t>(i)]);
     }
     // Each IF and IFNOT is a block of two branches on its line: 0 jumps, 1 goes on.
     std::map<std::pair<std::string, int64_t>, int64_t> blocks;
@@ -551,6 +562,7 @@ bool TOOL_EnableCoverage(const char* program_path, const char* coverage_path, co
         return false;
     coverage.counts.assign(static_cast<size_t>(std::max(progs.header->statement_count, 0)), 0);
     coverage.taken.assign(coverage.counts.size(), 0);
+    coverage.entries.assign(static_cast<size_t>(progs.header->function_count), 0);
     pr_hooks.statement = CountStatement;
     coverage.previous_fatal_hook = host_fatal_hook;
     host_fatal_hook = OnFatalError;
