@@ -40,23 +40,30 @@ struct CallFrame {
     const PR_CallDescriptor* caller;   // current_function's descriptor at the time; null for the outermost
 };
 
-// Execution state, shared by every invocation of PR_ExecuteProgram. While
-// the loop runs it keeps current_function, call_depth and locals_used in
-// locals, and current_statement and builtin_argc unwritten. A builtin finds
-// current_function and builtin_argc written; the others are written when a
-// run-time error report, a nested invocation or a call or return outside
-// the loop looks at them, and when the invocation returns, so each of
-// them is current for everything that reads it. locals_stack has
-// PR_SMALL_FRAME_WORDS spare words behind its LOCALS_STACK_WORDS, so that a
-// small frame is saved as one fixed copy.
+// Execution state, shared by every invocation of PR_ExecuteProgram. The
+// rest of the call state (the statement shown, the call stack and the
+// locals stack) is the engine's own (exec/pr_state.h); builtins and tools
+// read it through the functions below. A builtin finds current_function
+// and builtin_argc written.
 extern FunctionRecord* current_function;  // compiled function whose statements run
-extern int32_t current_statement;         // statement a run-time error report shows
-extern int32_t call_depth;                // CallFrames in use
-extern CallFrame call_stack[MAX_CALL_DEPTH];
-extern int32_t locals_used;               // words in use in locals_stack
-extern PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
 extern int trace_enabled;                 // print every statement before it runs
 extern int32_t builtin_argc;              // argument count of the latest CALL of a builtin
+
+// The call state as a builtin, a hook or a tool sees it. Each function
+// first writes what the latest builtin call left to be written, so what it
+// returns is current wherever it is called.
+// The CallFrames in use.
+int32_t PR_CallDepth();
+// The statement a run-time error report shows: the running one, or the
+// latest CALL once an invocation has ended.
+int32_t PR_CurrentStatement();
+// The words in use on the locals stack.
+int32_t PR_LocalsUsed();
+// Frame [i] of the call stack, 0 the oldest; frames from PR_CallDepth() on
+// hold the latest ones removed, and outside 0 to MAX_CALL_DEPTH - 1 both
+// fields are null. The frame that a running invocation's entry pushed has
+// a null call: no CALL of the statement table made it.
+CallFrame PR_CallFrameAt(int32_t i);
 
 // Runs function [fnum] until it returns; every failure ends the process.
 void PR_ExecuteProgram(int32_t fnum);
@@ -67,16 +74,20 @@ int32_t PR_PushCall(FunctionRecord* f);
 // Leaves the current function; returns the statement of the frame removed.
 int32_t PR_PopCall();
 
+// Where frame [frame] (0 the running function, 1 its caller, and so on)
+// sees global word [word], by the engine's save convention: each entry
+// saves the caller's values of the words of the entered function's frame
+// on the locals stack, so the oldest activation newer than [frame] whose
+// frame covers the word holds its value. Returns that slot, or null when
+// the word is the global store's own: no newer activation covers it, or
+// the saved frames do not add up to the words in use.
+PR_Word* PR_SavedWord(int32_t frame, int32_t word);
+
 // Reports an error of the compiled program and ends the process.
 [[noreturn]] void PR_RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the stack trace, newest function first.
 void PR_PrintCallStack();
-
-// Writes call_depth, locals_used and current_statement where a builtin call
-// left them to be written: for a tool that looks at the call state from a
-// hook that a builtin can reach (the fatal exit).
-void PR_WriteCallState();
 
 // Prints [st] as one trace line.
 void PR_TraceStatement(const Statement* st);

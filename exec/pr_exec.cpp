@@ -9,6 +9,7 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "exec/pr_check.h"
+#include "exec/pr_state.h"
 #include "host/host.h"
 #include "host/host_assert.h"
 #include "progs/pr_calls.h"
@@ -272,55 +273,8 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #define PR_LOOP_ATTRIBUTES
 #endif
 
-// Runs the function just entered from statement [first] on until the call
-// depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
-// the last statement; only files whose last statement can fall through need
-// it, so the common instance has no such test. [kWatched] is the instance
-// that a tool's statement hook gets: every statement takes the slow path and
-// is shown to the hook there, so the other instances carry no test for it.
-template <bool kGuardEnd, bool kWatched = false>
-PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
-    Statement* const statements = progs.statements;
-    const Statement* const statements_end = statements + progs.header->statement_count;
-    PR_Word* const g = progs.globals;
-    const PR_CallDescriptor* const calls = progs.calls;
-    loop.function_count = static_cast<uint32_t>(progs.header->function_count);
-    uint8_t* const pool = edict_pool;
-    const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
-    const int32_t field_words = progs.header->entity_field_words;
-    const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
-    // The fast test of an entity field access: the record wholly in the pool
-    // and the field (or all three of a vector's) inside it, which implies
-    // every refusal's test passes; only a failed fast test takes the exact
-    // tests, in their order. Its bounds live in memory, like those above.
-    loop.last_record = area - static_cast<uint32_t>(progs.edict_size);
-    loop.field_words = static_cast<uint32_t>(field_words);
-    loop.vector_fields = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
-#define FIELD_IN_RECORD(e, f, fields) \
-    (static_cast<uint32_t>(e) <= loop.last_record && static_cast<uint32_t>(f) < (fields))
-
-    const Statement* st = statements + first;  // the statement about to run, s
-    // The statements started by this invocation are counted down from the
-    // limit, so one decrement and sign test per statement covers the runaway
-    // limit and tracing: statements_run = loop.limit - left at every point.
-    // Those of the invocation around this one, put back when it returns.
-    const int32_t outer_limit = loop.limit;
-    const int outer_trace = loop.trace;
-    const int32_t outer_profile_left = loop.profile_left;
-    CallFrame* const outer_entry_frame = loop.entry_frame;
-    loop.limit = kWatched ? 0 : SlowPathLimit();
-    loop.trace = trace_enabled;
-    int32_t left = loop.limit;  // statements the loop may start before the slow path
-    loop.profile_left = loop.limit;
-    loop.entry_frame = call_stack + entry_depth;
-    const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
-    loop.entry_frame->call = END_OF_INVOCATION;
-    CallState state = LoadCallState();
-    const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
-    // The latest CALL, whose index current_statement gets when the
-    // invocation ends; null while there was none.
-    const Statement* last_call = nullptr;
-
+// The loop's vocabulary, used inside RunStatements only (its locals st, g,
+// state and left are in scope there) and #undefined after it.
 // Operands: word a, b or c of the global store, and their readings. The
 // statement table never changes while the program runs, so a case may take
 // an operand's address once and read the words themselves where it needs them.
@@ -392,88 +346,57 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
 
-#if PR_COMPUTED_GOTO
-    // One table for the ops and, behind them, the kinds of call descriptor
-    // and the restore classes: every jump goes through the one register
-    // that holds its address. The first invocation of this loop fills it:
-    // filled at run time, its label addresses need no relocation when the
-    // process starts, and a loop that never runs never fills its table.
-    static void* dispatch_table[OP_END_OF_INVOCATION + 1];
-    if (!dispatch_table[0]) [[unlikely]] {
-        void** t = dispatch_table;
-#define OPCODE(num, name, printed, a, b, c) t[num] = &&op_##name;
-#include "progs/pr_opcodes.def"
-#undef OPCODE
-        t += OP_COUNT;
-        t[CALL_UNDESCRIBED] = &&call_undescribed;
-        t[CALL_NO_FUNCTION] = &&call_no_function;
-        t[CALL_BAD_BUILTIN] = &&call_bad_builtin;
-        t[CALL_BUILTIN] = &&call_builtin;
-        t[CALL_GENERAL] = &&call_general;
-        t[CALL_ONE_WORD_0 + 0] = &&call_one_word_0;
-        t[CALL_ONE_WORD_0 + 1] = &&call_one_word_1;
-        t[CALL_ONE_WORD_0 + 2] = &&call_one_word_2;
-        t[CALL_ONE_WORD_0 + 3] = &&call_one_word_3;
-        t[CALL_ONE_WORD_0 + 4] = &&call_one_word_4;
-        t[CALL_ONE_WORD_0 + 5] = &&call_one_word_5;
-        t[CALL_ONE_WORD_0 + 6] = &&call_one_word_6;
-        t[CALL_ONE_WORD_0 + 7] = &&call_one_word_7;
-        t[CALL_ONE_WORD_0 + 8] = &&call_one_word_8;
-        t += CALL_KIND_COUNT;
-        t[RESTORE_NONE] = &&restore_none;
-        t[RESTORE_ONE] = &&restore_one;
-        t[RESTORE_TWO_TO_THREE] = &&restore_two_to_three;
-        t[RESTORE_FOUR_TO_EIGHT] = &&restore_four_to_eight;
-        t[RESTORE_LONG] = &&restore_long;
-        dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
-        static_assert(CALL_KIND_COUNT == CALL_ONE_WORD_0 + 9 && CALL_UNDESCRIBED == 0 &&
-                      RESTORE_CLASS_COUNT == RESTORE_LONG + 1);
-    }
-#define CASE(name) op_##name:
-#define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
-#define RESTORE_JUMP(restore) goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
-#if PR_LOOP_CHECKS_OPCODES
-#define DECODE()                                                \
-    do {                                                        \
-        if (st->op >= OP_COUNT) [[unlikely]] goto bad_opcode;   \
-        goto* dispatch_table[st->op];                           \
-    } while (0)
-#else
-#define DECODE() goto* dispatch_table[st->op]
-#endif
-#else
-#define CASE(name) case OP_##name:
-#define DECODE() goto decode
-#define CALL_KIND_JUMP(kind)                              \
-    do {                                                  \
-        switch (kind) {                                   \
-        case CALL_UNDESCRIBED: goto call_undescribed;     \
-        case CALL_NO_FUNCTION: goto call_no_function;     \
-        case CALL_BAD_BUILTIN: goto call_bad_builtin;     \
-        case CALL_BUILTIN: goto call_builtin;             \
-        case CALL_GENERAL: goto call_general;             \
-        case CALL_ONE_WORD_0 + 0: goto call_one_word_0;   \
-        case CALL_ONE_WORD_0 + 1: goto call_one_word_1;   \
-        case CALL_ONE_WORD_0 + 2: goto call_one_word_2;   \
-        case CALL_ONE_WORD_0 + 3: goto call_one_word_3;   \
-        case CALL_ONE_WORD_0 + 4: goto call_one_word_4;   \
-        case CALL_ONE_WORD_0 + 5: goto call_one_word_5;   \
-        case CALL_ONE_WORD_0 + 6: goto call_one_word_6;   \
-        case CALL_ONE_WORD_0 + 7: goto call_one_word_7;   \
-        default: goto call_one_word_8;                    \
-        }                                                 \
-    } while (0)
-#define RESTORE_JUMP(restore)                                           \
-    do {                                                                \
-        switch (restore) {                                              \
-        case RESTORE_NONE: goto restore_none;                           \
-        case RESTORE_ONE: goto restore_one;                             \
-        case RESTORE_TWO_TO_THREE: goto restore_two_to_three;           \
-        case RESTORE_FOUR_TO_EIGHT: goto restore_four_to_eight;         \
-        default: goto restore_long;                                     \
-        }                                                               \
-    } while (0)
-#endif
+// Runs the function just entered from statement [first] on until the call
+// depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
+// the last statement; only files whose last statement can fall through need
+// it, so the common instance has no such test. [kWatched] is the instance
+// that a tool's statement hook gets: every statement takes the slow path and
+// is shown to the hook there, so the other instances carry no test for it.
+template <bool kGuardEnd, bool kWatched = false>
+PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
+    Statement* const statements = progs.statements;
+    const Statement* const statements_end = statements + progs.header->statement_count;
+    PR_Word* const g = progs.globals;
+    const PR_CallDescriptor* const calls = progs.calls;
+    loop.function_count = static_cast<uint32_t>(progs.header->function_count);
+    uint8_t* const pool = edict_pool;
+    const uint32_t area = static_cast<uint32_t>(progs.edict_area_bytes);
+    const int32_t field_words = progs.header->entity_field_words;
+    const Modulus record_bytes = MakeModulus(static_cast<uint32_t>(progs.edict_size));
+    // The fast test of an entity field access: the record wholly in the pool
+    // and the field (or all three of a vector's) inside it, which implies
+    // every refusal's test passes; only a failed fast test takes the exact
+    // tests, in their order. Its bounds live in memory, like those above.
+    loop.last_record = area - static_cast<uint32_t>(progs.edict_size);
+    loop.field_words = static_cast<uint32_t>(field_words);
+    loop.vector_fields = field_words >= 2 ? static_cast<uint32_t>(field_words - 2) : 0;
+#define FIELD_IN_RECORD(e, f, fields) \
+    (static_cast<uint32_t>(e) <= loop.last_record && static_cast<uint32_t>(f) < (fields))
+
+    const Statement* st = statements + first;  // the statement about to run, s
+    // The statements started by this invocation are counted down from the
+    // limit, so one decrement and sign test per statement covers the runaway
+    // limit and tracing: statements_run = loop.limit - left at every point.
+    // Those of the invocation around this one, put back when it returns.
+    const int32_t outer_limit = loop.limit;
+    const int outer_trace = loop.trace;
+    const int32_t outer_profile_left = loop.profile_left;
+    CallFrame* const outer_entry_frame = loop.entry_frame;
+    loop.limit = kWatched ? 0 : SlowPathLimit();
+    loop.trace = trace_enabled;
+    int32_t left = loop.limit;  // statements the loop may start before the slow path
+    loop.profile_left = loop.limit;
+    loop.entry_frame = call_stack + entry_depth;
+    const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
+    loop.entry_frame->call = END_OF_INVOCATION;
+    CallState state = LoadCallState();
+    const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
+    // The latest CALL, whose index current_statement gets when the
+    // invocation ends; null while there was none.
+    const Statement* last_call = nullptr;
+
+
+#include "exec/pr_dispatch.h"
 
     BEGIN_STATEMENT();
 
@@ -885,17 +808,13 @@ decode:
         state.frame--;                           \
         JUMP();                                  \
     } while (0)
-#define RESTORE_CASE(label, class_)                                                                     \
-    label : {                                                                                           \
-        const PR_CallDescriptor* f = state.function;                                                    \
-        RestoreFrameWords(f->frame, state.locals, f->frame_bytes, class_);                              \
-        RETURN_TO_CALLER();                                                                             \
+#define RESTORE_CASE(name)                                                          \
+    restore_##name : {                                                              \
+        const PR_CallDescriptor* f = state.function;                                \
+        RestoreFrameWords(f->frame, state.locals, f->frame_bytes, RESTORE_##name);  \
+        RETURN_TO_CALLER();                                                         \
     }
-    RESTORE_CASE(restore_none, RESTORE_NONE)
-    RESTORE_CASE(restore_one, RESTORE_ONE)
-    RESTORE_CASE(restore_two_to_three, RESTORE_TWO_TO_THREE)
-    RESTORE_CASE(restore_four_to_eight, RESTORE_FOUR_TO_EIGHT)
-    RESTORE_CASE(restore_long, RESTORE_LONG)
+    PR_RESTORE_CLASSES(RESTORE_CASE)
 #undef RESTORE_CASE
 #undef RETURN_TO_CALLER
 
@@ -1064,46 +983,53 @@ end_of_invocation:
     LEAVE_INVOCATION();
     return;
 
-    // The kinds of call descriptor, each reached by the one jump of CALL.
+    // A function number outside the table; each kind of call descriptor
+    // has its entry below, reached by the one jump of CALL.
 call_bad_number:
     RAISE("Bad function number %i", IA);
-call_undescribed:
-    // The function's first call: its descriptor filled, then the jump on it.
-    PR_DescribeFunction(static_cast<int32_t>(callee - calls));
+    // The function's first call: its descriptor filled (ENTER_UNDESCRIBED
+    // below), then the jump on it, outside the list that the jump expands.
+call_described:
     CALL_KIND_JUMP(callee->kind);
-call_no_function:
-    RAISE("NULL function");
-call_bad_builtin:
-    RAISE("Bad builtin call number");
-call_builtin: {
+
+    // The entry of each kind, ENTER_<entry>(argument), at call_<kind name>.
+#define ENTER_UNDESCRIBED(unused)                                \
+    PR_DescribeFunction(static_cast<int32_t>(callee - calls));   \
+    goto call_described;
+#define ENTER_NO_FUNCTION(unused) RAISE("NULL function");
+#define ENTER_BAD_BUILTIN(unused) RAISE("Bad builtin call number");
     // Builtins read the running function and the argument count; the rest
     // of the call state is written when something looks at it. Inside the
     // loop a function is always running.
-    current_function = state.function->record;
-    builtin_call.call = st;
-    builtin_call.frame = state.frame;
-    builtin_call.locals = state.locals;
-    builtin_argc = st->op - OP_CALL0;
-    builtin_table[callee->builtin]();
-    // Only builtins switch tracing.
-    if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
-    NEXT();
-}
-call_general: {
-    builtin_call.call = nullptr;            // the entry's refusals write the state themselves
-    current_statement = STATEMENT_INDEX();  // the CALL a refusal of the entry shows
-    CallState entered = state;  // a copy: the loop's own stays out of memory
-    st = statements + EnterFunction(entered, g, st, callee) + 1;
-    state = entered;
-    JUMP();
-}
+#define ENTER_BUILTIN(unused)                                                                            \
+    {                                                                                                    \
+        current_function = state.function->record;                                                       \
+        builtin_call.call = st;                                                                          \
+        builtin_call.frame = state.frame;                                                                \
+        builtin_call.locals = state.locals;                                                              \
+        builtin_argc = st->op - OP_CALL0;                                                                \
+        builtin_table[callee->builtin]();                                                                \
+        /* Only builtins switch tracing. */                                                              \
+        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit()); \
+        NEXT();                                                                                          \
+    }
+    // The general entry; its refusals write the state themselves, showing the CALL.
+#define ENTER_GENERAL(unused)                                                 \
+    {                                                                         \
+        builtin_call.call = nullptr;                                          \
+        current_statement = STATEMENT_INDEX();                                \
+        CallState entered = state; /* a copy: the loop's own stays out of memory */ \
+        st = statements + EnterFunction(entered, g, st, callee) + 1;          \
+        state = entered;                                                      \
+        JUMP();                                                               \
+    }
 
     // A compiled function with n one-word parameters and at most
     // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
     // into the locals stack's spare words, the parameters moved in ascending
     // order (a frame over the parameter slots reads each slot after the
     // writes before it). The same steps and refusals as EnterFunction.
-#define ENTER_SMALL(n)                                                                  \
+#define ENTER_ONE_WORD(n)                                                               \
     {                                                                                   \
         ++state.frame;                                                                  \
         state.frame[-1] = {st, state.function};                                         \
@@ -1129,16 +1055,16 @@ call_general: {
 #define PARAMS_6 PARAMS_5; o[5] = g[GLOBAL_PARM(5)]
 #define PARAMS_7 PARAMS_6; o[6] = g[GLOBAL_PARM(6)]
 #define PARAMS_8 PARAMS_7; o[7] = g[GLOBAL_PARM(7)]
-call_one_word_0: ENTER_SMALL(0)
-call_one_word_1: ENTER_SMALL(1)
-call_one_word_2: ENTER_SMALL(2)
-call_one_word_3: ENTER_SMALL(3)
-call_one_word_4: ENTER_SMALL(4)
-call_one_word_5: ENTER_SMALL(5)
-call_one_word_6: ENTER_SMALL(6)
-call_one_word_7: ENTER_SMALL(7)
-call_one_word_8: ENTER_SMALL(8)
-#undef ENTER_SMALL
+#define CALL_KIND_ENTRY(name, entry, argument) \
+    call_##name : ENTER_##entry(argument)
+    PR_CALL_KINDS(CALL_KIND_ENTRY)
+#undef CALL_KIND_ENTRY
+#undef ENTER_UNDESCRIBED
+#undef ENTER_NO_FUNCTION
+#undef ENTER_BAD_BUILTIN
+#undef ENTER_BUILTIN
+#undef ENTER_GENERAL
+#undef ENTER_ONE_WORD
 #undef PARAMS_0
 #undef PARAMS_1
 #undef PARAMS_2
@@ -1240,6 +1166,30 @@ int32_t PR_PopCall() {
     return static_cast<int32_t>(state.frame->call - progs.statements);
 }
 
+// Push p (0 the oldest) entered the caller of frame p + 1, or the running
+// function for the newest; push p's saved words begin where those of the
+// pushes before it end. A push whose function is unknown or has a negative
+// frame makes the sum unknown: then no word is saved as far as this knows.
+PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
+    WriteBuiltinCallState();
+    const int32_t depth = call_depth;
+    if (frame <= 0 || depth <= 0 || depth > MAX_CALL_DEPTH) return nullptr;
+    const int32_t newer = frame < depth ? depth - frame : 0;  // the oldest push newer than [frame]
+    int64_t offset = 0;
+    int64_t found = -1;
+    for (int32_t p = 0; p < depth; p++) {
+        const FunctionRecord* f = current_function;
+        if (p + 1 < depth) f = call_stack[p + 1].caller ? call_stack[p + 1].caller->record : nullptr;
+        if (!f || f->frame_words < 0) return nullptr;
+        if (p >= newer && found < 0 && word >= f->frame_start &&
+            word < static_cast<int64_t>(f->frame_start) + f->frame_words)
+            found = offset + (word - f->frame_start);
+        offset += f->frame_words;
+    }
+    if (found < 0 || offset != locals_used || offset > LOCALS_STACK_WORDS) return nullptr;
+    return locals_stack + found;
+}
+
 // Prints the failing statement, the stack trace and the message formatted
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
@@ -1269,7 +1219,28 @@ void PrintFunction(const FunctionRecord* f) {
 }
 }  // namespace
 
-void PR_WriteCallState() { WriteBuiltinCallState(); }
+int32_t PR_CallDepth() {
+    WriteBuiltinCallState();
+    return call_depth;
+}
+
+int32_t PR_CurrentStatement() {
+    WriteBuiltinCallState();
+    return current_statement;
+}
+
+int32_t PR_LocalsUsed() {
+    WriteBuiltinCallState();
+    return locals_used;
+}
+
+CallFrame PR_CallFrameAt(int32_t i) {
+    WriteBuiltinCallState();
+    if (i < 0 || i >= MAX_CALL_DEPTH) return {nullptr, nullptr};
+    CallFrame frame = call_stack[i];
+    if (frame.call == END_OF_INVOCATION) frame.call = nullptr;  // the loop's mark, no statement of the table
+    return frame;
+}
 
 // Prints the running function and then the function of every saved frame, newest first.
 void PR_PrintCallStack() {

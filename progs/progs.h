@@ -15,29 +15,43 @@
 constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 
 // What a CALL of a function does, by its descriptor's kind: a jump on the
-// kind replaces the tests of the function record. The compiled kinds with
-// one-word parameters have frames of at most PR_SMALL_FRAME_WORDS words.
-enum PR_CallKind : uint8_t {
-    CALL_UNDESCRIBED,  // not yet filled from the record: the loader's mark
-    CALL_NO_FUNCTION,  // function 0
-    CALL_BAD_BUILTIN,  // a builtin number past the builtin table
-    CALL_BUILTIN,
-    CALL_GENERAL,      // compiled, a longer frame or a parameter of other than one word
-    CALL_ONE_WORD_0,   // compiled, CALL_ONE_WORD_0 + n: n one-word parameters (0..8)
-                       // (the compiled kinds are CALL_GENERAL and those after it)
-    CALL_KIND_COUNT = CALL_ONE_WORD_0 + 9,
-};
+// kind replaces the tests of the function record. One X(name, entry,
+// argument) a kind: kind CALL_name, whose CALL the statement loop takes at
+// its entry ENTER_entry(argument). The enum, the loop's jump table, its
+// switch twin and its entries all expand this one list.
+#define PR_CALL_KINDS(X)                                                                         \
+    X(UNDESCRIBED, UNDESCRIBED, 0) /* not yet filled from the record: the loader's mark, 0 */   \
+    X(NO_FUNCTION, NO_FUNCTION, 0) /* function 0 */                                             \
+    X(BAD_BUILTIN, BAD_BUILTIN, 0) /* a builtin number past the builtin table */                \
+    X(BUILTIN, BUILTIN, 0)                                                                       \
+    X(GENERAL, GENERAL, 0) /* compiled: a longer frame or a parameter of other than one word */ \
+    X(ONE_WORD_0, ONE_WORD, 0) /* compiled: n one-word parameters, at most 8 frame words, */    \
+    X(ONE_WORD_1, ONE_WORD, 1) /* CALL_ONE_WORD_0 + n */                                         \
+    X(ONE_WORD_2, ONE_WORD, 2)                                                                   \
+    X(ONE_WORD_3, ONE_WORD, 3)                                                                   \
+    X(ONE_WORD_4, ONE_WORD, 4)                                                                   \
+    X(ONE_WORD_5, ONE_WORD, 5)                                                                   \
+    X(ONE_WORD_6, ONE_WORD, 6)                                                                   \
+    X(ONE_WORD_7, ONE_WORD, 7)                                                                   \
+    X(ONE_WORD_8, ONE_WORD, 8)
+#define PR_CALL_KIND_ENUM(name, entry, argument) CALL_##name,
+enum PR_CallKind : uint8_t { PR_CALL_KINDS(PR_CALL_KIND_ENUM) CALL_KIND_COUNT };
+#undef PR_CALL_KIND_ENUM
+static_assert(CALL_UNDESCRIBED == 0 && CALL_ONE_WORD_8 == CALL_ONE_WORD_0 + 8, "PR_CALL_KINDS: the kinds' order");
+// The compiled kinds are CALL_GENERAL and those after it.
 constexpr int32_t PR_SMALL_FRAME_WORDS = 8;
 
-// How a return restores a compiled function's frame of n words.
-enum PR_RestoreClass : uint8_t {
-    RESTORE_NONE,           // n = 0
-    RESTORE_ONE,            // n = 1
-    RESTORE_TWO_TO_THREE,   // two overlapping two-word copies
-    RESTORE_FOUR_TO_EIGHT,  // two overlapping four-word copies
-    RESTORE_LONG,           // n > 8
-    RESTORE_CLASS_COUNT,
-};
+// How a return restores a compiled function's frame of n words, one X(name)
+// a class: class RESTORE_name, restored at the loop's restore_name.
+#define PR_RESTORE_CLASSES(X)                                  \
+    X(NONE)          /* n = 0 */                              \
+    X(ONE)           /* n = 1 */                              \
+    X(TWO_TO_THREE)  /* two overlapping two-word copies */    \
+    X(FOUR_TO_EIGHT) /* two overlapping four-word copies */   \
+    X(LONG)          /* n > 8 */
+#define PR_RESTORE_CLASS_ENUM(name) RESTORE_##name,
+enum PR_RestoreClass : uint8_t { PR_RESTORE_CLASSES(PR_RESTORE_CLASS_ENUM) RESTORE_CLASS_COUNT };
+#undef PR_RESTORE_CLASS_ENUM
 
 // The loader's digest of one function record for the engine's CALL.
 struct PR_CallDescriptor {

@@ -89,8 +89,8 @@ TEST(EngineCalls, FramesArePackedAndRestored) {
             if (i >= c.frame_start && i < c.frame_start + c.frame_words) continue;
             EXPECT_EQ(progs.globals[i].i, before[i].i) << "word " << i << " outside the frame";
         }
-        EXPECT_EQ(locals_used, 0);
-        EXPECT_EQ(call_depth, 0);
+        EXPECT_EQ(PR_LocalsUsed(), 0);
+        EXPECT_EQ(PR_CallDepth(), 0);
     }
 }
 

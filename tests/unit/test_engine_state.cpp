@@ -2,6 +2,7 @@
 // loading, an invocation nested in a running one, the stack trace and the
 // underflow at depth 0, and the profile report's order and reset.
 #include "builtins/builtins.h"
+#include "exec/pr_state.h"  // the tests set the engine's own call state
 #include "test_engine_fixture.h"
 
 namespace {
@@ -79,27 +80,64 @@ TEST_F(EngineState, NestedInvocationReturnsToItsCaller) {
     trace_enabled = 1;
     progs.globals[60].f = 3;
     progs.globals[61].f = 4;
-    int32_t locals_before = locals_used;
+    int32_t locals_before = PR_LocalsUsed();
 
     PR_ExecuteProgram(2);
 
-    EXPECT_EQ(call_depth, 1);
+    EXPECT_EQ(PR_CallDepth(), 1);
     EXPECT_EQ(current_function, main);
-    EXPECT_EQ(locals_used, locals_before);
+    EXPECT_EQ(PR_LocalsUsed(), locals_before);
     EXPECT_EQ(trace_enabled, 0);             // every entry clears tracing
     EXPECT_EQ(progs.globals[60].f, 3.0f);    // inner's frame restored
     EXPECT_EQ(progs.globals[61].f, 4.0f);
     EXPECT_EQ(progs.globals[1].f, 7.0f);     // its result handed back
-    EXPECT_EQ(current_statement, 1);         // it made no CALL
+    EXPECT_EQ(PR_CurrentStatement(), 1);         // it made no CALL
 }
 
 TEST_F(EngineState, InvocationLeavesItsLastCallAsTheCurrentStatement) {
     current_statement = 4;
     PR_ExecuteProgram(1);  // main's CALL0 of inner is statement 1
-    EXPECT_EQ(current_statement, 1);
-    EXPECT_EQ(call_depth, 0);
-    EXPECT_EQ(locals_used, 0);
+    EXPECT_EQ(PR_CurrentStatement(), 1);
+    EXPECT_EQ(PR_CallDepth(), 0);
+    EXPECT_EQ(PR_LocalsUsed(), 0);
     EXPECT_EQ(current_function, nullptr);
+}
+
+// A builtin call leaves the call state to be written when something looks:
+// a hook that a builtin reaches (here the fatal exit of the error builtin)
+// reads it current through the functions of exec/exec.h.
+TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FUNCTION, 51, "inner_ref");
+    w.GlobalDef(TYPE_FUNCTION, 52, "error_ref");
+    int32_t main = w.Function("main", 62, 1);
+    w.Op(OP_CALL0, 51);  // statement 1
+    w.Op(OP_RETURN, 0);
+    int32_t inner = w.Function("inner", 60, 2);
+    w.Op(OP_CALL0, 52);  // statement 3
+    w.Op(OP_RETURN, 0);
+    w.SetInt(51, inner);
+    w.SetInt(52, w.Builtin("error", 3));
+    w.Main(main);
+    LoadEngineProgram(w);
+    ChildResult r = RunInChild([main] {
+        host_fatal_hook = [] {
+            // Frame 0 was pushed by the invocation's entry, frame 1 by main's CALL.
+            printf("depth %d, statement %d, locals %d, calls %d %d\n", PR_CallDepth(), PR_CurrentStatement(),
+                   PR_LocalsUsed(), PR_CallFrameAt(0).call == nullptr,
+                   static_cast<int>(PR_CallFrameAt(1).call - progs.statements));
+            // main's word 60 was saved by inner's entry; its 62 and inner's own 60 were not.
+            const PR_Word* saved = PR_SavedWord(1, 60);
+            printf("saved %g, %d %d, beyond %d\n", saved ? saved->f : -1.0, PR_SavedWord(1, 62) == nullptr,
+                   PR_SavedWord(0, 60) == nullptr, PR_CallFrameAt(MAX_CALL_DEPTH).caller == nullptr);
+        };
+        progs.globals[60].f = 5;
+        PR_ExecuteProgram(main);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("depth 2, statement 3, locals 3, calls 1 1\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("saved 5, 1 1, beyond 1\n"), std::string::npos) << r.output;
 }
 
 TEST_F(EngineState, CallStackAndUnderflows) {

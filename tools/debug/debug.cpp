@@ -310,10 +310,10 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     step.mode = MODE_FREE;
     DBG_ListReset();
     fputs(report.c_str(), stdout);
-    if (header || current_function != last_stop_function || call_depth != last_stop_depth)
+    if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
         printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
     last_stop_function = current_function;
-    last_stop_depth = call_depth;
+    last_stop_depth = PR_CallDepth();
     DBG_ShowPosition(0);
     fputs(trailer.c_str(), stdout);
     ShowDisplays();
@@ -333,7 +333,7 @@ void NoteReturn(int32_t s) {
 
 // Whether the step in progress ends at statement [s].
 bool StepEnds(int32_t s) {
-    const int32_t depth = call_depth;
+    const int32_t depth = PR_CallDepth();
     const int32_t line = PR_StatementLine(s);
     switch (step.mode) {
     case MODE_FREE: return false;
@@ -405,7 +405,7 @@ void OnStatement(int32_t s) {
     for (int number : spent)
         dbg.breakpoints.erase(std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(),
                                            [number](const DBG_Breakpoint& b) { return b.number == number; }));
-    if (step.mode == MODE_FINISH && call_depth == step.depth) NoteReturn(s);
+    if (step.mode == MODE_FINISH && PR_CallDepth() == step.depth) NoteReturn(s);
     const bool finishing = step.mode == MODE_FINISH;
     std::string trailer;
     if (StepEnds(s)) {
@@ -429,7 +429,7 @@ void OnStatement(int32_t s) {
         report += DBG_FrameTitle(0) + Where(s) + "\n";
         header = false;
         last_stop_function = current_function;
-        last_stop_depth = call_depth;
+        last_stop_depth = PR_CallDepth();
     }
     Stop(s, report, header, trailer);
 }
@@ -439,7 +439,7 @@ void OnStatement(int32_t s) {
 void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
-    int32_t s = current_statement;
+    int32_t s = PR_CurrentStatement();
     if (s < 0 || s >= progs.header->statement_count) s = dbg.stop_statement;
     dbg.stop_statement = s;
     dbg.selected = 0;
@@ -455,7 +455,6 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
-    PR_WriteCallState();  // a builtin may be what failed
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
@@ -548,7 +547,7 @@ void BeginStep(RunMode mode) {
     int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
     step = StepState{};
     step.mode = mode;
-    step.depth = call_depth - k;
+    step.depth = PR_CallDepth() - k;
     step.statement = frames.empty() ? 0 : frames[k].statement;
     step.line = PR_StatementLine(step.statement);
     step.function = frames.empty() ? nullptr : frames[k].function;
@@ -628,7 +627,7 @@ bool Execute(const std::string& line, bool stopped) {
         if (name == "finish") {
             std::vector<DBG_Frame> frames = DBG_Frames();
             int k = std::min<int>(dbg.selected, static_cast<int>(frames.size()) - 1);
-            if (k + 1 >= static_cast<int>(frames.size()) && call_depth - k <= 1) {
+            if (k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1) {
                 printf("\"finish\" not meaningful in the outermost frame.\n");
                 return false;
             }

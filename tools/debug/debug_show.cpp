@@ -31,61 +31,16 @@ bool InFrame(const FunctionRecord* f, int64_t w) {
 // True when word [w] lies in the frame of some compiled function.
 bool InAnyFrame(int64_t w) { return TOOL_InAnyFrame(w); }
 
-// The function entered by push [p] of the call stack (p = 0 .. call_depth - 1).
-const FunctionRecord* EnteredBy(int32_t p) {
-    return p + 1 < call_depth ? TOOL_FrameFunction(p + 1) : current_function;
-}
-
-// The value of global word [w] as frame [k] sees it: a newer activation
-// that covers the word saved frame k's value on the locals stack when it
-// was entered; the oldest such activation holds it.
+// The value of global word [w] as frame [k] sees it.
 PR_Word WordSeenBy(int k, int32_t w) {
-    const int32_t depth = call_depth;
-    if (k > 0 && depth > 0) {
-        // Offsets of each push's saved words; they must add up to locals_used.
-        std::vector<int64_t> offset(depth);
-        int64_t sum = 0;
-        bool sane = true;
-        for (int32_t p = 0; p < depth; p++) {
-            const FunctionRecord* f = EnteredBy(p);
-            offset[p] = sum;
-            if (!f || f->frame_words < 0) {
-                sane = false;
-                break;
-            }
-            sum += f->frame_words;
-        }
-        if (sane && sum == locals_used && sum <= LOCALS_STACK_WORDS) {
-            for (int32_t p = depth - k; p < depth; p++) {
-                const FunctionRecord* f = EnteredBy(p);
-                if (w >= f->frame_start && w < static_cast<int64_t>(f->frame_start) + f->frame_words)
-                    return locals_stack[offset[p] + (w - f->frame_start)];
-            }
-        }
-    }
-    return progs.globals[w];
+    const PR_Word* saved = PR_SavedWord(k, w);
+    return saved ? *saved : progs.globals[w];
 }
 
 // Where frame [k]'s view of word [w] is kept, for set.
 PR_Word* WordSlotFor(int k, int32_t w) {
-    const int32_t depth = call_depth;
-    if (k > 0 && depth > 0) {
-        std::vector<int64_t> offset(depth);
-        int64_t sum = 0;
-        for (int32_t p = 0; p < depth; p++) {
-            const FunctionRecord* f = EnteredBy(p);
-            if (!f || f->frame_words < 0) return progs.globals + w;
-            offset[p] = sum;
-            sum += f->frame_words;
-        }
-        if (sum == locals_used && sum <= LOCALS_STACK_WORDS)
-            for (int32_t p = depth - k; p < depth; p++) {
-                const FunctionRecord* f = EnteredBy(p);
-                if (w >= f->frame_start && w < static_cast<int64_t>(f->frame_start) + f->frame_words)
-                    return locals_stack + offset[p] + (w - f->frame_start);
-            }
-    }
-    return progs.globals + w;
+    PR_Word* saved = PR_SavedWord(k, w);
+    return saved ? saved : progs.globals + w;
 }
 
 // The function of the selected frame, null when not stopped.
@@ -186,9 +141,10 @@ std::string DBG_Trim(const std::string& text) {
 // The frames newest first: the stop, then each caller down to the start function.
 std::vector<DBG_Frame> DBG_Frames() {
     std::vector<DBG_Frame> frames;
-    if (!dbg.started || dbg.ended || call_depth <= 0 || !current_function) return frames;
+    const int32_t depth = PR_CallDepth();
+    if (!dbg.started || dbg.ended || depth <= 0 || !current_function) return frames;
     frames.push_back({current_function, dbg.stop_statement});
-    for (int32_t i = call_depth - 1; i >= 1; i--) {
+    for (int32_t i = depth - 1; i >= 1; i--) {
         if (!TOOL_FrameFunction(i)) break;
         frames.push_back({TOOL_FrameFunction(i), TOOL_FrameStatement(i)});
     }

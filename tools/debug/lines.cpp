@@ -34,7 +34,7 @@ void PrintFunctionAt(const FunctionRecord* f, int32_t s) {
     printf("\n");
 }
 
-void CallStackWithLines() { TOOL_PrintCallStackWithLines(current_statement); }
+void CallStackWithLines() { TOOL_PrintCallStackWithLines(PR_CurrentStatement()); }
 
 // The tables behind TOOL_GlobalAt and TOOL_InAnyFrame, for the program
 // whose header [owner] is.
@@ -84,24 +84,25 @@ bool TOOL_InAnyFrame(int64_t w) {
 
 // The caller saved in frame [i], null for none.
 const FunctionRecord* TOOL_FrameFunction(int32_t i) {
-    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].caller) return nullptr;
-    return call_stack[i].caller->record;
+    const CallFrame frame = PR_CallFrameAt(i);
+    return frame.caller ? frame.caller->record : nullptr;
 }
 
 // The statement of the CALL that made frame [i], 0 when it holds none.
 int32_t TOOL_FrameStatement(int32_t i) {
-    if (i < 0 || i >= MAX_CALL_DEPTH || !call_stack[i].call) return 0;
-    return static_cast<int32_t>(call_stack[i].call - progs.statements);
+    const CallFrame frame = PR_CallFrameAt(i);
+    return frame.call ? static_cast<int32_t>(frame.call - progs.statements) : 0;
 }
 
 // The engine's stack trace with the place of each frame's statement.
 void TOOL_PrintCallStackWithLines(int32_t top) {
-    if (call_depth == 0) {
+    const int32_t depth = PR_CallDepth();
+    if (depth == 0) {
         printf("<NO STACK>\n");
         return;
     }
     PrintFunctionAt(current_function, top);
-    for (int32_t i = call_depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
+    for (int32_t i = depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
 }
 
 // run --lines: reads the table and sets the report hooks.

@@ -1,0 +1,69 @@
+// exec/pr_dispatch.h: the statement loop's dispatch, included inside RunStatements: the jump
+// table and its fill (computed goto) or the switch twins, from the opcode list and PR_CALL_KINDS.
+//
+// Defines CASE(name) (the label or case of an op), DECODE() (the jump on the
+// op of st), CALL_KIND_JUMP(kind) (to the entry call_<kind name>) and
+// RESTORE_JUMP(restore) (to restore_<class name>); the loop #undefs them.
+// Not a header of its own: it needs the loop's labels and locals in scope.
+
+#if PR_COMPUTED_GOTO
+    // One table for the ops and, behind them, the kinds of call descriptor
+    // and the restore classes: every jump goes through the one register
+    // that holds its address. The first invocation of this loop fills it:
+    // filled at run time, its label addresses need no relocation when the
+    // process starts, and a loop that never runs never fills its table.
+    static void* dispatch_table[OP_END_OF_INVOCATION + 1];
+    if (!dispatch_table[0]) [[unlikely]] {
+        void** t = dispatch_table;
+#define OPCODE(num, name, ...) t[num] = &&op_##name;
+#include "progs/pr_opcodes.def"
+#undef OPCODE
+        t += OP_COUNT;
+#define FILL_CALL_KIND(name, entry, argument) t[CALL_##name] = &&call_##name;
+        PR_CALL_KINDS(FILL_CALL_KIND)
+#undef FILL_CALL_KIND
+        t += CALL_KIND_COUNT;
+#define FILL_RESTORE_CLASS(name) t[RESTORE_##name] = &&restore_##name;
+        PR_RESTORE_CLASSES(FILL_RESTORE_CLASS)
+#undef FILL_RESTORE_CLASS
+        dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
+    }
+#define CASE(name) op_##name:
+#define CALL_KIND_JUMP(kind) goto* dispatch_table[OP_COUNT + (kind)]
+#define RESTORE_JUMP(restore) \
+    goto* dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + (restore)]
+#if PR_LOOP_CHECKS_OPCODES
+#define DECODE()                                                \
+    do {                                                        \
+        if (st->op >= OP_COUNT) [[unlikely]] goto bad_opcode;   \
+        goto* dispatch_table[st->op];                           \
+    } while (0)
+#else
+#define DECODE() goto* dispatch_table[st->op]
+#endif
+
+#else
+#define CASE(name) case OP_##name:
+#define DECODE() goto decode
+// Only the engine writes a descriptor's kind and restore class, each one of
+// the list; the default cases take the entry and the restore that serve
+// every compiled function.
+#define CASE_CALL_KIND(name, entry, argument) \
+    case CALL_##name: goto call_##name;
+#define CALL_KIND_JUMP(kind)                            \
+    do {                                                \
+        switch (kind) {                                 \
+            PR_CALL_KINDS(CASE_CALL_KIND)               \
+        default: goto call_GENERAL;                     \
+        }                                               \
+    } while (0)
+#define CASE_RESTORE_CLASS(name) \
+    case RESTORE_##name: goto restore_##name;
+#define RESTORE_JUMP(restore)                           \
+    do {                                                \
+        switch (restore) {                              \
+            PR_RESTORE_CLASSES(CASE_RESTORE_CLASS)      \
+        default: goto restore_LONG;                     \
+        }                                               \
+    } while (0)
+#endif

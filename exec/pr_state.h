@@ -1,0 +1,18 @@
+// exec/pr_state.h: the engine's own call state, for exec/ and its white-box tests only;
+// builtins and tools read it through PR_CallDepth, PR_CurrentStatement and the rest (exec/exec.h).
+#pragma once
+
+#include "exec/exec.h"
+
+// While the loop runs it keeps call_depth and locals_used in locals, and
+// current_statement unwritten; a builtin call leaves them to be written when
+// something looks (the functions of exec/exec.h, a run-time error report, a
+// nested invocation, a call or return outside the loop), and the invocation
+// writes them when it returns. locals_stack has PR_SMALL_FRAME_WORDS spare
+// words behind its LOCALS_STACK_WORDS, so that a small frame is saved as one
+// fixed copy.
+extern int32_t current_statement;  // statement a run-time error report shows
+extern int32_t call_depth;         // CallFrames in use
+extern CallFrame call_stack[MAX_CALL_DEPTH];
+extern int32_t locals_used;        // words in use in locals_stack
+extern PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
