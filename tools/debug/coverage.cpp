@@ -77,11 +77,12 @@ struct Tracefile {
 void CountStatement(int32_t s) {
     if (s < 0 || static_cast<size_t>(s) >= coverage.counts.size()) return;
     const Statement& st = progs.statements[s];
-    if (call_depth > coverage.depth || (coverage.after_return && call_depth == coverage.depth)) {
+    const int32_t depth = PR_CallDepth();
+    if (depth > coverage.depth || (coverage.after_return && depth == coverage.depth)) {
         size_t fn = current_function ? static_cast<size_t>(current_function - progs.functions) : 0;
         if (fn < coverage.entries.size()) coverage.entries[fn]++;
     }
-    coverage.depth = call_depth;
+    coverage.depth = depth;
     coverage.after_return = st.op == OP_RETURN || st.op == OP_DONE;
     if (coverage.counts[s] == UINT32_MAX) return;
     coverage.counts[s]++;

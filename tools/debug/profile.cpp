@@ -149,7 +149,7 @@ void Follow(int32_t depth2, int32_t fn) {
 // builtin its CALL names.
 void CountStatement(int32_t s) {
     const int32_t fn = current_function ? static_cast<int32_t>(current_function - progs.functions) : 0;
-    Follow(2 * call_depth, fn);
+    Follow(2 * PR_CallDepth(), fn);
     const Statement& st = progs.statements[s];
     prof.after_return = st.op == OP_RETURN || st.op == OP_DONE;
     prof.runs[s]++;
@@ -416,7 +416,6 @@ void OnRuntimeError(const char* message) {
 // before the process ends with status 1.
 void OnFatalError() {
     if (prof.ending.empty()) prof.ending = "the run ended with a fatal error";
-    PR_WriteCallState();
     FinishProfile();
     if (prof.previous_fatal_hook) prof.previous_fatal_hook();
 }
