@@ -22,6 +22,7 @@
 
 #include "exec/exec.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
