@@ -56,6 +56,14 @@ struct Frame {
     int32_t last_call;   // the latest CALL statement it ran, the site of the frame above it
 };
 
+// What the latest call from one CALL statement found: its site and stack,
+// so that a call like the one before needs no table lookup.
+struct CallMemo {
+    int32_t site = -1;
+    int32_t node = -1;
+    int32_t parent_node = -2;
+};
+
 // One distinct call stack: its outer stack and its innermost function.
 struct StackNode {
     int32_t parent;      // -1 for an outermost function
@@ -79,6 +87,7 @@ struct Profiler {
     std::vector<uint64_t> runs;          // by statement: times it ran
     std::vector<uint64_t> own_runs;      // by statement: times it ran as a self statement of the function holding it
     std::map<std::pair<int32_t, int32_t>, uint64_t> foreign_runs;  // function, statement: self runs of the others
+    std::vector<CallMemo> memo;          // by statement: the latest call it made
     std::vector<CallSite> sites;
     std::unordered_map<std::string, int32_t> site_of;   // caller, statement, callee packed
     std::vector<StackNode> nodes;
@@ -96,7 +105,7 @@ int32_t SiteOf(int32_t caller, int32_t statement, int32_t callee) {
     memcpy(key, &caller, 4);
     memcpy(key + 4, &statement, 4);
     memcpy(key + 8, &callee, 4);
-    auto [it, added] = prof.site_of.emplace(std::string(key, sizeof key), static_cast<int32_t>(prof.sites.size()));
+    auto [it, added] = prof.site_of.try_emplace(std::string(key, sizeof key), static_cast<int32_t>(prof.sites.size()));
     if (added) prof.sites.push_back({caller, statement, callee, 0, 0});
     return it->second;
 }
@@ -104,7 +113,7 @@ int32_t SiteOf(int32_t caller, int32_t statement, int32_t callee) {
 // The index of the stack [parent] (-1 for none) with [fn] inside, made on first use.
 int32_t NodeOf(int32_t parent, int32_t fn) {
     uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(parent + 1)) << 32) | static_cast<uint32_t>(fn);
-    auto [it, added] = prof.node_of.emplace(key, static_cast<int32_t>(prof.nodes.size()));
+    auto [it, added] = prof.node_of.try_emplace(key, static_cast<int32_t>(prof.nodes.size()));
     if (added) prof.nodes.push_back({parent, fn, 0});
     return it->second;
 }
@@ -116,8 +125,16 @@ void Enter(int32_t fn, int32_t depth2) {
         frame.node = NodeOf(-1, fn);
     } else {
         const Frame& caller = prof.stack.back();
-        frame.node = NodeOf(caller.node, fn);
-        frame.site = SiteOf(caller.fn, caller.last_call, fn);
+        CallMemo* memo = caller.last_call >= 0 ? &prof.memo[static_cast<size_t>(caller.last_call)] : nullptr;
+        if (memo && memo->site >= 0 && prof.sites[memo->site].caller == caller.fn && prof.sites[memo->site].callee == fn)
+            frame.site = memo->site;
+        else
+            frame.site = SiteOf(caller.fn, caller.last_call, fn);
+        if (memo && memo->parent_node == caller.node && prof.nodes[memo->node].fn == fn)
+            frame.node = memo->node;
+        else
+            frame.node = NodeOf(caller.node, fn);
+        if (memo) *memo = {frame.site, frame.node, caller.node};
         prof.sites[frame.site].calls++;
     }
     prof.calls[fn]++;
@@ -169,7 +186,7 @@ void CountStatement(int32_t s) {
     prof.total++;
     prof.self[top->fn]++;
     prof.nodes[top->node].self++;
-    if (top->fn == PR_StatementFunction(s))
+    if (top->fn == pr_lines.function_of[static_cast<size_t>(s)])
         prof.own_runs[s]++;
     else
         prof.foreign_runs[{top->fn, s}]++;
@@ -512,6 +529,7 @@ int TOOL_Profile(int argc, char** argv) {
     prof.open.assign(functions, 0);
     prof.runs.assign(static_cast<size_t>(std::max(progs.header->statement_count, 0)), 0);
     prof.own_runs.assign(prof.runs.size(), 0);
+    prof.memo.assign(prof.runs.size(), CallMemo{});
     pr_hooks.statement = CountStatement;
     prof.previous_runtime_error = pr_hooks.runtime_error;
     pr_hooks.runtime_error = OnRuntimeError;
