@@ -316,7 +316,11 @@ bool LockTracefile(const std::string& path, int* fd, bool* made) {
     *fd = -1;
     *made = false;
     if (path == "-") return true;
-    for (;;) {
+    for (int tries = 0;; tries++) {
+        if (tries == 1000) {  // replaced a thousand times while this run waited
+            fprintf(stderr, "%s: cannot lock %s: it keeps being replaced\n", COMMAND, path.c_str());
+            return false;
+        }
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
         mode_t mask = umask(0);
