@@ -124,6 +124,45 @@ def more_checks(tool, vm, work, cases):
     with open(os.path.join(work, "almost.info")) as f:
         check(f.read().startswith("SF:/somewhere/x.c\nthese are"), "a text with an SF line was replaced")
 
+    # What counts as a tracefile: every non-empty line an lcov record inside
+    # an SF block (TN between blocks). Anything else is left alone.
+    for text, ours in [
+        ("", True),
+        ("\n\n", True),
+        ("TN:t\nSF:/a.c\nFN:3,f\nFNDA:2,f\nFNF:1\nFNH:1\nBRDA:4,0,0,-\nBRDA:4,0,1,3\nBRF:2\nBRH:1\n"
+         "DA:3,2\nDA:4,2,abcd\nLF:2\nLH:2\nend_of_record\n", True),
+        ("SF:/a.c\r\nDA:3,2\r\nend_of_record\r\n", True),
+        ("SF:/a.c\nDA:3,2\n", False),                       # the block is not ended
+        ("DA:3,2\n", False),                                 # a record outside a block
+        ("SF:/a.c\nDA:3,x\nend_of_record\n", False),        # not a count
+        ("SF:/a.c\nDA:3\nend_of_record\n", False),
+        ("SF:/a.c\nFNDA:-1,f\nend_of_record\n", False),
+        ("SF:/a.c\nBRDA:1,0,0\nend_of_record\n", False),
+        ("SF:/a.c\nLF:many\nend_of_record\n", False),
+        ("SF:/a.c\nmy notes\nend_of_record\n", False),
+        ("SF:/a.c\nSF:/b.c\nend_of_record\n", False),       # a block inside a block
+        ("SF:\nend_of_record\n", False),
+        ("end_of_record\n", False),
+    ]:
+        path = os.path.join(work, "table.info")
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        r = run([tool, "run", "--coverage=table.info", "count.dat"], work)
+        with open(path, newline="") as f:
+            after = f.read()
+        if ours:
+            check(r.returncode == 0 and "SF:" + os.path.realpath(os.path.join(work, "count.pasm")) in after and
+                  ("SF:/a.c" in after) == ("SF:/a.c" in text), f"tracefile {text!r} was not added to: {r.stderr}")
+        else:
+            check(r.returncode == 1 and after == text, f"{text!r} counted as a tracefile: {r.returncode}")
+    with open(path, "w") as f:
+        f.write("SF:/a.c\nFN:3,f,g\nFNDA:2,f,g\nBRDA:4,0,0,-\nDA:3,2\nend_of_record\n")
+    for _ in range(2):
+        run([tool, "run", "--coverage=table.info", "count.dat"], work)
+    kept = records(path).get("/a.c", {})
+    check(kept.get("FN") == {"f,g": 3} and kept.get("FNDA") == {"f,g": 2} and kept.get("DA") == {3: 2},
+          f"another file's record changed by merging: {kept}")
+
     # A function name with line ends writes no record of its own, in the
     # tracefile or the listing, and its run reads the tracefile back.
     name = "f" + "q" * 30
