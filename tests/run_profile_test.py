@@ -199,6 +199,7 @@ def main():
             (["-o", "no-such-folder/p.txt", program], 1, "cannot write no-such-folder/p.txt"),
             (["-o", program, program], 1, "is also the input"),
             (["--bogus", program], 2, "unknown option '--bogus'"),
+            (["--max-depth=0", program], 2, "--max-depth"),
             ([], 2, "missing PROGRAM"),
         ]:
             r = run([tool, "profile"] + command, elsewhere, text=True)
@@ -206,6 +207,11 @@ def main():
                   f"profile {command}: {r.returncode} {r.stderr!r} {r.stdout!r}")
         r = run([tool, "profile", "--help"], elsewhere, text=True)
         check(r.returncode == 0 and r.stdout.startswith("usage: progstool profile"), "profile --help")
+        # The run's limits: a run stopped by one is profiled up to it.
+        r = run([tool, "profile", "--max-statements=100", program], elsewhere, text=True)
+        check(r.returncode == 1 and "runaway loop error" in r.stdout and
+              re.search(r"^profile of .*: 10[01] statements run; the run ended with a run-time error: runaway", r.stdout, re.M),
+              f"--max-statements=100: {r.returncode} {r.stdout[-600:]}")
         # --lines puts the place into the error report, as run --lines does.
         r = run([tool, "profile", "--lines", "fail.dat"], work, text=True)
         check("[fail.pasm:5]" in r.stdout, f"--lines: {r.stdout}")

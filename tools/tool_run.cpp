@@ -21,7 +21,7 @@ const char* const profile_header =
 void Usage() {
     printf("usage: progstool run [--profile[=FILE]] PROGRAM [ARGS...]\n"
            "       progstool run [--profile[=FILE]] [--lines] [--coverage=FILE [--source-dir DIR]]\n"
-           "                     PROGRAM [ARGS...]\n\n"
+           "                     [LIMITS] PROGRAM [ARGS...]\n\n"
            "Runs PROGRAM as progsvm does: the ARGS, each followed by one blank, form\n"
            "the argument text, and the start function runs to its end. Options come\n"
            "before PROGRAM; every word after it belongs to the program.\n\n"
@@ -31,17 +31,20 @@ void Usage() {
            "  --profile=FILE  write that report to FILE instead\n"
            "  --lines         add FILE:LINE from the line table beside PROGRAM (its\n"
            "                  extension replaced by .lno) to every trace line, stack\n"
-           "                  trace line and failing statement\n"
+           "                  trace line and failing statement; behind a fatal error,\n"
+           "                  the statement that was running and the call chain\n"
            "  --coverage=FILE add the statements and branches run to the lcov tracefile\n"
            "                  FILE when the run ends, with a summary per function on\n"
            "                  standard error; status 1 when FILE is not written\n"
            "                  (docs/debugging.md)\n"
            "  --source-dir DIR look for the source files the tracefile names under DIR\n"
            "                  first, then beside PROGRAM\n\n"
+           "%s\n"
            "The counts: each CALL charges the function that makes it with every statement\n"
            "run since the previous CALL, the CALL included, so a caller also pays for what\n"
            "a called function ran after its own last CALL; what runs after the last CALL\n"
-           "is charged to nobody. Counts start at the values the file holds.\n");
+           "is charged to nobody. Counts start at the values the file holds.\n",
+           TOOL_LIMITS_USAGE);
 }
 
 }  // namespace
@@ -52,6 +55,8 @@ int TOOL_Run(int argc, char** argv) {
     bool lines = false;
     const char* coverage = nullptr;
     const char* source_dir = nullptr;
+    TOOL_Limits limits = TOOL_DefaultLimits();
+    int status = 0;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         const char* word = argv[first];
@@ -73,6 +78,8 @@ int TOOL_Run(int argc, char** argv) {
         } else if (strcmp(word, "--source-dir") == 0) {
             if (first + 1 >= argc) return TOOL_UsageError("run", "option '--source-dir' needs a DIR");
             source_dir = argv[++first];
+        } else if (TOOL_LimitOption("run", word, &limits, &status)) {
+            if (status) return status;
         } else if (strcmp(word, "--") == 0) {
             first++;
             break;
@@ -86,6 +93,7 @@ int TOOL_Run(int argc, char** argv) {
     if (coverage && !TOOL_CheckOutput("progstool run", coverage, {path})) return 1;
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("run", path);
+    if ((status = TOOL_ApplyLimits("run", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
     if (lines) TOOL_EnableLineReports(path);
     if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;

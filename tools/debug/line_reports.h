@@ -3,8 +3,18 @@
 #pragma once
 
 // For run --lines: reads the line table beside [program_path] and makes
-// trace lines, stack traces and run-time error reports show FILE:LINE.
+// trace lines, stack traces and run-time error reports show FILE:LINE; when
+// the table is in use, a fatal error while the program runs adds its place
+// (TOOL_PrintFatalPlace) behind the Error: line.
 void TOOL_EnableLineReports(const char* program_path);
+
+// After the Error: line of a fatal error that the engine or a builtin
+// raised while a program runs (no free edicts, the error builtins,
+// OP_STATE, ...): the statement that was running as a trace line and the
+// call chain as a stack trace, with FILE:LINE where the line table gives
+// them. Prints nothing when no function is active, which is also the case
+// at the end of a run-time error's report, whose place is shown already.
+void TOOL_PrintFatalPlace();
 
 // For run --coverage=FILE: counts every statement and branch of the run.
 // [program_path] is the program file, loaded; [source_dir] (may be null)

@@ -440,7 +440,7 @@ void OnFatalError() {
 
 void Usage() {
     printf("usage: progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines]\n"
-           "                         [--source-dir DIR] PROGRAM [ARGS...]\n\n"
+           "                         [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
            "Runs PROGRAM as progsvm does (its output and status unchanged) and then\n"
            "writes where its statements went: per function (self, inclusive, calls),\n"
            "per call edge and per source line (from the line table beside PROGRAM,\n"
@@ -460,7 +460,9 @@ void Usage() {
            "  --lines             add FILE:LINE to the program's error reports and stack\n"
            "                      traces, as run --lines does\n"
            "  --source-dir DIR    look for source files under DIR first (callgrind's fl=)\n\n"
-           "The counts are statements run, not time (docs/profiling.md).\n");
+           "%s\n"
+           "The counts are statements run, not time (docs/profiling.md).\n",
+           TOOL_LIMITS_USAGE);
 }
 
 }  // namespace
@@ -468,6 +470,8 @@ void Usage() {
 int TOOL_Profile(int argc, char** argv) {
     const char* output = nullptr;
     bool lines = false;
+    TOOL_Limits limits = TOOL_DefaultLimits();
+    int status = 0;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         const std::string word = argv[first];
@@ -495,13 +499,14 @@ int TOOL_Profile(int argc, char** argv) {
             prof.source_dir = d;
         } else if (word == "--lines") {
             lines = true;
+        } else if (TOOL_LimitOption("profile", argv[first], &limits, &status)) {
+            if (status) return status;
         } else if (word == "--") {
             first++;
             break;
         } else if (word == "--format" || word == "--output" || word == "--source-dir") {
             return TOOL_UsageError("profile", "option '%s' needs a value", word.c_str());
         } else {
-            // The run's limit options, shared with run and debug, belong here.
             return TOOL_UsageError("profile", "unknown option '%s'", word.c_str());
         }
     }
@@ -511,6 +516,7 @@ int TOOL_Profile(int argc, char** argv) {
     if (output && !TOOL_CheckOutput("progstool profile", output, {path})) return 1;
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("profile", path);
+    if ((status = TOOL_ApplyLimits("profile", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
     if (lines)
         TOOL_EnableLineReports(path);
