@@ -185,6 +185,10 @@ def main():
         assert run([tool, "asm", "state.pasm", "-o", "state.dat"], work).returncode == 0
         r = run([tool, "profile", "state.dat"], work, text=True)
         check(r.returncode == 1 and "1 statement run; the run ended with a fatal error" in r.stdout, r.stdout)
+        # With --lines the fatal error's place comes behind its Error: line, the profile after both.
+        r = run([tool, "profile", "--lines", "state.dat"], work, text=True)
+        check(r.returncode == 1 and 0 < r.stdout.find("[state.pasm:2]") < r.stdout.find("profile of state.dat"),
+              f"--lines and a fatal error: {r.stdout}")
 
         # Without a line table: per statement, the function figures the same.
         shutil.copy(program, os.path.join(work, "bare.dat"))

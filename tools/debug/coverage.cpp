@@ -525,8 +525,8 @@ bool WriteCoverage() {
 
 // The fatal exit hook: the counts up to the error are written.
 void OnFatalError() {
+    if (coverage.previous_fatal_hook) coverage.previous_fatal_hook();  // the place of the error first (--lines)
     WriteCoverage();
-    if (coverage.previous_fatal_hook) coverage.previous_fatal_hook();
 }
 
 }  // namespace

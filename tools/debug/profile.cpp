@@ -430,12 +430,12 @@ void OnRuntimeError(const char* message) {
     if (prof.previous_runtime_error) prof.previous_runtime_error(message);
 }
 
-// The fatal exit hook: the profile of the run up to the error is written
-// before the process ends with status 1.
+// The fatal exit hook: behind what the hook before it prints, the profile
+// of the run up to the error, before the process ends with status 1.
 void OnFatalError() {
+    if (prof.previous_fatal_hook) prof.previous_fatal_hook();  // the place of the error first (--lines)
     if (prof.ending.empty()) prof.ending = "the run ended with a fatal error";
     FinishProfile();
-    if (prof.previous_fatal_hook) prof.previous_fatal_hook();
 }
 
 void Usage() {
