@@ -13,6 +13,9 @@ int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
 // progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
 int TOOL_Debug(int argc, char** argv);
+// progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines] [--source-dir DIR] [LIMITS]
+//                   PROGRAM [ARGS...]
+int TOOL_Profile(int argc, char** argv);
 
 // True when [argv] holds --help or -h; the subcommand then prints its usage.
 bool TOOL_WantsHelp(int argc, char** argv);
