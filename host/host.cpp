@@ -143,6 +143,7 @@ void FlushOutputAtExit() { fflush(stdout); }
 }  // namespace
 
 bool HOST_InputClosedAtStart() { return input_closed_at_start; }
+bool HOST_OutputClosedAtStart() { return output_closed_at_start; }
 
 // Prints "NAME: standard output: CAUSE" on standard error, the cause the
 // text of [error], and ends the process with status 1 at once: nothing is

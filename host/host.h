@@ -68,6 +68,9 @@ void HOST_StartProcess(const char* name);
 // Whether descriptor 0 was closed when HOST_StartProcess ran (it reads
 // /dev/null since): a tool that reads standard input as its input refuses it.
 bool HOST_InputClosedAtStart();
+// Whether descriptor 1 was closed when HOST_StartProcess ran: a tool that
+// writes there itself refuses it, as the standard output stream does.
+bool HOST_OutputClosedAtStart();
 
 // Writes [size] bytes of [data] to descriptor 1 in full; a failure ends the
 // process as HOST_StartProcess describes.

@@ -1,4 +1,4 @@
-// The limits of a run that progstool run, run --coverage and debug take:
+// The limits of a run that progstool run, run --coverage, debug and profile take:
 // each option at its edges (1, the maximum, one past it, none), the usage
 // errors that name it, and progsvm's output byte for byte with the defaults.
 #include <gtest/gtest.h>
@@ -158,7 +158,7 @@ TEST(ToolLimits, OutOfRangeIsAUsageErrorNamingTheOption) {
         {"--max-depth=65537", "--max-depth"},             {"--max-depth=99999999999999999999", "--max-depth"},
         {"--max-locals=1048577", "--max-locals"},         {"--max-locals=none", "--max-locals"},
     };
-    for (const char* command : {"run", "run --coverage=cov.info", "debug --commands /dev/null"}) {
+    for (const char* command : {"run", "run --coverage=cov.info", "debug --commands /dev/null", "profile -o /dev/null"}) {
         for (const auto& c : cases) {
             ProcessResult r = RunKeepingErrors(kTool + " " + command + " " + c.option + " " + path);
             EXPECT_EQ(r.status, 2) << command << " " << c.option;
@@ -211,15 +211,16 @@ TEST(ToolLimits, DefaultsAreProgsvms) {
     }
 }
 
-// debug and run --coverage take the limits as run does: the long loop runs
+// debug, run --coverage and profile take the limits as run does: the long loop runs
 // to its end with a raised limit, and stops at the default one.
-TEST(ToolLimits, DebugAndCoverageTakeTheLimits) {
+TEST(ToolLimits, DebugCoverageAndProfileTakeTheLimits) {
     std::string path = Program("limits-tools", kLongLoop);
     std::string commands = TempPath("limits.commands");
     WriteText(commands, "run\n");
     std::string coverage = TempPath("limits.info");
     for (const std::string& command :
-         {"debug --commands " + commands, "run --coverage=" + coverage, std::string("run --lines")}) {
+         {"debug --commands " + commands, "run --coverage=" + coverage, std::string("run --lines"),
+          std::string("profile -o /dev/null")}) {
         ProcessResult raised = RunKeepingErrors(kTool + " " + command + " --max-statements=3000000 " + path);
         EXPECT_EQ(raised.status, 0) << command << ": " << raised.output;
         EXPECT_EQ(raised.output.find("runaway loop error"), std::string::npos) << command << ": " << raised.output;

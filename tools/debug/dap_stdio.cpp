@@ -358,6 +358,26 @@ void Usage(FILE* out) {
 
 }  // namespace
 
+// progstool debug: the adapter when --dap is among the options; otherwise
+// the command-line debugger, whose --help then names the adapter too.
+int TOOL_DebugCommand(int argc, char** argv) {
+    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
+        if (strcmp(argv[i], "--dap") == 0) {
+            std::vector<char*> rest(argv, argv + argc);
+            rest.erase(rest.begin() + i);
+            return TOOL_DebugAdapter(static_cast<int>(rest.size()), rest.data());
+        }
+    bool help = false;  // --help among the leading options: the usage, to which the adapter's line is added
+    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
+        help = help || strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0;
+    int status = TOOL_Debug(argc, argv);
+    if (help && status == 0)
+        printf("\nprogstool debug --dap [--source-dir DIR] [LIMITS] speaks the Debug Adapter\n"
+               "Protocol on standard input and output for editors instead\n"
+               "(progstool debug --dap --help).\n");
+    return status;
+}
+
 // progstool debug --dap: sets up the streams and threads, then runs the session.
 int TOOL_DebugAdapter(int argc, char** argv) {
     limits = TOOL_DefaultLimits();

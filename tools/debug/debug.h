@@ -15,6 +15,8 @@
 const Definition* TOOL_GlobalAt(int64_t index);
 // True when word [w] lies in the frame of some compiled function.
 bool TOOL_InAnyFrame(int64_t w);
+// Forgets the tables behind the lookups (a new program is loaded).
+void TOOL_ResetLookups();
 
 // The saved caller of call stack frame [i] and the statement of its CALL
 // (0 when the frame holds none).
@@ -36,3 +38,10 @@ std::string TOOL_StatementText(int32_t s);
 // the FILE:LINE of the statement that frame is at; [top] is the statement
 // of the running function.
 void TOOL_PrintCallStackWithLines(int32_t top);
+
+// The absolute path of the source file [file] that a function of the program
+// [program_path] names, looked for in the debugger's order: under
+// [source_dir] (when not empty) as written and by its last part, as written
+// when absolute, beside the program as written and by its last part. ""
+// when none of them is a regular file.
+std::string TOOL_FindSource(const std::string& file, const std::string& program_path, const std::string& source_dir);
