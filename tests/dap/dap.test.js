@@ -334,8 +334,8 @@ describe('progstool debug --dap', () => {
     await assert.rejects(dc.evaluateRequest({ expression: 'nosuch', frameId: frame.id }), /nosuch/);
     await assert.rejects(dc.evaluateRequest({ expression: 'thing.nofield', frameId: frame.id }), /nofield/);
     const deep = '('.repeat(5000) + '1' + ')'.repeat(5000);
-    await assert.rejects(dc.evaluateRequest({ expression: deep, frameId: frame.id }), /longer than 4096|deeper than 64/);
-    await assert.rejects(dc.evaluateRequest({ expression: '!'.repeat(1000) + '1', frameId: frame.id }), /deeper than 64/);
+    await assert.rejects(dc.evaluateRequest({ expression: deep, frameId: frame.id }), /nested too deeply/);
+    await assert.rejects(dc.evaluateRequest({ expression: '!'.repeat(1000) + '1', frameId: frame.id }), /nested too deeply/);
     assert.strictEqual(await evaluate(dc, '('.repeat(60) + 'i' + ')'.repeat(60)), '1');
   }));
 

@@ -211,21 +211,9 @@ struct Value {
     uint32_t words[3] = {0, 0, 0};
     bool has_place = false;
     DBG_Place place{};
+    bool has_full = false;  // [full] is the value as the expression language gave it
+    DBG_Value full;
 };
-
-// The float in the first word of [v].
-float AsFloat(const Value& v) {
-    float f;
-    memcpy(&f, &v.words[0], sizeof f);
-    return f;
-}
-
-// A float value.
-Value FloatValue(float f) {
-    Value v;
-    memcpy(&v.words[0], &f, sizeof f);
-    return v;
-}
 
 // The words of [place] as frame [frame] sees them.
 bool ReadAt(const DBG_Place& place, int frame, std::vector<uint32_t>* words) {
@@ -235,307 +223,54 @@ bool ReadAt(const DBG_Place& place, int frame, std::vector<uint32_t>* words) {
     return ok;
 }
 
-// --- the expression evaluator --------------------------------------------------------
-// Names (a local of the frame, then a global), #WORD, ENTITY.FIELD chains,
-// vector components .x .y .z, numbers, "texts", arithmetic, comparisons
-// and && || !. With [run] false only the syntax is checked.
+// --- expressions -------------------------------------------------------------------
+// The debugger's expression language (debug_expr.h), evaluated through a frame.
 
-struct Evaluator {
-    const std::string& text;
-    size_t at = 0;
-    bool run;
-    int frame;
-    std::string error;
-    int depth = 0;  // parentheses and prefix operators open
-
-    // One more level of nesting; false past 64, so that no expression runs the stack out.
-    bool Deeper() {
-        if (++depth <= 64) return true;
-        return Fail("the expression nests deeper than 64 levels");
-    }
-
-    void Blank() {
-        while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) at++;
-    }
-    bool Accept(const char* op) {
-        Blank();
-        size_t n = strlen(op);
-        if (text.compare(at, n, op) != 0) return false;
-        // "<" must not take the first half of "<=", "=" alone is not an operator.
-        if (n == 1 && at + 1 < text.size() && text[at + 1] == '=' && strchr("<>!=", op[0])) return false;
-        at += n;
-        return true;
-    }
-    bool Fail(const std::string& why) {
-        if (error.empty()) error = why;
+// The value stored at [place] as frame [frame] sees it; false with [error].
+bool Load(const DBG_Place& place, int frame, Value* out, std::string* error) {
+    if (!place.ok) {
+        *error = place.error;
         return false;
     }
-    bool Truth(const Value& v) {
-        if (v.type == TYPE_FLOAT) return AsFloat(v) != 0;
-        if (v.type == TYPE_VECTOR) return v.words[0] || v.words[1] || v.words[2];
-        return v.words[0] != 0;
+    std::vector<uint32_t> words;
+    if (!ReadAt(place, frame, &words)) {
+        *error = "'" + place.name + "' lies outside its store";
+        return false;
     }
-    std::string Spelling(const Value& v) {
-        if (v.type != TYPE_STRING) return "";
-        const char* t = PR_StringText(static_cast<int32_t>(v.words[0]));
-        return t ? t : "";
-    }
-
-    // A place, read.
-    bool Load(const DBG_Place& place, Value* out) {
-        if (!place.ok) return Fail(place.error);
-        std::vector<uint32_t> words;
-        if (!ReadAt(place, frame, &words)) return Fail("'" + place.name + "' lies outside its store");
-        out->type = place.type;
-        for (size_t i = 0; i < 3 && i < words.size(); i++) out->words[i] = words[i];
-        out->has_place = true;
-        out->place = place;
-        return true;
-    }
-
-    bool Name(std::string* name) {
-        Blank();
-        size_t b = at;
-        while (at < text.size() && (isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) at++;
-        *name = text.substr(b, at - b);
-        return !name->empty() && !isdigit(static_cast<unsigned char>((*name)[0]));
-    }
-
-    bool Primary(Value* out) {
-        Blank();
-        if (at >= text.size()) return Fail("expected a value at the end of '" + text + "'");
-        char c = text[at];
-        if (c == '(') {
-            at++;
-            if (!Deeper() || !Or(out)) return false;
-            depth--;
-            if (!Accept(")")) return Fail("expected ')' in '" + text + "'");
-            return Path(out);
-        }
-        if (c == '"') {
-            return Fail("texts cannot be written in an expression");
-        }
-        if (c == '#') {
-            at++;
-            size_t b = at;
-            while (at < text.size() && isdigit(static_cast<unsigned char>(text[at]))) at++;
-            if (b == at) return Fail("expected a word number after '#'");
-            if (run && !Load(DBG_Resolve(text.substr(b - 1, at - b + 1)), out)) return false;
-            return Path(out);
-        }
-        if (isdigit(static_cast<unsigned char>(c)) || c == '.') {
-            const char* start = text.c_str() + at;
-            char* end = nullptr;
-            float f = strtof(start, &end);
-            if (end == start) return Fail("expected a number in '" + text + "'");
-            // "3.health": entity 3's field; a number followed by a dot and a name.
-            size_t len = static_cast<size_t>(end - start);
-            std::string digits = text.substr(at, len);
-            if (digits.back() == '.' && at + len < text.size() && (isalpha(static_cast<unsigned char>(text[at + len])) || text[at + len] == '_')) {
-                digits.pop_back();
-                len--;
-                at += len;
-                *out = Value{};
-                out->type = TYPE_ENTITY;
-                long n = strtol(digits.c_str(), nullptr, 10);
-                if (run && (n < 0 || n >= edict_pool_records)) return Fail("no entity " + digits);
-                out->words[0] = static_cast<uint32_t>(n * progs.edict_size);
-                return Path(out);
-            }
-            at += len;
-            *out = FloatValue(f);
-            return true;
-        }
-        std::string name;
-        if (!Name(&name)) return Fail("unexpected '" + text.substr(at, 10) + "' in '" + text + "'");
-        if (run && !Load(DBG_Resolve(name), out)) return false;
-        return Path(out);
-    }
-
-    // .FIELD and .x .y .z after a value.
-    bool Path(Value* out) {
-        while (true) {
-            Blank();
-            if (at >= text.size() || text[at] != '.') return true;
-            at++;
-            std::string name;
-            if (!Name(&name)) return Fail("expected a field name after '.'");
-            if (!run) continue;
-            if (out->type == TYPE_VECTOR && name.size() == 1 && strchr("xyz", name[0])) {
-                int i = name[0] - 'x';
-                if (out->has_place) {
-                    if (!Load(Component(out->place, i), out)) return false;
-                } else {
-                    uint32_t w = out->words[i];
-                    *out = Value{};
-                    out->words[0] = w;
-                }
-                continue;
-            }
-            if (out->type != TYPE_ENTITY) return Fail("'" + name + "' is asked of a " + TypeName(out->type) + ", not of an entity");
-            int32_t n = EntityNumber(static_cast<int32_t>(out->words[0]));
-            if (n < 0) return Fail("the value holds no entity of the pool");
-            if (!Load(FieldPlace(n, name), out)) return false;
-        }
-    }
-
-    bool Unary(Value* out) {
-        if (Accept("!")) {
-            if (!Deeper() || !Unary(out)) return false;
-            depth--;
-            *out = FloatValue(Truth(*out) ? 0.0f : 1.0f);
-            return true;
-        }
-        if (Accept("-")) {
-            if (!Deeper() || !Unary(out)) return false;
-            depth--;
-            if (!run) return true;
-            if (out->type == TYPE_FLOAT) *out = FloatValue(-AsFloat(*out));
-            else if (out->type == TYPE_VECTOR) {
-                Value v;
-                v.type = TYPE_VECTOR;
-                for (int i = 0; i < 3; i++) {
-                    float f;
-                    memcpy(&f, &out->words[i], 4);
-                    f = -f;
-                    memcpy(&v.words[i], &f, 4);
-                }
-                *out = v;
-            } else return Fail("'-' takes a float or a vector");
-            return true;
-        }
-        return Primary(out);
-    }
-
-    bool Arithmetic(Value* a, const Value& b, char op) {
-        if (!run) return true;
-        if (a->type == TYPE_FLOAT && b.type == TYPE_FLOAT) {
-            float x = AsFloat(*a), y = AsFloat(b);
-            *a = FloatValue(op == '+' ? x + y : op == '-' ? x - y : op == '*' ? x * y : x / y);
-            return true;
-        }
-        if (a->type == TYPE_VECTOR && b.type == TYPE_VECTOR && (op == '+' || op == '-')) {
-            Value v;
-            v.type = TYPE_VECTOR;
-            for (int i = 0; i < 3; i++) {
-                float x, y;
-                memcpy(&x, &a->words[i], 4);
-                memcpy(&y, &b.words[i], 4);
-                float r = op == '+' ? x + y : x - y;
-                memcpy(&v.words[i], &r, 4);
-            }
-            *a = v;
-            return true;
-        }
-        return Fail(std::string("'") + op + "' does not take a " + TypeName(a->type) + " and a " + TypeName(b.type));
-    }
-
-    bool Product(Value* out) {
-        if (!Unary(out)) return false;
-        while (true) {
-            char op = Accept("*") ? '*' : Accept("/") ? '/' : 0;
-            if (!op) return true;
-            Value b;
-            if (!Unary(&b) || !Arithmetic(out, b, op)) return false;
-        }
-    }
-
-    bool Sum(Value* out) {
-        if (!Product(out)) return false;
-        while (true) {
-            char op = Accept("+") ? '+' : Accept("-") ? '-' : 0;
-            if (!op) return true;
-            Value b;
-            if (!Product(&b) || !Arithmetic(out, b, op)) return false;
-        }
-    }
-
-    bool Compare(Value* out) {
-        if (!Sum(out)) return false;
-        static const char* const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
-        for (const char* op : ops) {
-            if (!Accept(op)) continue;
-            Value b;
-            if (!Sum(&b)) return false;
-            if (!run) return true;
-            bool r;
-            if (op[0] == '<' || op[0] == '>') {
-                if (out->type != TYPE_FLOAT || b.type != TYPE_FLOAT) return Fail(std::string("'") + op + "' compares floats");
-                float x = AsFloat(*out), y = AsFloat(b);
-                r = op[0] == '<' ? (op[1] ? x <= y : x < y) : (op[1] ? x >= y : x > y);
-            } else {
-                bool same;
-                if (out->type == TYPE_STRING && b.type == TYPE_STRING) same = Spelling(*out) == Spelling(b);
-                else if (out->type == TYPE_FLOAT && b.type == TYPE_FLOAT) same = AsFloat(*out) == AsFloat(b);
-                else if (out->type == TYPE_VECTOR && b.type == TYPE_VECTOR) {
-                    same = true;
-                    for (int i = 0; i < 3; i++) {
-                        float x, y;
-                        memcpy(&x, &out->words[i], 4);
-                        memcpy(&y, &b.words[i], 4);
-                        same = same && x == y;
-                    }
-                } else if (out->type == b.type) same = out->words[0] == b.words[0];
-                else return Fail(std::string("'") + op + "' compares a " + TypeName(out->type) + " with a " + TypeName(b.type));
-                r = op[0] == '=' ? same : !same;
-            }
-            *out = FloatValue(r ? 1.0f : 0.0f);
-            return true;
-        }
-        return true;
-    }
-
-    bool And(Value* out) {
-        if (!Compare(out)) return false;
-        while (Accept("&&")) {
-            Value b;
-            bool left = run && Truth(*out);
-            // Both sides are read: the condition of a breakpoint has no effects.
-            if (!Compare(&b)) return false;
-            if (run) *out = FloatValue(left && Truth(b) ? 1.0f : 0.0f);
-        }
-        return true;
-    }
-
-    bool Or(Value* out) {
-        if (!And(out)) return false;
-        while (Accept("||")) {
-            Value b;
-            bool left = run && Truth(*out);
-            if (!And(&b)) return false;
-            if (run) *out = FloatValue(left || Truth(b) ? 1.0f : 0.0f);
-        }
-        return true;
-    }
-
-    bool Whole(Value* out) {
-        if (text.size() > 4096) return Fail("the expression is longer than 4096 characters");
-        if (!Or(out)) return false;
-        Blank();
-        if (at < text.size()) return Fail("unexpected '" + text.substr(at, 10) + "' in '" + text + "'");
-        return true;
-    }
-};
+    *out = Value{};
+    out->type = place.type;
+    for (size_t i = 0; i < 3 && i < words.size(); i++) out->words[i] = words[i];
+    out->has_place = true;
+    out->place = place;
+    return true;
+}
 
 // Evaluates [text] in frame [frame]; false with [error].
 bool Evaluate(const std::string& text, int frame, Value* out, std::string* error) {
-    Evaluator e{text, 0, true, frame, ""};
-    if (e.Whole(out)) return true;
-    *error = e.error;
-    return false;
+    DBG_Value v;
+    dbg.selected = frame;
+    bool ok = DBG_EvaluateText(text, &v, error);
+    dbg.selected = 0;
+    if (!ok) return false;
+    *out = Value{};
+    out->type = v.type;
+    for (int i = 0; i < 3; i++) out->words[i] = v.words[i];
+    out->has_place = v.place.ok;
+    out->place = v.place;
+    out->full = v;
+    out->has_full = true;
+    return true;
 }
 
 // Checks the syntax of [text]; false with [error].
 bool CheckSyntax(const std::string& text, std::string* error) {
-    Evaluator e{text, 0, false, 0, ""};
-    Value v;
-    if (e.Whole(&v)) return true;
-    *error = e.error;
-    return false;
+    DBG_Expression e;
+    return DBG_ParseExpression(text, &e, error);
 }
 
-// The text of a value.
+// The text of a value, as the debugger shows it.
 std::string ValueText(const Value& v) {
+    if (v.has_full) return DBG_ValueString(v.full);
     PR_Word w[3];
     for (int i = 0; i < 3; i++) w[i].u = v.words[i];
     return TOOL_DebugValueText(v.type, w, v.type == TYPE_VECTOR ? 3 : 1);
@@ -572,9 +307,9 @@ json Variable(const std::string& name, const DBG_Place& place, int frame, const 
     json var = {{"name", name}, {"type", TypeName(place.type)}, {"variablesReference", 0}};
     if (!evaluate_name.empty()) var["evaluateName"] = evaluate_name;
     Value v;
-    Evaluator e{name, 0, true, frame, ""};
-    if (!e.Load(place, &v)) {
-        var["value"] = e.error;
+    std::string error;
+    if (!Load(place, frame, &v, &error)) {
+        var["value"] = error;
         return var;
     }
     std::vector<uint32_t> words(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
@@ -1030,9 +765,8 @@ void TestBreakpoints(int32_t s, std::vector<int>* ids, bool* function) {
             if (!Evaluate(bp.condition, 0, &v, &error)) {
                 // A condition that cannot be read stops, saying why.
                 Console("breakpoint " + std::to_string(bp.id) + ": condition '" + bp.condition + "': " + error);
-            } else {
-                Evaluator e{bp.condition, 0, true, 0, ""};
-                if (!e.Truth(v)) return;
+            } else if (!DBG_ValueTrue(v.full)) {
+                return;
             }
         }
         bp.hits++;
@@ -1521,8 +1255,7 @@ Action Dispatch(int64_t seq, const std::string& command, Args& a) {
                     Refuse(seq, command, "setVariable: " + error);
                 else {
                     Value v;
-                    Evaluator e{name, 0, true, frame, ""};
-                    e.Load(place, &v);
+                    Load(place, frame, &v, &error);
                     std::vector<uint32_t> now(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
                     Respond(seq, command, {{"value", DBG_ValueText(place, now)}, {"type", TypeName(place.type)},
                                            {"variablesReference", ReferenceFor(v, frame)}});
