@@ -20,7 +20,7 @@ int32_t current_statement;
 int32_t call_depth;
 alignas(MAX_CALL_DEPTH * sizeof(CallFrame)) CallFrame call_stack[MAX_CALL_DEPTH];
 int32_t locals_used;
-PR_Word locals_stack[LOCALS_STACK_WORDS + PR_SMALL_FRAME_WORDS];
+PR_Word locals_stack[LOCALS_STACK_WORDS + PR_FRAME_COPY_SPARE_WORDS];
 int trace_enabled;
 int32_t builtin_argc;
 
@@ -180,6 +180,18 @@ inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const 
     case RESTORE_FOUR_TO_EIGHT:
         memcpy(t, f, 16);
         memcpy(t + bytes - 16, f + bytes - 16, 16);
+        break;
+    case RESTORE_9_TO_16:
+        memcpy(t, f, 32);
+        memcpy(t + bytes - 32, f + bytes - 32, 32);
+        break;
+    case RESTORE_17_TO_32:
+        memcpy(t, f, 64);
+        memcpy(t + bytes - 64, f + bytes - 64, 64);
+        break;
+    case RESTORE_33_TO_64:
+        memcpy(t, f, 128);
+        memcpy(t + bytes - 128, f + bytes - 128, 128);
         break;
     default: memcpy(t, f, static_cast<size_t>(bytes));
     }
@@ -1024,12 +1036,14 @@ call_described:
         JUMP();                                                               \
     }
 
-    // A compiled function with n one-word parameters and at most
-    // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
-    // into the locals stack's spare words, the parameters moved in ascending
-    // order (a frame over the parameter slots reads each slot after the
-    // writes before it). The same steps and refusals as EnterFunction.
-#define ENTER_ONE_WORD(n)                                                               \
+    // A compiled function of a parameter shape and a frame class: the frame
+    // is saved by the class's fixed copy (or, past 64 words, a loop of
+    // 8-word copies) into the locals stack's spare words, the parameters
+    // moved word by word in ascending order (a frame over the parameter
+    // slots reads each slot after the writes before it). The same steps and
+    // refusals as EnterFunction.
+#define ENTER_COMPILED(argument) ENTER_SHAPE argument
+#define ENTER_SHAPE(shape, words)                                                       \
     {                                                                                   \
         ++state.frame;                                                                  \
         state.frame[-1] = {st, state.function};                                         \
@@ -1039,22 +1053,43 @@ call_described:
             loop.locals_end) [[unlikely]]                                               \
             RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
         PR_Word* o = callee->frame;                                                     \
-        memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
+        SAVE_FRAME_##words(state.locals, o, bytes);                                     \
         state.locals = BytesOn(state.locals, bytes);                                    \
-        PARAMS_##n;                                                                     \
+        PARAMS_##shape;                                                                 \
         state.function = callee;                                                        \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
-#define PARAMS_0
-#define PARAMS_1 o[0] = g[GLOBAL_PARM(0)]
-#define PARAMS_2 PARAMS_1; o[1] = g[GLOBAL_PARM(1)]
-#define PARAMS_3 PARAMS_2; o[2] = g[GLOBAL_PARM(2)]
-#define PARAMS_4 PARAMS_3; o[3] = g[GLOBAL_PARM(3)]
-#define PARAMS_5 PARAMS_4; o[4] = g[GLOBAL_PARM(4)]
-#define PARAMS_6 PARAMS_5; o[5] = g[GLOBAL_PARM(5)]
-#define PARAMS_7 PARAMS_6; o[6] = g[GLOBAL_PARM(6)]
-#define PARAMS_8 PARAMS_7; o[7] = g[GLOBAL_PARM(7)]
+#define SAVE_FRAME_8(to, from, bytes) memcpy(to, from, 8 * sizeof(PR_Word))
+#define SAVE_FRAME_16(to, from, bytes) memcpy(to, from, 16 * sizeof(PR_Word))
+#define SAVE_FRAME_32(to, from, bytes) memcpy(to, from, 32 * sizeof(PR_Word))
+#define SAVE_FRAME_64(to, from, bytes) memcpy(to, from, 64 * sizeof(PR_Word))
+#define SAVE_FRAME_LONG(to, from, bytes)                                                    \
+    for (int32_t k = 0; k < (bytes); k += 8 * static_cast<int32_t>(sizeof(PR_Word)))     \
+        memcpy(reinterpret_cast<char*>(to) + k, reinterpret_cast<const char*>(from) + k, 8 * sizeof(PR_Word))
+    // Parameter i's one word, or its three, to frame word w on.
+#define WORD(i, w) o[w] = g[GLOBAL_PARM(i)]
+#define VEC(i, w) o[w] = g[GLOBAL_PARM(i)]; o[(w) + 1] = g[GLOBAL_PARM(i) + 1]; o[(w) + 2] = g[GLOBAL_PARM(i) + 2]
+#define PARAMS_W0
+#define PARAMS_W1 WORD(0, 0)
+#define PARAMS_W2 PARAMS_W1; WORD(1, 1)
+#define PARAMS_W3 PARAMS_W2; WORD(2, 2)
+#define PARAMS_W4 PARAMS_W3; WORD(3, 3)
+#define PARAMS_W5 PARAMS_W4; WORD(4, 4)
+#define PARAMS_W6 PARAMS_W5; WORD(5, 5)
+#define PARAMS_W7 PARAMS_W6; WORD(6, 6)
+#define PARAMS_W8 PARAMS_W7; WORD(7, 7)
+#define PARAMS_V VEC(0, 0)
+#define PARAMS_VW VEC(0, 0); WORD(1, 3)
+#define PARAMS_WV WORD(0, 0); VEC(1, 1)
+#define PARAMS_VV VEC(0, 0); VEC(1, 3)
+#define PARAMS_VWW VEC(0, 0); WORD(1, 3); WORD(2, 4)
+#define PARAMS_WVW WORD(0, 0); VEC(1, 1); WORD(2, 4)
+#define PARAMS_WWV WORD(0, 0); WORD(1, 1); VEC(2, 2)
+#define PARAMS_VVW VEC(0, 0); VEC(1, 3); WORD(2, 6)
+#define PARAMS_VWV VEC(0, 0); WORD(1, 3); VEC(2, 4)
+#define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
+#define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
 #define CALL_KIND_ENTRY(name, entry, argument) \
     call_##name : ENTER_##entry(argument)
     PR_CALL_KINDS(CALL_KIND_ENTRY)
@@ -1064,16 +1099,35 @@ call_described:
 #undef ENTER_BAD_BUILTIN
 #undef ENTER_BUILTIN
 #undef ENTER_GENERAL
-#undef ENTER_ONE_WORD
-#undef PARAMS_0
-#undef PARAMS_1
-#undef PARAMS_2
-#undef PARAMS_3
-#undef PARAMS_4
-#undef PARAMS_5
-#undef PARAMS_6
-#undef PARAMS_7
-#undef PARAMS_8
+#undef ENTER_COMPILED
+#undef ENTER_SHAPE
+#undef SAVE_FRAME_8
+#undef SAVE_FRAME_16
+#undef SAVE_FRAME_32
+#undef SAVE_FRAME_64
+#undef SAVE_FRAME_LONG
+#undef WORD
+#undef VEC
+#undef PARAMS_W0
+#undef PARAMS_W1
+#undef PARAMS_W2
+#undef PARAMS_W3
+#undef PARAMS_W4
+#undef PARAMS_W5
+#undef PARAMS_W6
+#undef PARAMS_W7
+#undef PARAMS_W8
+#undef PARAMS_V
+#undef PARAMS_VW
+#undef PARAMS_WV
+#undef PARAMS_VV
+#undef PARAMS_VWW
+#undef PARAMS_WVW
+#undef PARAMS_WWV
+#undef PARAMS_VVW
+#undef PARAMS_VWV
+#undef PARAMS_WVV
+#undef PARAMS_VVV
 
 ran_past_end:
     builtin_call.call = nullptr;
