@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "builtins/builtins.h"
 #include "entity/edict.h"
@@ -35,11 +38,20 @@ inline bool FloatEqualOrUnordered(float a, float b) { return !(a < b || a > b); 
 
 // The integral conversion of BITAND and BITOR: truncate toward zero to 64
 // bits and keep the low 32 as a signed integer; a NaN or a magnitude of
-// 2^63 or more gives 0.
+// 2^63 or more gives 0. On x86-64 one cvttss2si does it all: out of range
+// and NaN it gives 0x8000000000000000, whose low 32 bits are 0 (and -2^63,
+// in range, gives the same). Elsewhere the range is tested first, since a
+// conversion out of range is undefined in C++.
+#if defined(__x86_64__)
+inline int32_t IntegralBits(float x) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvttss_si64(_mm_set_ss(x)))));
+}
+#else
 inline int32_t IntegralBits(float x) {
     if (!(std::fabs(x) < 9223372036854775808.0f)) return 0;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
 }
+#endif
 
 // x mod d for the free flag test of the pointer stores, without a division
 // per store: the multiplier M = 2^64 / d rounded up gives exact remainders
