@@ -73,8 +73,8 @@ uint8_t* LoadWholeFile(const char* path) {
         return nullptr;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    // Zeroed by calloc: fresh memory from the system is zero already, so the
-    // slack behind the file costs no clearing.
+    // Zeroed by calloc: a buffer of this size comes from fresh pages of the
+    // system, zero already, so the slack behind the file costs no clearing.
     uint8_t* buffer = static_cast<uint8_t*>(calloc(1, size + LOAD_SLACK_BYTES));
     if (!buffer) {
         close(fd);

@@ -17,11 +17,12 @@ struct stat;
 // spare words lie behind it; the engine saves a called function's frame
 // of up to 64 words by one fixed copy of its frame class, up to 256 bytes
 // from the frame's first word. Together that is at most 256 bytes. The
-// slack is a fixed, generous 64 KiB so that no such read has to be counted
-// again when one is added; it is calloc's, so fresh memory costs no
-// clearing. The price is that a sanitizer cannot tell a stray read of these
-// zeros from a correct one.
-constexpr uint32_t LOAD_SLACK_BYTES = 65536;
+// slack is a fixed, generous 128 KiB so that no such read has to be counted
+// again when one is added, and so that calloc takes every buffer from fresh
+// pages of the system, which are zero already: no clearing at start-up. The
+// price is that a sanitizer cannot tell a stray read of these zeros from a
+// correct one.
+constexpr uint32_t LOAD_SLACK_BYTES = 131072;
 
 constexpr int ARGUMENT_TEXT_SIZE = 1024;
 extern char argument_text[ARGUMENT_TEXT_SIZE];  // joined free arguments, one blank behind each
