@@ -297,6 +297,41 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #define PR_LOOP_ATTRIBUTES
 #endif
 
+// The fused pairs, one X(name, test) each: a statement x and the next one y
+// for which [test] holds run as one handler, fused_<name>, in the loop
+// instance that has the handler table (exec/pr_dispatch.h). Each pair counts,
+// traces and reports exactly as its two statements would: the second is
+// started by SECOND_OF_PAIR, with its count and slow path. A compare whose
+// result the next IF or IFNOT tests, a value whose result the next store
+// copies, a STORE_V of an argument before a CALL, a store before a GOTO.
+#define PR_IS_WORD_STORE(op) ((op) >= OP_STORE_F && (op) <= OP_STORE_FNC && (op) != OP_STORE_V)
+#define PR_FUSED_PAIRS(X)                                                                 \
+    X(STORE_V_CALL, x.op == OP_STORE_V && y.op >= OP_CALL0 && y.op <= OP_CALL8)           \
+    X(STORE_GOTO, PR_IS_WORD_STORE(x.op) && y.op == OP_GOTO)                              \
+    X(STORE_V_GOTO, x.op == OP_STORE_V && y.op == OP_GOTO)                                \
+    PR_FUSED_COMPARE(X, LT) PR_FUSED_COMPARE(X, LE) PR_FUSED_COMPARE(X, GT)               \
+    PR_FUSED_COMPARE(X, GE) PR_FUSED_COMPARE(X, EQ_F) PR_FUSED_COMPARE(X, NE_F)           \
+    PR_FUSED_VALUE(X, ADD_F) PR_FUSED_VALUE(X, SUB_F) PR_FUSED_VALUE(X, MUL_F)            \
+    PR_FUSED_VALUE(X, DIV) PR_FUSED_VALUE(X, MUL_V)                                       \
+    PR_FUSED_VECTOR(X, ADD_V) PR_FUSED_VECTOR(X, SUB_V) PR_FUSED_VECTOR(X, MUL_FV)        \
+    PR_FUSED_VECTOR(X, MUL_VF)
+#define PR_FUSED_COMPARE(X, first)                                           \
+    X(first##_IFNOT, x.op == OP_##first && y.op == OP_IFNOT && y.a == x.c)   \
+    X(first##_IF, x.op == OP_##first && y.op == OP_IF && y.a == x.c)
+#define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first && PR_IS_WORD_STORE(y.op) && y.a == x.c)
+#define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first && y.op == OP_STORE_V && y.a == x.c)
+#define PR_FUSED_PAIR_ENUM(name, test) FUSED_##name,
+enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) FUSED_PAIR_COUNT };
+#undef PR_FUSED_PAIR_ENUM
+
+// c := the dot product of the vectors at [a] and [b], summed in that order in
+// double precision and rounded once.
+inline float DotProduct(const PR_Word* a, const PR_Word* b) {
+    double sum = static_cast<double>(a[0].f) * b[0].f + static_cast<double>(a[1].f) * b[1].f;
+    sum += static_cast<double>(a[2].f) * b[2].f;
+    return static_cast<float>(sum);
+}
+
 // The loop's vocabulary, used inside RunStatements only (its locals st, g,
 // state and left are in scope there) and #undefined after it.
 // Operands: word a, b or c of the global store, and their readings. The
@@ -361,6 +396,25 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
         if (--left < 0) [[unlikely]] goto slow_statement;                        \
         DECODE();                                                                \
     } while (0)
+// The same for a statement that may be the marker that ends the invocation,
+// which lies outside the table and has no handler: the jump on its op.
+#define BEGIN_STATEMENT_BY_OP()                                                  \
+    do {                                                                         \
+        if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
+        CHECK_STATEMENT();                                                       \
+        if (--left < 0) [[unlikely]] goto slow_statement;                        \
+        DECODE_BY_OP();                                                          \
+    } while (0)
+// Starts the second statement of a fused pair, the one after st: all that
+// BEGIN_STATEMENT does but the jump, so it counts, and takes the slow path
+// (the runaway limit, the trace line, the hook), exactly as a statement of
+// its own. The pair's handler then runs the second instruction in place.
+#define SECOND_OF_PAIR()                                       \
+    do {                                                       \
+        st++;                                                  \
+        CHECK_STATEMENT();                                     \
+        if (--left < 0) [[unlikely]] goto slow_statement;      \
+    } while (0)
 // Ends an instruction that goes on with the next statement.
 #define NEXT()               \
     do {                     \
@@ -378,6 +432,8 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 // is shown to the hook there, so the other instances carry no test for it.
 template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
+    // The instance that most programs run jumps through the handler table.
+    [[maybe_unused]] constexpr bool kHandlers = PR_COMPUTED_GOTO && !kGuardEnd && !kWatched;
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
@@ -453,11 +509,7 @@ decode:
     ** so (2^24, 1, -2^24) . (1, 1, 1) gives 1.
     */
     CASE(MUL_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        double sum = static_cast<double>(a[0].f) * b[0].f + static_cast<double>(a[1].f) * b[1].f;
-        sum += static_cast<double>(a[2].f) * b[2].f;
-        SET_FC(sum);
+        SET_FC(DotProduct(OPA, OPB));
         NEXT();
     }
 
@@ -466,26 +518,34 @@ decode:
     ** Each component reads a and bi just before it writes ci: a result that
     ** overlaps the float multiplies later components by the fresh c0.
     */
+#define MUL_FV_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = a->f * b[0].f; \
+        c[1].f = a->f * b[1].f; \
+        c[2].f = a->f * b[2].f; \
+    } while (0)
     CASE(MUL_FV) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = a->f * b[0].f;
-        c[1].f = a->f * b[1].f;
-        c[2].f = a->f * b[2].f;
+        MUL_FV_WORK();
         NEXT();
     }
 
     /* OP_MUL_VF  a b c
     ** ci := b * ai, i = 0, 1, 2, each read just before its write
     */
+#define MUL_VF_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = b->f * a[0].f; \
+        c[1].f = b->f * a[1].f; \
+        c[2].f = b->f * a[2].f; \
+    } while (0)
     CASE(MUL_VF) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = b->f * a[0].f;
-        c[1].f = b->f * a[1].f;
-        c[2].f = b->f * a[2].f;
+        MUL_VF_WORK();
         NEXT();
     }
 
@@ -509,13 +569,17 @@ decode:
     /* OP_ADD_V  a b c
     ** ci := ai + bi, i = 0, 1, 2, each read just before its write
     */
+#define ADD_V_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = a[0].f + b[0].f; \
+        c[1].f = a[1].f + b[1].f; \
+        c[2].f = a[2].f + b[2].f; \
+    } while (0)
     CASE(ADD_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = a[0].f + b[0].f;
-        c[1].f = a[1].f + b[1].f;
-        c[2].f = a[2].f + b[2].f;
+        ADD_V_WORK();
         NEXT();
     }
 
@@ -530,13 +594,17 @@ decode:
     /* OP_SUB_V  a b c
     ** ci := ai - bi, i = 0, 1, 2, each read just before its write
     */
+#define SUB_V_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = a[0].f - b[0].f; \
+        c[1].f = a[1].f - b[1].f; \
+        c[2].f = a[2].f - b[2].f; \
+    } while (0)
     CASE(SUB_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = a[0].f - b[0].f;
-        c[1].f = a[1].f - b[1].f;
-        c[2].f = a[2].f - b[2].f;
+        SUB_V_WORK();
         NEXT();
     }
 
@@ -754,12 +822,16 @@ decode:
     ** b+i := a+i, i = 0, 1, 2 in that order
     ** A destination one word after the source fills all three words with a0.
     */
+#define STORE_V_WORK()          \
+    do {                        \
+        const PR_Word* a = OPA; \
+        PR_Word* b = OPB;       \
+        b[0] = a[0];            \
+        b[1] = a[1];            \
+        b[2] = a[2];            \
+    } while (0)
     CASE(STORE_V) {
-        const PR_Word* a = OPA;
-        PR_Word* b = OPB;
-        b[0] = a[0];
-        b[1] = a[1];
-        b[2] = a[2];
+        STORE_V_WORK();
         NEXT();
     }
 
@@ -830,7 +902,7 @@ decode:
         st = state.frame[-1].call + 1;           \
         state.function = state.frame[-1].caller; \
         state.frame--;                           \
-        JUMP();                                  \
+        BEGIN_STATEMENT_BY_OP();                 \
     } while (0)
 #define RESTORE_CASE(name)                                                          \
     restore_##name : {                                                              \
@@ -940,7 +1012,6 @@ decode:
     CASE(CALL6) CALL_BODY()
     CASE(CALL7) CALL_BODY()
     CASE(CALL8) CALL_BODY()
-#undef CALL_BODY
 
     /* OP_STATE  a b
     ** not supported: ends the run without a report
@@ -1141,6 +1212,95 @@ call_described:
 #undef PARAMS_WVV
 #undef PARAMS_VVV
 
+#if PR_COMPUTED_GOTO
+    // The handlers of the fused pairs (PR_FUSED_PAIRS): the first
+    // statement's work, the second started by SECOND_OF_PAIR, then the
+    // second's work in place. A compare keeps its truth for the test of its
+    // IF or IFNOT, a value its word for the store that copies it.
+fused_STORE_V_CALL: {
+    STORE_V_WORK();
+    SECOND_OF_PAIR();
+    CALL_BODY()
+}
+fused_STORE_GOTO: {
+    *OPB = *OPA;
+    SECOND_OF_PAIR();
+    st += static_cast<int16_t>(st->a);
+    JUMP();
+}
+fused_STORE_V_GOTO: {
+    STORE_V_WORK();
+    SECOND_OF_PAIR();
+    st += static_cast<int16_t>(st->a);
+    JUMP();
+}
+#define FUSED_COMPARE(op, condition)                \
+    fused_##op##_IFNOT : {                          \
+        const bool truth = (condition);             \
+        SET_TRUTH(truth);                           \
+        SECOND_OF_PAIR();                           \
+        if (!truth) {                               \
+            st += static_cast<int16_t>(st->b);      \
+            JUMP();                                 \
+        }                                           \
+        NEXT();                                     \
+    }                                               \
+    fused_##op##_IF : {                             \
+        const bool truth = (condition);             \
+        SET_TRUTH(truth);                           \
+        SECOND_OF_PAIR();                           \
+        if (truth) {                                \
+            st += static_cast<int16_t>(st->b);      \
+            JUMP();                                 \
+        }                                           \
+        NEXT();                                     \
+    }
+    FUSED_COMPARE(LT, !(FA >= FB))
+    FUSED_COMPARE(LE, !(FA > FB))
+    FUSED_COMPARE(GT, FA > FB)
+    FUSED_COMPARE(GE, FA >= FB)
+    FUSED_COMPARE(EQ_F, FloatEqualOrUnordered(FA, FB))
+    FUSED_COMPARE(NE_F, !FloatEqualOrUnordered(FA, FB))
+#undef FUSED_COMPARE
+#define FUSED_VALUE(op, value)                      \
+    fused_##op##_STORE : {                          \
+        PR_Word word;                               \
+        word.f = static_cast<float>(value);         \
+        *OPC = word;                                \
+        SECOND_OF_PAIR();                           \
+        *OPB = word;                                \
+        NEXT();                                     \
+    }
+    FUSED_VALUE(ADD_F, FA + FB)
+    FUSED_VALUE(SUB_F, FA - FB)
+    FUSED_VALUE(MUL_F, FA * FB)
+    FUSED_VALUE(DIV, FA / FB)
+    FUSED_VALUE(MUL_V, DotProduct(OPA, OPB))
+#undef FUSED_VALUE
+#define FUSED_VECTOR(op)                            \
+    fused_##op##_STORE_V : {                        \
+        op##_WORK();                                \
+        SECOND_OF_PAIR();                           \
+        STORE_V_WORK();                             \
+        NEXT();                                     \
+    }
+    FUSED_VECTOR(ADD_V)
+    FUSED_VECTOR(SUB_V)
+    FUSED_VECTOR(MUL_FV)
+    FUSED_VECTOR(MUL_VF)
+#undef FUSED_VECTOR
+    // An op past the last in the handler table's instance (the loader
+    // refuses them; a statement changed after loading).
+unknown_op:
+    RAISE("Bad opcode %i", st->op);
+#endif
+#undef CALL_BODY
+#undef STORE_V_WORK
+#undef ADD_V_WORK
+#undef SUB_V_WORK
+#undef MUL_FV_WORK
+#undef MUL_VF_WORK
+
 ran_past_end:
     builtin_call.call = nullptr;
     StoreCallState(state);
@@ -1162,8 +1322,11 @@ ran_past_end:
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
+#undef BEGIN_STATEMENT_BY_OP
+#undef SECOND_OF_PAIR
 #undef CASE
 #undef DECODE
+#undef DECODE_BY_OP
 #undef FIELD_IN_RECORD
 #undef CALL_KIND_JUMP
 #undef RESTORE_JUMP

@@ -99,6 +99,7 @@ struct ProgramImage {
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
     PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image, filled at its first use
+    void** handlers;                 // per statement: the loop's handler, owned by the image, made at the loop's first run
 };
 extern ProgramImage progs;
 
