@@ -1,5 +1,5 @@
-// builtins/pf_table.cpp: the numbered builtin table, the shared text
-// buffers and PF_JoinArgs.
+// builtins/pf_table.cpp: the numbered builtin table and the shared text
+// buffers (PF_JoinArgs, which fills one of them, is in pf_console.cpp).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -64,7 +64,7 @@ void PR_TraceStatement(const Statement* st) {
         printf("%sbranch %i", PR_GlobalText(st->a), static_cast<int16_t>(st->b));
     } else if (op == OP_GOTO) {
         printf("branch %i", static_cast<int16_t>(st->a));
-    } else if (op >= OP_STORE_F && op <= OP_STORE_FNC) {
+    } else if (op < OP_COUNT && (pr_opcode_info[op].flags & OPF_WRITES_B)) {
         printf("%s", PR_GlobalText(st->a));
         printf("%s", PR_GlobalNameText(st->b));
     } else {

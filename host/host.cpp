@@ -37,11 +37,10 @@ void FatalError(const char* format, ...) {
     exit(1);
 }
 
-// Reads the whole file at [path]; null when it cannot be opened, is not a
-// regular file, is empty or too large, cannot be buffered or reads short.
-// The open does not block (a FIFO without a writer is refused, not waited
-// for) and the size is known before a byte is read. The LOAD_SLACK_BYTES
-// behind the data are zero, the first of them ending the last text.
+// Opens [path] read-only and without waiting (O_NONBLOCK: a FIFO without a
+// writer opens at once instead of blocking) and fills [st] from the open
+// descriptor; a regular file's descriptor is made blocking again. -1 with
+// errno when the open, the fstat or the flag change fails.
 int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
@@ -63,6 +62,11 @@ int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     return fd;
 }
 
+// Reads the whole file at [path]; null when it cannot be opened, is not a
+// regular file, is empty or too large, cannot be buffered or reads short.
+// The open does not block (a FIFO without a writer is refused, not waited
+// for) and the size is known before a byte is read. The LOAD_SLACK_BYTES
+// behind the data are zero, the first of them ending the last text.
 uint8_t* LoadWholeFile(const char* path) {
     struct stat st;
     int fd = HOST_OpenWithoutWaiting(path, &st);

@@ -74,14 +74,3 @@ void HOST_WriteOutput(const char* data, size_t size);
 // Fills argument_text from [count] free arguments [words], each followed by
 // one blank; refuses arguments that do not fit.
 void HOST_BuildArgumentText(int count, char** words);
-
-// The start-up sequence of the interpreter up to the start function
-// (host/startup.cpp): builds the argument text, loads [path], creates the
-// pool and stores the argument text's reference. Returns the start
-// function's number.
-int32_t HOST_StartProgram(const char* path, int count, char** words);
-
-// The start-up sequence behind the load, for a program already loaded and
-// an argument text already built: creates the pool and stores the argument
-// text's reference. Returns the start function's number.
-int32_t HOST_StartLoadedProgram();

@@ -2,6 +2,7 @@
 // Every argument belongs to the compiled program; there are no options.
 #include "exec/exec.h"
 #include "host/host.h"
+#include "host/startup.h"
 
 int main(int argc, char** argv) {
     HOST_StartProcess("progsvm");

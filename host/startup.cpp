@@ -5,6 +5,7 @@
 #include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 

@@ -41,7 +41,7 @@ namespace {
 
 // The number on each OPCODE line, in the order of the lines.
 constexpr uint16_t kOpcodeNumbers[] = {
-#define OPCODE(num, name, printed, a, b, c) num,
+#define OPCODE(num, name, printed, a, b, c, flags) num,
 #include "pr_opcodes.def"
 #undef OPCODE
 };
@@ -58,10 +58,37 @@ constexpr bool NumbersAreLinePositions() {
 static_assert(NumbersAreLinePositions(), "pr_opcodes.def: each OPCODE line's number must be its position");
 static_assert(sizeof kOpcodeNumbers / sizeof kOpcodeNumbers[0] == OP_COUNT);
 
+// The roles and flags of one OPCODE line.
+struct OpcodeShape {
+    PR_OperandRole a, b, c;
+    unsigned flags;
+};
+constexpr OpcodeShape kOpcodeShapes[] = {
+#define OPCODE(num, name, printed, a, b, c, flags) {ROLE_##a, ROLE_##b, ROLE_##c, flags},
+#include "pr_opcodes.def"
+#undef OPCODE
+};
+
+// True when every line's flags fit its roles: a written or optional
+// operand is one the opcode has, a call's a is one word, a return's value
+// is a, and a return ends the flow.
+constexpr bool FlagsFitRoles() {
+    for (const OpcodeShape& s : kOpcodeShapes) {
+        if ((s.flags & OPF_WRITES_B) && s.b == ROLE_N) return false;
+        if ((s.flags & OPF_WRITES_C) && s.c == ROLE_N) return false;
+        if ((s.flags & (OPF_OPTIONAL_A | OPF_RETURNS)) && s.a == ROLE_N) return false;
+        if ((s.flags & OPF_CALL) && s.a != ROLE_W) return false;
+        if ((s.flags & OPF_RETURNS) && !(s.flags & OPF_ENDS)) return false;
+    }
+    return true;
+}
+static_assert(FlagsFitRoles(), "pr_opcodes.def: a flag names an operand the opcode does not have");
+
 }  // namespace
 
 const PR_OpcodeInfo pr_opcode_info[OP_COUNT] = {
-#define OPCODE(num, name, printed, a, b, c) {#name, printed, {ROLE_##a, ROLE_##b, ROLE_##c}},
+#define OPCODE(num, name, printed, a, b, c, flags) \
+    {#name, printed, {ROLE_##a, ROLE_##b, ROLE_##c}, static_cast<uint8_t>(flags)},
 #include "pr_opcodes.def"
 #undef OPCODE
 };

@@ -117,8 +117,19 @@ enum PR_OperandRole : uint8_t {
     ROLE_J,  // signed 16-bit branch offset
 };
 
+// Facts of an opcode beyond its operands' roles: the flags column of the table.
+enum PR_OpcodeFlag : uint8_t {
+    OPF_NONE = 0,
+    OPF_ENDS = 1 << 0,        // never goes on to the statement behind it
+    OPF_RETURNS = 1 << 1,     // leaves the function with the value a
+    OPF_OPTIONAL_A = 1 << 2,  // operand a may be left out: 0, no value
+    OPF_CALL = 1 << 3,        // calls the function a
+    OPF_WRITES_B = 1 << 4,    // writes the global words b names
+    OPF_WRITES_C = 1 << 5,    // writes the global words c names
+};
+
 enum PR_Opcode : uint16_t {
-#define OPCODE(num, name, printed, a, b, c) OP_##name = num,
+#define OPCODE(num, name, printed, a, b, c, flags) OP_##name = num,
 #include "pr_opcodes.def"
 #undef OPCODE
     OP_COUNT
@@ -129,5 +140,6 @@ struct PR_OpcodeInfo {
     const char* name;     // the enumerator's name without OP_, as "INDIRECT_F"
     const char* printed;  // the name traces and reports show, as "INDIRECT"
     PR_OperandRole role[3];
+    uint8_t flags;        // PR_OpcodeFlag bits
 };
 extern const PR_OpcodeInfo pr_opcode_info[OP_COUNT];

@@ -235,8 +235,8 @@ void DeriveEngineFacts() {
     for (int32_t i = 0; i < h.function_count; i++) calls[i].kind = CALL_UNDESCRIBED;
     progs.calls = calls;
     if (h.statement_count > 0) {
-        uint16_t last = progs.statements[h.statement_count - 1].op;
-        progs.last_statement_falls_through = !(last == OP_DONE || last == OP_RETURN || last == OP_GOTO);
+        uint16_t last = progs.statements[h.statement_count - 1].op;  // a known opcode: checked
+        progs.last_statement_falls_through = !(pr_opcode_info[last].flags & OPF_ENDS);
     }
 }
 

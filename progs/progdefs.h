@@ -17,8 +17,10 @@ enum : int32_t {
     GLOBAL_SYSTEM_WORDS = 42,    // a global store holds at least these words
 };
 
-// Builtin numbers 0 .. PR_BUILTIN_COUNT - 1 name the system's builtins; a
-// function record's entry statement -n calls builtin n.
+// The builtin table has PR_BUILTIN_COUNT entries, 0 .. PR_BUILTIN_COUNT - 1;
+// a function record's entry statement -n calls builtin n, so entry 0 (entry
+// statement 0 is compiled code) can never be reached through a CALL and
+// 1 .. PR_BUILTIN_COUNT - 1 are the builtins.
 constexpr int32_t PR_BUILTIN_COUNT = 44;
 
 // Parameter slot i begins at this word.

@@ -2,8 +2,9 @@
 """Checks that the reference pages say what the sources do.
 
 - docs/reference.md's instruction table against progs/pr_opcodes.def: the
-  same numbers and names, and operand shapes that agree with the roles of
-  each operand (unused, one word, a vector, a branch).
+  same numbers and names, operand shapes that agree with the roles of each
+  operand (unused, one word, a vector, a branch), the written operand marked
+  where the flags column says, and the Flow column saying its other flags.
 - docs/reference.md's builtin table against builtins/pf_table.cpp: every
   builtin from 1 on, with the same number and name.
 - docs/asm.md's list of opcode names, in number order, and its complete
@@ -15,6 +16,16 @@ import os
 import re
 import sys
 
+# What the reference's Flow column writes for each flag of the table; the
+# written operands (OPF_WRITES_B, OPF_WRITES_C) are marked with → instead.
+FLOW_WORDS = {
+    "OPF_ENDS": "ends",
+    "OPF_RETURNS": "returns",
+    "OPF_OPTIONAL_A": "a optional",
+    "OPF_CALL": "call",
+}
+WRITTEN_FLAGS = {"OPF_WRITES_B": "b", "OPF_WRITES_C": "c"}
+
 # What the reference writes in an operand column, by the shape it stands for.
 SHAPES = {
     "N": {"—"},
@@ -25,9 +36,10 @@ SHAPES = {
 
 
 def read_opcodes(path):
-    """The OPCODE(number, name, printed name, role a, role b, role c) lines,
-    with any comment behind them, as {number: (name, (a, b, c))}."""
-    pattern = re.compile(r'^\s*OPCODE\(\s*(\d+)\s*,\s*(\w+)\s*,\s*"[^"]*"\s*,\s*([NWVJ])\s*,\s*([NWVJ])\s*,\s*([NWVJ])\s*\)')
+    """The OPCODE(number, name, printed name, role a, role b, role c, flags)
+    lines, with any comment behind them, as {number: (name, (a, b, c), {flag})}."""
+    pattern = re.compile(r'^\s*OPCODE\(\s*(\d+)\s*,\s*(\w+)\s*,\s*"[^"]*"\s*,\s*([NWVJ])\s*,\s*([NWVJ])\s*,'
+                         r'\s*([NWVJ])\s*,\s*(\w+(?:\s*\|\s*\w+)*)\s*\)')
     opcodes = {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -37,7 +49,11 @@ def read_opcodes(path):
             m = pattern.match(code)
             if not m:
                 sys.exit(f"{path}:{number}: cannot read this OPCODE line: {line.rstrip()}")
-            opcodes[int(m.group(1))] = (m.group(2), (m.group(3), m.group(4), m.group(5)))
+            flags = {f.strip() for f in m.group(6).split("|")} - {"OPF_NONE"}
+            unknown = flags - set(FLOW_WORDS) - set(WRITTEN_FLAGS)
+            if unknown:
+                sys.exit(f"{path}:{number}: unknown flag {', '.join(sorted(unknown))}")
+            opcodes[int(m.group(1))] = (m.group(2), (m.group(3), m.group(4), m.group(5)), flags)
     return opcodes
 
 
@@ -89,8 +105,8 @@ def check_instructions(reference_text, opcodes, errors):
     for cells in table_rows(lines):
         if not cells or not cells[0].isdigit():
             continue
-        if len(cells) != 6:
-            errors.append(f"docs/reference.md: instruction row {cells[0]}: expected 6 cells, found {len(cells)}")
+        if len(cells) != 7:
+            errors.append(f"docs/reference.md: instruction row {cells[0]}: expected 7 cells, found {len(cells)}")
             continue
         number = int(cells[0])
         name = cells[1].strip("`")
@@ -100,7 +116,7 @@ def check_instructions(reference_text, opcodes, errors):
         if number not in opcodes:
             errors.append(f"docs/reference.md: instruction {number} ({name}) is not in progs/pr_opcodes.def")
             continue
-        real_name, roles = opcodes[number]
+        real_name, roles, flags = opcodes[number]
         if name != real_name:
             errors.append(f"docs/reference.md: instruction {number} is {real_name}, the page says {name}")
         for operand, cell, role in zip("abc", cells[2:5], roles):
@@ -110,9 +126,19 @@ def check_instructions(reference_text, opcodes, errors):
             elif shape != role:
                 errors.append(f"docs/reference.md: {name} operand {operand} is '{cell}' ({shape}), "
                               f"progs/pr_opcodes.def gives role {role}")
-        if not cells[5]:
+        written = {operand for flag, operand in WRITTEN_FLAGS.items() if flag in flags}
+        marked = {operand for operand, cell in zip("abc", cells[2:5]) if cell.startswith("→")}
+        if marked != written:
+            errors.append(f"docs/reference.md: {name} marks {', '.join(sorted(marked)) or 'no operand'} as written, "
+                          f"progs/pr_opcodes.def says {', '.join(sorted(written)) or 'none'}")
+        flow = {w.strip() for w in cells[5].split(",") if w.strip()}
+        expected = {word for flag, word in FLOW_WORDS.items() if flag in flags}
+        if flow != expected:
+            errors.append(f"docs/reference.md: {name}'s Flow is '{cells[5]}', "
+                          f"progs/pr_opcodes.def says '{', '.join(w for w in FLOW_WORDS.values() if w in expected)}'")
+        if not cells[6]:
             errors.append(f"docs/reference.md: {name} has no effect written")
-    for number, (name, _) in sorted(opcodes.items()):
+    for number, (name, _, _) in sorted(opcodes.items()):
         if number not in seen:
             errors.append(f"docs/reference.md: instruction {number} ({name}) is missing")
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "progs/progdefs.h"
 #include "tools/tool.h"
 
 #ifndef PROGSVM_VERSION
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (strcmp(word, "--version") == 0) {
-        printf("progstool %s (program format version 6, system-variable check 41330)\n", PROGSVM_VERSION);
+        printf("progstool %s (program format version %d, system-variable check %d)\n", PROGSVM_VERSION, PROGS_VERSION,
+               SYSTEM_VARS_CRC);
         return 0;
     }
     if (strcmp(word, "help") == 0) {  // progstool help [COMMAND]: the --help of either

@@ -5,6 +5,7 @@
 
 #include "exec/exec.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "tools/tool.h"
 #include "tools/debug/line_reports.h"
 #include "tools/tool_input.h"

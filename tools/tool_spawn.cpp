@@ -9,6 +9,7 @@
 
 #include "entity/edict.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "progs/progdefs.h"
+#include "support/case_names.h"
 #include "test_asm_fixture.h"
 
 namespace {
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"entry_label_undefined", "\n.builtin p 8\n.function main entry_statement=nowhere\n    DONE\n.end\n",
                   "e.pasm:3: expected a label for entry_statement, found 'nowhere'\n"},
         ErrorCase{"current_entity_elsewhere", "STORE_F #29(current_entity), #1\n",
-                  "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}));
+                  "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}), CaseName());
 
 // A failed assembly touches no file: an older OUT stays as it was.
 TEST(AsmErrors, FailedAssemblyLeavesAnEarlierOutputAsItWas) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "progs/progdefs.h"
+#include "support/case_names.h"
 #include "test_asm_fixture.h"
 
 namespace {
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "it; end it with RETURN, DONE or GOTO\n"
                     "w.pasm:4: warning: builtin number 2147483647 is outside 1 to 43: calling 'b' fails\n"
                     "w.pasm: warning: no start function: word 41 stays 0 (write a function main, or name one with "
-                    ".start)\n"}));
+                    ".start)\n"}), CaseName());
 
 // Forms that write exactly what they say.
 TEST(AsmExplicitPlaces, ValueStringAndGlobalAtWordZero) {

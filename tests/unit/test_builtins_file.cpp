@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/case_names.h"
 #include "support/process.h"
 #include "test_builtins_fixture.h"
 
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(127, 'd'), std::string(127, 'd'), "y", "<0>"}},
         LineCase{"piece_then_cr_rule", k127 + "\rqr\n", {k127, "qr", "<0>"}},
         LineCase{"300_without_lf", std::string(300, 'e'),
-                 {std::string(127, 'e'), std::string(127, 'e'), std::string(46, 'e'), "<0>"}}));
+                 {std::string(127, 'e'), std::string(127, 'e'), std::string(46, 'e'), "<0>"}}), CaseName());
 
 TEST_F(Files, ReadLineOnADescriptorThatIsNotOpenGivesNull) {
     PF_Return()->i = 12345;

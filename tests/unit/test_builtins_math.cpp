@@ -1,6 +1,7 @@
 // The math and vector builtins called directly: rounding and the library
 // functions in double precision, min, max and bound with their tie and NaN
 // rules, and the random source on the unseeded, 15-bit masked rand.
+#include "support/case_names.h"
 #include "test_builtins_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{"huge_stays", PF_Round, {1e10f}, 1e10f},
                       FloatCase{"minus_2_31", PF_Round, {-2147483648.0f}, -2147483648.0f},
                       FloatCase{"infinity_stays", PF_Round, {kInf}, kInf},
-                      FloatCase{"nan_stays", PF_Round, {kNaN}, kNaN}));
+                      FloatCase{"nan_stays", PF_Round, {kNaN}, kNaN}), CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Library, FloatBuiltin,
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"pow_zero_negative_is_infinity", PF_Pow, {0.0f, -1.0f}, kInf},
         FloatCase{"pow_overflow_is_infinity", PF_Pow, {10.0f, 39.0f}, kInf},
         // 3^0.5 computed in double, then narrowed once.
-        FloatCase{"pow_in_double", PF_Pow, {3.0f, 0.5f}, static_cast<float>(std::pow(3.0, 0.5))}));
+        FloatCase{"pow_in_double", PF_Pow, {3.0f, 0.5f}, static_cast<float>(std::pow(3.0, 0.5))}), CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     MinMax, FloatBuiltin,
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"min_three_nan_replaced_later", PF_Min, {1.0f, kNaN, 2.0f}, 2.0f},
         FloatCase{"max_two_nan_first_gives_first", PF_Max, {kNaN, 1.0f}, kNaN},
         FloatCase{"max_two_nan_second_gives_first", PF_Max, {1.0f, kNaN}, 1.0f},
-        FloatCase{"max_three_nan_first_stays", PF_Max, {kNaN, 1.0f, 2.0f}, kNaN}));
+        FloatCase{"max_three_nan_first_stays", PF_Max, {kNaN, 1.0f, 2.0f}, kNaN}), CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Bound, FloatBuiltin,
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{"at_high_gives_high", PF_Bound, {0, 10, 10}, 10.0f},
                       FloatCase{"crossed_low_wins", PF_Bound, {10, 5, 0}, 10.0f},
                       FloatCase{"crossed_above_both", PF_Bound, {10, 20, 0}, 0.0f},
-                      FloatCase{"nan_value_gives_high", PF_Bound, {0, kNaN, 10}, 10.0f}));
+                      FloatCase{"nan_value_gives_high", PF_Bound, {0, kNaN, 10}, 10.0f}), CaseName());
 
 class MathBuiltins : public Builtins {};
 

@@ -1,6 +1,7 @@
 // The string builtins called directly: heap copies and their release through
 // the string reference model, length, concatenation with the cleared-buffer
 // rule and its limits, substrings and the two conversions.
+#include "support/case_names.h"
 #include "test_builtins_fixture.h"
 
 namespace {
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SubstringCase{"nan_start_and_length", "hello", NAN, NAN, ""},
                       SubstringCase{"huge_length", "hello", 2, 1e20f, "llo"},
                       SubstringCase{"cut_at_127", std::string(200, 'q'), 10, 150, std::string(127, 'q')},
-                      SubstringCase{"exactly_127", std::string(127, 'r'), 0, 127, std::string(127, 'r')}));
+                      SubstringCase{"exactly_127", std::string(127, 'r'), 0, 127, std::string(127, 'r')}), CaseName());
 
 TEST_F(Strings, SubstringOfTheSharedBufferItself) {
     CallRefs(PF_EntityToText, {ED_NumberToRef(123)});  // "entity 123"

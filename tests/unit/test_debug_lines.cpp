@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "progs/pr_lines.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ TEST_P(LineTableParse, UsesOnlyATableThatMatches) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineTableParse, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineTableParse, ::testing::ValuesIn(kParseCases), CaseName());
 
 // Every cut of a good table is refused, and a changed byte is used only when
 // it falls in the lines themselves; nothing is read past the bytes given

@@ -1,5 +1,6 @@
 // The reading side of the entity text format, in the test process: the
 // tokenizer, escapes, the value rules of each type and the two block readers.
+#include "support/case_names.h"
 #include "test_enttext_fixture.h"
 
 namespace {
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"control_bytes_separate", "a\tb\r\nc\x01" "d", {"a", "b", "c", "d"}},
         TokenCase{"high_byte_separates", "a\x80" "b\xff" "c", {"a", "b", "c"}},
         TokenCase{"high_byte_inside_quotes", "\"a\x80" "b\"", {"a\x80" "b"}},
-        TokenCase{"high_bytes_before_comment", "\xc3\xa9//x\ny", {"y"}}));
+        TokenCase{"high_bytes_before_comment", "\xc3\xa9//x\ny", {"y"}}), CaseName());
 
 TEST(TokenizerPosition, BareWordStopsOnItsSeparatorQuotedPassesItsQuote) {
     const char* text = "ab cd";

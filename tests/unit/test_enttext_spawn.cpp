@@ -3,6 +3,7 @@
 // fatal paths with the output printed before them.
 #include <fstream>
 
+#include "support/case_names.h"
 #include "support/process.h"
 #include "test_enttext_fixture.h"
 
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"unknown_field", "{ goal nowhere }", "Can't find field nowhere\nError:ED_ParseEdict: parse error\n"},
         FatalCase{"quiet_unknown_field", "{ goal fog_end }", "Error:ED_ParseEdict: parse error\n"},
         FatalCase{"long_angle", "{ angle 12345678901234567890123456789012 }",
-                  "Error:ED_ParseEdict: angle value longer than 31 characters\n"}));
+                  "Error:ED_ParseEdict: angle value longer than 31 characters\n"}), CaseName());
 
 // The cases whose text is too long to write out.
 std::string LongText(const std::string& name) {

@@ -204,7 +204,7 @@ TEST(StandardOutput, ThatCannotBeWrittenEndsTheRunWithOneLineOnStandardError) {
 
 TEST(StandardOutput, ClosedAtStartWithNothingPrintedIsNoFailure) {
     ProcessResult r = RunRedirected(
-        std::string(PROGSTOOL_BIN) + " asm " + TESTS_SOURCE_DIR + "/cases/asm/hello.pasm -o " + TempPath("quiet.dat"),
+        std::string(PROGSTOOL_BIN) + " asm " + TESTS_SOURCE_DIR + "/cases/builtins/hello.pasm -o " + TempPath("quiet.dat"),
         ">&-");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "");

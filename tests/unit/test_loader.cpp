@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "support/case_names.h"
 #include "support/progwriter.h"
 #include "support/process.h"
 
@@ -117,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"goto_past_end", [](ProgramWriter& w) { w.Op(OP_GOTO, 1); },
                    "1:Error:PR_LoadProgs: out of bounds GOTO (statement 2)\n\n"},
         LoaderCase{"goto_before_start", [](ProgramWriter& w) { w.Op(OP_GOTO, static_cast<uint16_t>(-3)); },
-                   "1:Error:PR_LoadProgs: out of bounds GOTO (statement 2)\n\n"}),
-    [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+                   "1:Error:PR_LoadProgs: out of bounds GOTO (statement 2)\n\n"}), CaseName());
 
 // IF at statement 10: offset -10 reaches statement 0, -11 leaves the table.
 TEST(LoaderBoundary, IfBranchTargets) {
@@ -207,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                         w.entity_field_words = 3;
                         w.FieldDef(TYPE_VECTOR, 1, "origin");
                     },
-                    "PR_LoadProgs: field definition 0 lies outside the entity record"}),
-    [](const ::testing::TestParamInfo<EngineCheck>& info) { return std::string(info.param.name); });
+                    "PR_LoadProgs: field definition 0 lies outside the entity record"}), CaseName());
 
 // What compilers write is never refused.
 TEST(LoaderAccepts, CompilerShapes) {

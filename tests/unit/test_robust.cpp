@@ -7,6 +7,7 @@
 #include <string>
 
 #include "progs/progdefs.h"
+#include "support/case_names.h"
 #include "support/progwriter.h"
 #include "support/process.h"
 
@@ -71,7 +72,7 @@ const RobustCase cases[] = {
          w.Op(OP_STORE_F, W_A, W_B);
      },
      1, "PR_ExecuteProgram: execution ran past the last statement\nError:Program error\n"},
-    {"null_start_function_with_a_current_entity_outside_the_pool",
+    {"null_start_with_self_outside_the_pool",
      [](ProgramWriter& w, int32_t) {
          w.SetInt(GLOBAL_CURRENT_ENTITY, 0x7FFFFFFF);
          w.Main(0);
@@ -193,7 +194,6 @@ TEST_P(Robust, EndsCleanly) {
     EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, Robust, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<RobustCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hostile, Robust, ::testing::ValuesIn(cases), CaseName());
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "exec/exec.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/tool.h"
@@ -325,7 +326,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
 void NoteReturn(int32_t s) {
     if (s < 0 || s >= progs.header->statement_count) return;
     const Statement& st = progs.statements[s];
-    if (st.op != OP_RETURN && st.op != OP_DONE) return;
+    if (st.op >= OP_COUNT || !(pr_opcode_info[st.op].flags & OPF_RETURNS)) return;
     step.returned = st.a != 0;
     const Definition* d = st.a ? TOOL_GlobalAt(st.a) : nullptr;
     step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;

@@ -181,7 +181,7 @@ std::string TOOL_StatementText(int32_t s) {
     for (int k = 0; k < 3; k++) {
         PR_OperandRole role = pr_opcode_info[st.op].role[k];
         if (role == ROLE_N) continue;
-        if (k == 0 && (st.op == OP_DONE || st.op == OP_RETURN) && operand[k] == 0) continue;
+        if (k == 0 && (pr_opcode_info[st.op].flags & OPF_OPTIONAL_A) && operand[k] == 0) continue;
         if (!first) out += ", ";
         first = false;
         if (role == ROLE_J) {

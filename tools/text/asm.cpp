@@ -90,7 +90,7 @@ int64_t LookupName(const std::string& name, int scope) {
     }
     auto found = as.names.find(name);
     if (found != as.names.end()) return found->second;
-    return ASM_SystemWordIndex(name);
+    return TOOL_SystemWordIndex(name);
 }
 
 // The 16 bits of operand [o] in role [role] of statement [s].
@@ -158,24 +158,21 @@ bool IndexCarriesName(const std::multimap<int64_t, const char*>& names, int64_t 
     auto [from, to] = names.equal_range(index);
     for (auto it = from; it != to; ++it)
         if (it->second == name) return true;
-    const char* system = ASM_SystemWordName(index);
-    if (system && name == system) return true;
-    return (index == GLOBAL_CURRENT_ENTITY && name == "current_entity");
+    return TOOL_SystemWordIndex(name) == index;
 }
 
-// The operand a known opcode [op] writes into: b of the STORE_ family, c of
-// every other instruction with a c operand; -1 for none.
+// The operand a known opcode [op] writes into (1 for b, 2 for c); -1 for none.
 int WrittenOperand(uint16_t op) {
-    if (op >= OP_STORE_F && op <= OP_STORE_FNC) return 1;
-    return pr_opcode_info[op].role[2] != ROLE_N ? 2 : -1;
+    if (pr_opcode_info[op].flags & OPF_WRITES_B) return 1;
+    return pr_opcode_info[op].flags & OPF_WRITES_C ? 2 : -1;
 }
 
-// Warns of statements that write into a constant's word (a definition named IMMEDIATE).
+// Warns of statements that write into a constant's word (a definition named TOOL_CONSTANT_NAME).
 void WarnWritesIntoConstants() {
     std::set<int64_t> constant;
     for (const Definition& d : img.globaldefs) {
         const char* text = DefinitionName(d);
-        if (text && strcmp(text, "IMMEDIATE") == 0)
+        if (TOOL_IsConstantName(text))
             for (int k = 0; k < PR_TypeWords(d.type); k++) constant.insert(d.offset + k);
     }
     if (constant.empty()) return;
@@ -189,8 +186,8 @@ void WarnWritesIntoConstants() {
         for (int w = 0; w < words; w++)
             if (constant.count(at + w)) {
                 as.line = as.pending[s].line;
-                ASM_Warn("%s writes into #%d, a constant (IMMEDIATE): every use of that constant changes",
-                         pr_opcode_info[st.op].name, at + w);
+                ASM_Warn("%s writes into #%d, a constant (%s): every use of that constant changes",
+                         pr_opcode_info[st.op].name, at + w, TOOL_CONSTANT_NAME);
                 break;
             }
     }

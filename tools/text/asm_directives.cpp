@@ -284,7 +284,7 @@ void DoFunction(Cursor& c) {
 }
 
 // True when statement [op] never goes on to the statement behind it.
-bool EndsTheWay(uint16_t op) { return op == OP_DONE || op == OP_RETURN || op == OP_GOTO || op >= OP_COUNT; }
+bool EndsTheWay(uint16_t op) { return op >= OP_COUNT || (pr_opcode_info[op].flags & OPF_ENDS); }
 
 // .end of a .function: its frame size, and the warning when it can run on past its end.
 void DoEnd(Cursor& c) {
@@ -383,7 +383,7 @@ void DoValue(Cursor& c) {
     uint16_t type = 0xFFFF;
     if (c.PeekIs(T_WORD))
         for (int i = 1; i < PR_TYPE_COUNT; i++)
-            if (c.Peek()->text == asm_type_names[i]) {
+            if (c.Peek()->text == tool_type_names[i]) {
                 c.Next();
                 type = static_cast<uint16_t>(i);
                 break;
@@ -444,7 +444,7 @@ void ASM_Statement(Cursor& c) {
     if (op < OP_COUNT) {
         for (int k = 0; k < 3; k++) {
             PR_OperandRole role = Role(op, k);
-            bool optional = role == ROLE_N || ((op == OP_DONE || op == OP_RETURN) && k == 0);
+            bool optional = role == ROLE_N || (k == 0 && (pr_opcode_info[op].flags & OPF_OPTIONAL_A));
             if (!optional && p.operand[k].kind == Operand::NONE)
                 ASM_Fail("expected operand %c of %s (%s)", "abc"[k], pr_opcode_info[op].name,
                          role == ROLE_J ? "a branch target" : "a global");

@@ -118,7 +118,7 @@ int64_t ASM_ConstantGlobal(const Value& v) {
     auto found = as.constants.find(key);
     if (found != as.constants.end()) return found->second;
     int64_t at = ASM_Allocate(v.words);
-    ASM_AddGlobalDef(v.const_type, at, ASM_Intern("IMMEDIATE"));
+    ASM_AddGlobalDef(v.const_type, at, ASM_Intern(TOOL_CONSTANT_NAME));
     for (int k = 0; k < v.words; k++) ASM_WriteWord(at + k, v.w[k]);
     as.constants.emplace(key, at);
     return at;

@@ -90,7 +90,7 @@ void ReadVector(const std::string& inside, uint32_t w[3]) {
 }
 
 // The name of the type [base] in messages.
-const char* TypeName(uint16_t base) { return base < PR_TYPE_COUNT ? asm_type_names[base] : "number"; }
+const char* TypeName(uint16_t base) { return base < PR_TYPE_COUNT ? tool_type_names[base] : "number"; }
 
 }  // namespace
 
@@ -246,7 +246,7 @@ uint16_t ASM_ExpectType(Cursor& c) {
     const Token* t = c.Next();
     if (t && t->kind == T_WORD) {
         for (int i = 0; i < PR_TYPE_COUNT; i++)
-            if (t->text == asm_type_names[i]) return static_cast<uint16_t>(i);
+            if (t->text == tool_type_names[i]) return static_cast<uint16_t>(i);
         int64_t v;
         if (ASM_ParseInt(t->text, &v) && v >= 0 && v <= 0xFFFF) return static_cast<uint16_t>(v);
     }
@@ -303,7 +303,7 @@ Value ASM_ExpectValue(Cursor& c, uint16_t type) {
     if (ReadFloat(s, &v.w[0])) {
         if (base == TYPE_FLOAT || base == 0xFFFF || base >= PR_TYPE_COUNT) return v;
         ASM_Fail("expected a value of type %s (a number is a float; raw words are int:N), found '%s'",
-                 asm_type_names[base], s.c_str());
+                 tool_type_names[base], s.c_str());
     }
     if (ASM_IsIdentifier(s) && (base == TYPE_FUNCTION || base == TYPE_FIELD)) {
         v.kind = base == TYPE_FUNCTION ? Value::FUNCTION_NAME : Value::FIELD_NAME;

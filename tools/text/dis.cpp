@@ -111,7 +111,7 @@ std::string TextRef(int32_t ref) {
     const char* text = BlockText(ref);
     size_t n = strnlen(text, QUOTED_TEXT_LIMIT + 1);
     if (n > QUOTED_TEXT_LIMIT) return "str:" + std::to_string(ref);
-    return ASM_QuoteText(text, n);
+    return TOOL_QuoteText(text, n, HIGH_BYTES_ESCAPED);
 }
 
 // True for a name the assembler reads as one word and that is short enough to show at each use.
@@ -122,7 +122,7 @@ bool ShownName(const char* text) {
 // The name of global word [index] that the assembler accepts inside #N( ), or null.
 const char* GlobalName(int64_t index) {
     if (index >= 0 && index < static_cast<int64_t>(dis.name_at.size()) && dis.name_at[index]) return dis.name_at[index];
-    return ASM_SystemWordName(index);
+    return TOOL_SystemWordName(index);
 }
 
 // A text of the block at [ref] for comments, escaped as in literals (so a
@@ -132,7 +132,7 @@ std::string CommentText(int32_t ref) {
     const char* text = BlockText(ref);
     if (!text) return "?";
     size_t n = strnlen(text, SHOWN_NAME_LIMIT + 1);
-    std::string quoted = ASM_QuoteText(text, std::min(n, SHOWN_NAME_LIMIT));
+    std::string quoted = TOOL_QuoteText(text, std::min(n, SHOWN_NAME_LIMIT), HIGH_BYTES_ESCAPED);
     return quoted.substr(1, quoted.size() - 2) + (n > SHOWN_NAME_LIMIT ? "..." : "");
 }
 
@@ -238,9 +238,9 @@ void Decode() {
 std::string ValueText(uint16_t type, int64_t index, int words) {
     const uint32_t* w = dis.globals.data() + index;
     switch (type & DEF_TYPE_MASK) {
-    case TYPE_FLOAT: return ASM_FloatText(w[0]);
+    case TYPE_FLOAT: return TOOL_FloatText(w[0], NON_FINITE_AS_BITS);
     case TYPE_VECTOR:
-        if (words == 3) return "'" + ASM_FloatText(w[0]) + " " + ASM_FloatText(w[1]) + " " + ASM_FloatText(w[2]) + "'";
+        if (words == 3) return TOOL_VectorText(w, NON_FINITE_AS_BITS);
         break;
     case TYPE_STRING: return TextRef(static_cast<int32_t>(w[0]));
     case TYPE_FUNCTION: {  // the assembler takes the first function of a name
@@ -260,13 +260,13 @@ std::string ValueText(uint16_t type, int64_t index, int words) {
 // Literal for one word with no definition: a float when it reads as an ordinary one.
 std::string RawWordText(uint32_t w) {
     uint32_t exponent = (w >> 23) & 0xFF;
-    if (w == 0 || (exponent != 0 && exponent != 0xFF)) return ASM_FloatText(w);
+    if (w == 0 || (exponent != 0 && exponent != 0xFF)) return TOOL_FloatText(w, NON_FINITE_AS_BITS);
     return "int:" + std::to_string(static_cast<int32_t>(w));
 }
 
 std::string TypeText(uint16_t type) {
     uint16_t base = type & DEF_TYPE_MASK;
-    if (base < PR_TYPE_COUNT) return asm_type_names[base];
+    if (base < PR_TYPE_COUNT) return tool_type_names[base];
     char raw[16];
     snprintf(raw, sizeof raw, "0x%04x", type);
     return raw;
@@ -294,7 +294,7 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
         if (roles[k] == ROLE_N && v[k] != 0) unused_zero = false;
     if (unused_zero) {
         for (int k = 0; k < 3; k++) show[k] = roles[k] != ROLE_N;
-        if ((st.op == OP_DONE || st.op == OP_RETURN) && st.a == 0) show[0] = false;
+        if ((pr_opcode_info[st.op].flags & OPF_OPTIONAL_A) && st.a == 0) show[0] = false;
     } else {
         int last = -1;
         for (int k = 0; k < 3; k++)
@@ -332,14 +332,14 @@ void EmitStatement(int64_t s, const std::set<int64_t>& labels) {
         if (!show[k] || roles[k] == ROLE_J || roles[k] == ROLE_N) continue;
         const Definition* d = FirstGlobalDefAt(v[k]);
         const char* name = d ? AsmText(d->name) : nullptr;
-        if (!name || strcmp(name, "IMMEDIATE") != 0) continue;
+        if (!TOOL_IsConstantName(name)) continue;
         int words = PR_TypeWords(d->type);
         if (v[k] + static_cast<size_t>(words) > dis.globals.size()) continue;
         std::string value = ValueText(d->type, v[k], words);
         if (value.size() > 40) value = value.substr(0, 37) + "...";
         if (!value.empty()) comment += "  #" + std::to_string(v[k]) + "=" + value;
     }
-    if (st.op >= OP_CALL0 && st.op <= OP_CALL8 && st.a < dis.globals.size()) {
+    if (st.op < OP_COUNT && (pr_opcode_info[st.op].flags & OPF_CALL) && st.a < dis.globals.size()) {
         int32_t fn = static_cast<int32_t>(dis.globals[st.a]);
         if (fn > 0 && static_cast<size_t>(fn) < dis.functions.size()) comment += "  calls " + CommentText(dis.functions[fn].name);
     }
@@ -469,7 +469,8 @@ void EmitStrings() {
         size_t end = dis.strings.find('\0', start);
         bool raw = end == std::string::npos;
         if (raw) end = dis.strings.size();
-        std::string line = std::string("    ") + (raw ? "raw " : "") + ASM_QuoteText(dis.strings.data() + start, end - start);
+        std::string line = std::string("    ") + (raw ? "raw " : "") +
+                           TOOL_QuoteText(dis.strings.data() + start, end - start, HIGH_BYTES_ESCAPED);
         EmitWithComment(line, "str:" + std::to_string(start), 32);
         start = end + 1;
     }
@@ -538,7 +539,7 @@ void Disassemble(const char* path) {
 
     const ProgsHeader& h = *reinterpret_cast<const ProgsHeader*>(dis.header);
     // escaped as in a text literal, so a line end in the name stays in the comment
-    std::string quoted_path = ASM_QuoteText(path, strlen(path));
+    std::string quoted_path = TOOL_QuoteText(path, strlen(path), HIGH_BYTES_ESCAPED);
     Emit("; progstool dis: %s, %lld bytes\n", quoted_path.substr(1, quoted_path.size() - 2).c_str(),
          static_cast<long long>(file_size));
     Emit("; version %d, vars_check %d, %d entity field words\n", h.version, h.vars_check, h.entity_field_words);
