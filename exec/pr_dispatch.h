@@ -54,7 +54,8 @@
             for (int32_t s = 0; s < count; s++) {
                 const Statement& x = statements[s];
                 void* handler = x.op < OP_COUNT ? dispatch_table[x.op] : fused_table[FUSED_PAIR_COUNT];
-                if (s + 1 < count) {
+                if (s + 1 < count && x.op < OP_COUNT && PAIR_OPS.first[x.op] &&
+                    statements[s + 1].op < OP_COUNT && PAIR_OPS.second[statements[s + 1].op]) {
                     [[maybe_unused]] const Statement& y = statements[s + 1];
 #define MATCH_FUSED_PAIR(name, test) \
     if (test) handler = fused_table[FUSED_##name];

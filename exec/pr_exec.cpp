@@ -320,6 +320,31 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     X(first##_IF, x.op == OP_##first && y.op == OP_IF && y.a == x.c)
 #define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first && PR_IS_WORD_STORE(y.op) && y.a == x.c)
 #define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first && y.op == OP_STORE_V && y.a == x.c)
+// Whether [op] can be the first, or the second, statement of a fused pair:
+// the quick test that passes over most statements when the table is made.
+constexpr bool PairFirst(int op) {
+    return (op >= OP_STORE_F && op <= OP_STORE_FNC) || op == OP_LT || op == OP_LE || op == OP_GT || op == OP_GE ||
+           op == OP_EQ_F || op == OP_NE_F || op == OP_ADD_F || op == OP_SUB_F || op == OP_MUL_F || op == OP_DIV ||
+           op == OP_MUL_V || op == OP_ADD_V || op == OP_SUB_V || op == OP_MUL_FV || op == OP_MUL_VF;
+}
+constexpr bool PairSecond(int op) {
+    return (op >= OP_STORE_F && op <= OP_STORE_FNC) || (op >= OP_CALL0 && op <= OP_CALL8) || op == OP_GOTO ||
+           op == OP_IF || op == OP_IFNOT;
+}
+struct PairOps {
+    bool first[OP_COUNT];
+    bool second[OP_COUNT];
+};
+constexpr PairOps MakePairOps() {
+    PairOps t{};
+    for (int op = 0; op < OP_COUNT; op++) {
+        t.first[op] = PairFirst(op);
+        t.second[op] = PairSecond(op);
+    }
+    return t;
+}
+constexpr PairOps PAIR_OPS = MakePairOps();
+
 #define PR_FUSED_PAIR_ENUM(name, test) FUSED_##name,
 enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) FUSED_PAIR_COUNT };
 #undef PR_FUSED_PAIR_ENUM
