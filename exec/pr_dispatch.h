@@ -47,24 +47,7 @@
     [[maybe_unused]] uintptr_t handler_delta = 0;  // the handler table's address less the statement table's
     if constexpr (kHandlers) {
         if (!progs.handlers) [[unlikely]] {
-            // One handler a statement: the fused pair it begins, else its op's case.
-            const int32_t count = progs.header->statement_count;
-            void** h = static_cast<void**>(malloc(sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1)));
-            if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
-            for (int32_t s = 0; s < count; s++) {
-                const Statement& x = statements[s];
-                void* handler = x.op < OP_COUNT ? dispatch_table[x.op] : fused_table[FUSED_PAIR_COUNT];
-                if (s + 1 < count && x.op < OP_COUNT && PAIR_OPS.first[x.op] &&
-                    statements[s + 1].op < OP_COUNT && PAIR_OPS.second[statements[s + 1].op]) {
-                    [[maybe_unused]] const Statement& y = statements[s + 1];
-#define MATCH_FUSED_PAIR(name, test) \
-    if (test) handler = fused_table[FUSED_##name];
-                    PR_FUSED_PAIRS(MATCH_FUSED_PAIR)
-#undef MATCH_FUSED_PAIR
-                }
-                h[s] = handler;
-            }
-            progs.handlers = h;
+            MakeHandlerTable(dispatch_table, fused_table);
         }
         handler_delta = reinterpret_cast<uintptr_t>(progs.handlers) - reinterpret_cast<uintptr_t>(statements);
     }

@@ -1,5 +1,6 @@
 // exec/pr_exec.cpp: the statement loop of PR_ExecuteProgram with every
 // instruction, entering and leaving compiled functions, and the run-time error report.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -320,34 +321,74 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     X(first##_IF, x.op == OP_##first && y.op == OP_IF && y.a == x.c)
 #define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first && PR_IS_WORD_STORE(y.op) && y.a == x.c)
 #define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first && y.op == OP_STORE_V && y.a == x.c)
-// Whether [op] can be the first, or the second, statement of a fused pair:
-// the quick test that passes over most statements when the table is made.
-constexpr bool PairFirst(int op) {
-    return (op >= OP_STORE_F && op <= OP_STORE_FNC) || op == OP_LT || op == OP_LE || op == OP_GT || op == OP_GE ||
-           op == OP_EQ_F || op == OP_NE_F || op == OP_ADD_F || op == OP_SUB_F || op == OP_MUL_F || op == OP_DIV ||
-           op == OP_MUL_V || op == OP_ADD_V || op == OP_SUB_V || op == OP_MUL_FV || op == OP_MUL_VF;
-}
-constexpr bool PairSecond(int op) {
-    return (op >= OP_STORE_F && op <= OP_STORE_FNC) || (op >= OP_CALL0 && op <= OP_CALL8) || op == OP_GOTO ||
-           op == OP_IF || op == OP_IFNOT;
-}
-struct PairOps {
-    bool first[OP_COUNT];
-    bool second[OP_COUNT];
-};
-constexpr PairOps MakePairOps() {
-    PairOps t{};
-    for (int op = 0; op < OP_COUNT; op++) {
-        t.first[op] = PairFirst(op);
-        t.second[op] = PairSecond(op);
-    }
-    return t;
-}
-constexpr PairOps PAIR_OPS = MakePairOps();
-
 #define PR_FUSED_PAIR_ENUM(name, test) FUSED_##name,
 enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) FUSED_PAIR_COUNT };
 #undef PR_FUSED_PAIR_ENUM
+
+// Whether statements [x] and [y] make the fused pair [pair].
+constexpr bool PairTest(int pair, const Statement& x, const Statement& y) {
+    switch (pair) {
+#define PR_FUSED_PAIR_TEST(name, test) \
+    case FUSED_##name: return (test);
+        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
+#undef PR_FUSED_PAIR_TEST
+    }
+    return false;
+}
+
+// The fused pair that an op and the next statement's op may make, found by
+// the tests themselves on statements whose operands match (the first's
+// result is the second's operand a); FUSED_PAIR_COUNT for none. The table's
+// fill looks it up and tests the one pair it names on the statements.
+// Row and column OP_COUNT stand for an op past the last or no statement.
+struct PairsByOps {
+    uint8_t pair[OP_COUNT + 1][OP_COUNT + 1];
+    bool first[OP_COUNT + 1];  // whether the op begins some pair
+};
+constexpr PairsByOps MakePairsByOps() {
+    PairsByOps t{};
+    for (int first = 0; first <= OP_COUNT; first++)
+        for (int second = 0; second <= OP_COUNT; second++) {
+            t.pair[first][second] = FUSED_PAIR_COUNT;
+            if (first == OP_COUNT || second == OP_COUNT) continue;
+            const Statement x{static_cast<uint16_t>(first), 0, 0, 1};
+            const Statement y{static_cast<uint16_t>(second), 1, 0, 0};
+            for (int p = 0; p < FUSED_PAIR_COUNT; p++)
+                if (PairTest(p, x, y)) {
+                    t.pair[first][second] = static_cast<uint8_t>(p);
+                    t.first[first] = true;
+                }
+        }
+    return t;
+}
+constexpr PairsByOps PAIRS_BY_OPS = MakePairsByOps();
+
+#if PR_COMPUTED_GOTO
+// Makes the loaded program's handler table: for each statement, the
+// handler of the fused pair that it and the next statement make ([fused],
+// by PR_FusedPair), else that of its op ([ops]); an op past the last (a
+// statement changed after loading) gets [fused]'s entry FUSED_PAIR_COUNT,
+// the report of an unknown op.
+__attribute__((noinline)) void MakeHandlerTable(void* const* ops, void* const* fused) {
+    const Statement* const statements = progs.statements;
+    const int32_t count = progs.header->statement_count;
+    void* by_op[OP_COUNT + 1];
+    for (int op = 0; op < OP_COUNT; op++) by_op[op] = ops[op];
+    by_op[OP_COUNT] = fused[FUSED_PAIR_COUNT];
+    void** h = static_cast<void**>(malloc(sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1)));
+    if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
+    for (int32_t s = 0; s < count; s++) {
+        const int op = std::min<int>(statements[s].op, OP_COUNT);
+        void* handler = by_op[op];
+        if (PAIRS_BY_OPS.first[op] && s + 1 < count) {
+            const int pair = PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
+            if (pair < FUSED_PAIR_COUNT && PairTest(pair, statements[s], statements[s + 1])) handler = fused[pair];
+        }
+        h[s] = handler;
+    }
+    progs.handlers = h;
+}
+#endif
 
 // c := the dot product of the vectors at [a] and [b], summed in that order in
 // double precision and rounded once.
