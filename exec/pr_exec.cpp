@@ -304,10 +304,11 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 // traces and reports exactly as its two statements would: the second is
 // started by SECOND_OF_PAIR, with its count and slow path. A compare whose
 // result the next IF or IFNOT tests, a value whose result the next store
-// copies, a STORE_V of an argument before a CALL, a store before a GOTO.
+// copies, the store of an argument before a CALL, a store before a GOTO.
 #define PR_IS_WORD_STORE(op) ((op) >= OP_STORE_F && (op) <= OP_STORE_FNC && (op) != OP_STORE_V)
 #define PR_FUSED_PAIRS(X)                                                                 \
     X(STORE_V_CALL, x.op == OP_STORE_V && y.op >= OP_CALL0 && y.op <= OP_CALL8)           \
+    X(STORE_CALL, PR_IS_WORD_STORE(x.op) && y.op >= OP_CALL0 && y.op <= OP_CALL8)         \
     X(STORE_GOTO, PR_IS_WORD_STORE(x.op) && y.op == OP_GOTO)                              \
     X(STORE_V_GOTO, x.op == OP_STORE_V && y.op == OP_GOTO)                                \
     PR_FUSED_COMPARE(X, LT) PR_FUSED_COMPARE(X, LE) PR_FUSED_COMPARE(X, GT)               \
@@ -1285,6 +1286,11 @@ call_described:
     // IF or IFNOT, a value its word for the store that copies it.
 fused_STORE_V_CALL: {
     STORE_V_WORK();
+    SECOND_OF_PAIR();
+    CALL_BODY()
+}
+fused_STORE_CALL: {
+    *OPB = *OPA;
     SECOND_OF_PAIR();
     CALL_BODY()
 }
