@@ -92,25 +92,30 @@ void PF_FileClose() {
 
 // PF_FileReadLine (42): the next line of the descriptor of parameter 0,
 // read one byte per read, in temp_text_buffer without its LF. A CR after
-// the first byte is dropped and the byte behind it takes its place. An
-// empty line and the end of the file both give the null reference. A line
-// longer than 127 characters comes in pieces of 127, one per call; the LF
-// right behind a full piece is consumed with it, so that a line of exactly
-// 127 characters reads as one line.
+// the first byte is dropped and the byte behind it takes its place. The
+// result is the null reference only when the line's first read gets no
+// byte (the end of the file, or a read that fails); a line that was read,
+// an empty one too, gives temp_text_buffer, so a loop on the reference
+// sees every line. A line longer than 127 characters comes in pieces of
+// 127, one per call; the LF right behind a full piece is consumed with it,
+// so that a line of exactly 127 characters reads as one line.
 void PF_FileReadLine() {
     int fd = PF_ParmTruncated(0);
     if (fd == 0) fflush(stdout);  // a prompt shows before the read waits for input
     char* text = temp_text_buffer;
     memset(text, 0, LINE_TEXT_CHARS);
     int q = 0;
+    bool got_byte = true;  // the line's first read gave a byte
     auto held = held_bytes.find(fd);
     if (held != held_bytes.end()) {
         text[0] = static_cast<char>(held->second);
         held_bytes.erase(held);
     } else {
-        ReadByte(fd, &text[0]);
+        got_byte = ReadByte(fd, &text[0]) > 0;
     }
-    while (text[q] != '\n') {
+    // No byte: the end, read no further (a terminal's end of input is not
+    // waited for twice).
+    while (got_byte && text[q] != '\n') {
         if (q + 1 == LINE_TEXT_CHARS) {
             // The piece is full: look at one more byte. An LF (after the CR
             // rule) ends the line here; any other byte waits for the next call.
@@ -128,7 +133,7 @@ void PF_FileReadLine() {
         if (count <= 0) break;
     }
     text[q] = '\0';
-    PF_Return()->i = text[0] ? REF_TEMP_TEXT : 0;
+    PF_Return()->i = got_byte ? REF_TEMP_TEXT : 0;
 }
 
 // PF_FileWrite (43): writes the joined texts of parameters 1 on to the

@@ -1,4 +1,4 @@
-// entity/ed_pool.cpp: the pool of MAX_EDICTS entity records: creation,
+// entity/ed_pool.cpp: the pool of entity records (MAX_EDICTS in progsvm): creation,
 // handing records out, releasing them, and the checked number conversion.
 #include <cstdlib>
 #include <cstring>
@@ -7,10 +7,18 @@
 #include "host/host.h"
 
 uint8_t* edict_pool;
+int32_t edict_pool_records = MAX_EDICTS;
 int32_t num_edicts;
 
-// Allocates the zero-filled pool once the record size is known.
+// Allocates the zero-filled pool once the record size is known; the loader
+// has kept a pool of MAX_EDICTS records within 32 bits, a tool that sets
+// another count has checked it with ED_PoolFits.
 void ED_CreatePool() {
+    if (edict_pool_records < 1 || edict_pool_records > ED_POOL_RECORDS_MAX ||
+        !ED_PoolFits(edict_pool_records, progs.edict_size))
+        FatalError("ED_CreatePool: a pool of %d records of %d bytes is out of range", edict_pool_records,
+                   progs.edict_size);
+    progs.edict_area_bytes = edict_pool_records * progs.edict_size;
     free(edict_pool);
     edict_pool = static_cast<uint8_t*>(calloc(1, static_cast<size_t>(progs.edict_area_bytes)));
     if (!edict_pool) FatalError("ED_CreatePool: cannot allocate %d bytes for the entity pool", progs.edict_area_bytes);
@@ -21,6 +29,7 @@ void ED_CreatePool() {
 void ED_ResetPool() {
     free(edict_pool);
     edict_pool = nullptr;
+    edict_pool_records = MAX_EDICTS;
     num_edicts = 0;
     token_buffer[0] = '\0';
 }
@@ -39,7 +48,7 @@ Edict* ED_Alloc() {
             return e;
         }
     }
-    if (num_edicts == MAX_EDICTS) FatalError("ED_Alloc: no free edicts");
+    if (num_edicts == edict_pool_records) FatalError("ED_Alloc: no free edicts");
     Edict* e = EDICT_NUM(num_edicts++);
     ED_ClearEntity(e);
     return e;
@@ -48,8 +57,9 @@ Edict* ED_Alloc() {
 // Marks [e] free; its field words keep their values.
 void ED_Release(Edict* e) { e->free = 1; }
 
-// The record of entity [number]; a number outside 0..255 ends the run.
+// The record of entity [number]; a number outside the pool ends the run.
 Edict* EDICT_NUM(int32_t number) {
-    if (number < 0 || number >= MAX_EDICTS) FatalError("EDICT_NUM: bad number %i", number);
+    // One unsigned comparison covers both ends: the count is at least 1.
+    if (static_cast<uint32_t>(number) >= static_cast<uint32_t>(edict_pool_records)) FatalError("EDICT_NUM: bad number %i", number);
     return reinterpret_cast<Edict*>(edict_pool + static_cast<size_t>(number) * progs.edict_size);
 }

@@ -7,23 +7,36 @@
 
 #include "progs/progs.h"
 
-constexpr int32_t MAX_EDICTS = 256;
+constexpr int32_t MAX_EDICTS = 256;  // records of the pool as progsvm has it
+
+// The most records a tool may ask for; the pool's bytes, records times the
+// record size, must also stay within a signed 32-bit word, so that every
+// entity reference and pointer does (ED_PoolFits).
+constexpr int32_t ED_POOL_RECORDS_MAX = 1 << 24;
+constexpr int64_t ED_POOL_BYTES_MAX = 0x7FFFFFFF;
 
 // One entity record: the free flag, then entity_field_words field words.
 struct __attribute__((packed)) Edict {
     int32_t free;  // 0 in use, any other value free; releasing writes 1
 };
 
-extern uint8_t* edict_pool;  // MAX_EDICTS records of edict_size bytes
-extern int32_t num_edicts;   // records 0..num_edicts-1 have been in use
+extern uint8_t* edict_pool;          // edict_pool_records records of edict_size bytes
+extern int32_t edict_pool_records;   // records of the pool: MAX_EDICTS unless a tool sets it before ED_CreatePool
+extern int32_t num_edicts;           // records 0..num_edicts-1 have been in use
+
+// True when a pool of [records] records of [record_bytes] bytes stays within ED_POOL_BYTES_MAX.
+inline bool ED_PoolFits(int64_t records, int64_t record_bytes) { return records * record_bytes <= ED_POOL_BYTES_MAX; }
 
 // The field words of [e]; field f is word f.
 inline PR_Word* ED_Fields(Edict* e) { return reinterpret_cast<PR_Word*>(e + 1); }
 inline const PR_Word* ED_Fields(const Edict* e) { return reinterpret_cast<const PR_Word*>(e + 1); }
 
+// Allocates the zero-filled pool of edict_pool_records records of the loaded
+// program's record size and sets progs.edict_area_bytes to its size.
 void ED_CreatePool();
-// Frees the pool and forgets the token read last: the entity state of
-// process start (fuzz and test builds, between two programs).
+// Frees the pool, forgets the token read last and sets the pool's records
+// back to MAX_EDICTS: the entity state of process start (fuzz and test
+// builds, between two programs).
 void ED_ResetPool();
 Edict* ED_Alloc();
 void ED_ClearEntity(Edict* e);
@@ -35,7 +48,7 @@ inline int32_t ED_EdictToRef(const Edict* e) {
 }
 inline int32_t ED_RefToNumber(int32_t ref) { return ref / progs.edict_size; }
 inline int32_t ED_NumberToRef(int32_t number) { return number * progs.edict_size; }
-Edict* EDICT_NUM(int32_t number);  // refuses a number outside 0..255
+Edict* EDICT_NUM(int32_t number);  // refuses a number outside 0..edict_pool_records-1
 
 // Text forms of the value of [type] held at [value].
 const char* PR_ValueText(unsigned type, const PR_Word* value);

@@ -26,13 +26,38 @@
 #define PR_LOOP_CHECKS_OPCODES 0
 #endif
 
-constexpr int32_t MAX_CALL_DEPTH = 32;
-constexpr int32_t LOCALS_STACK_WORDS = 2048;
+// The limits of a run as progsvm has them; progstool may set others
+// (PR_SetLimits).
+constexpr int32_t MAX_CALL_DEPTH = 32;        // frames of the call stack
+constexpr int32_t LOCALS_STACK_WORDS = 2048;  // words of the locals stack
 #ifdef PROGSVM_FUZZ
 constexpr int32_t RUNAWAY_LIMIT = 20000;  // the fuzz build stops endless inputs sooner
 #else
-constexpr int32_t RUNAWAY_LIMIT = 1000000;
+constexpr int32_t RUNAWAY_LIMIT = 1000000;  // statements one invocation may start
 #endif
+
+// The largest limits a tool may set. The statement count stays a signed
+// 32-bit count with room above it; the two stacks are reserved at their
+// largest (1 MiB and 4 MiB), and a run touches them only as far as it reaches.
+constexpr int32_t PR_STATEMENTS_LIMIT_MAX = 2000000000;
+constexpr int32_t PR_NO_STATEMENT_LIMIT = -1;  // PR_Limits::statements: none
+constexpr int32_t PR_CALL_DEPTH_MAX = 65536;
+constexpr int32_t PR_LOCALS_WORDS_MAX = 1 << 20;
+static_assert(MAX_CALL_DEPTH <= PR_CALL_DEPTH_MAX && LOCALS_STACK_WORDS <= PR_LOCALS_WORDS_MAX);
+
+// The limits of the run: set once, before the program's first statement.
+struct PR_Limits {
+    int32_t statements;    // statements one invocation may start, 1 to the max, or PR_NO_STATEMENT_LIMIT
+    int32_t call_depth;    // frames of the call stack, 1 to PR_CALL_DEPTH_MAX (the start function takes one)
+    int32_t locals_words;  // words of the locals stack, 0 to PR_LOCALS_WORDS_MAX
+};
+constexpr PR_Limits PR_DEFAULT_LIMITS = {RUNAWAY_LIMIT, MAX_CALL_DEPTH, LOCALS_STACK_WORDS};
+extern PR_Limits pr_limits;  // read here; written only through PR_SetLimits
+
+// Sets the limits of the run to [limits] while no function is active
+// (before the first run, or in a reset); a limit outside its range above,
+// or a function active, ends the process through FatalError.
+void PR_SetLimits(const PR_Limits& limits);
 
 // One saved caller on the call stack.
 struct CallFrame {
@@ -60,7 +85,7 @@ int32_t PR_CurrentStatement();
 // The words in use on the locals stack.
 int32_t PR_LocalsUsed();
 // Frame [i] of the call stack, 0 the oldest; frames from PR_CallDepth() on
-// hold the latest ones removed, and outside 0 to MAX_CALL_DEPTH - 1 both
+// hold the latest ones removed, and outside 0 to pr_limits.call_depth - 1 both
 // fields are null. The frame that a running invocation's entry pushed has
 // a null call: no CALL of the statement table made it.
 CallFrame PR_CallFrameAt(int32_t i);
@@ -114,5 +139,6 @@ struct PR_Hooks {
 };
 extern PR_Hooks pr_hooks;
 
-// Returns the execution state to that of process start (fuzz and test builds).
+// Returns the execution state, the limits included, to that of process
+// start (fuzz and test builds).
 void PR_ResetExecution();

@@ -22,9 +22,10 @@
 FunctionRecord* current_function;
 int32_t current_statement;
 int32_t call_depth;
-alignas(MAX_CALL_DEPTH * sizeof(CallFrame)) CallFrame call_stack[MAX_CALL_DEPTH];
+CallFrame call_stack[PR_CALL_DEPTH_MAX];  // only the pr_limits.call_depth frames in use are touched
 int32_t locals_used;
-PR_Word locals_stack[LOCALS_STACK_WORDS + PR_FRAME_COPY_SPARE_WORDS];
+PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_FRAME_COPY_SPARE_WORDS];
+PR_Limits pr_limits = PR_DEFAULT_LIMITS;
 int trace_enabled;
 int32_t builtin_argc;
 
@@ -136,6 +137,8 @@ inline void StoreCallState(const CallState& state) {
     StoreStacks(state);
 }
 
+inline bool CallStackFull(const CallFrame* top);
+
 // Enters compiled function [d] from [state] at the CALL [call], the general
 // way that serves every record: saves the caller on the call stack and the
 // function's frame words on the locals stack, then packs the arguments from
@@ -144,7 +147,7 @@ inline void StoreCallState(const CallState& state) {
 // reported with it in place. Returns the statement before d's first.
 int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call, const PR_CallDescriptor* d) {
     *state.frame++ = {call, state.function};
-    if (state.frame >= call_stack + MAX_CALL_DEPTH) [[unlikely]] {
+    if (CallStackFull(state.frame)) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("stack overflow");
     }
@@ -157,7 +160,7 @@ int32_t EnterFunction(CallState& state, PR_Word* const g, const Statement* call,
     const int32_t params = f->param_count;
     uint8_t param_words[8];
     memcpy(param_words, f->param_words, sizeof param_words);
-    if (n > locals_stack + LOCALS_STACK_WORDS - state.locals) [[unlikely]] {
+    if (n > locals_stack + pr_limits.locals_words - state.locals) [[unlikely]] {
         StoreCallState(state);
         PR_RuntimeError("PR_ExecuteProgram: locals stack overflow\n");
     }
@@ -226,16 +229,15 @@ struct LoopMemory {
     uint32_t field_words;     // field words of a record
     uint32_t vector_fields;   // the first field that leaves no room for a vector
     uintptr_t locals_end;     // address of the locals stack's end (its spare words follow)
+    const CallFrame* call_stack_end;  // call_stack + pr_limits.call_depth
 };
-LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS)};
+LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS),
+                   call_stack + MAX_CALL_DEPTH};
 
-// True when [top], the call stack's top after a push, is its end. The stack
-// is aligned to its own size, a power of two, so the low bits of the end's
-// address are all zero and those of every frame inside it are not.
-static_assert((MAX_CALL_DEPTH * sizeof(CallFrame) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0);
-inline bool CallStackFull(const CallFrame* top) {
-    return (reinterpret_cast<uintptr_t>(top) & (MAX_CALL_DEPTH * sizeof(CallFrame) - 1)) == 0;
-}
+// True when [top], the call stack's top after a push, is its end: one
+// comparison with an address in memory, as cheap as a test of the address's
+// low bits and good for a stack of any depth.
+inline bool CallStackFull(const CallFrame* top) { return top == loop.call_stack_end; }
 
 // [p] moved on by [bytes] bytes, a whole number of words.
 inline PR_Word* BytesOn(PR_Word* p, int32_t bytes) {
@@ -263,10 +265,16 @@ constexpr uint16_t OP_END_OF_INVOCATION = static_cast<uint16_t>(
 // It lies outside the statement table and never reaches a trace or report.
 constexpr Statement END_OF_INVOCATION[2] = {{OP_DONE, 0, 0, 0}, {OP_END_OF_INVOCATION, 0, 0, 0}};
 
+// The statements the loop starts before its slow path looks at the count:
+// the statement limit, or with none a span after which the count starts
+// again (RestartCount), so that it never leaves 32 bits.
+constexpr int32_t UNLIMITED_SPAN = 1 << 30;
+int32_t statement_span = RUNAWAY_LIMIT;
+
 // The loop's limit on the statements it starts before it takes the slow
-// path: the runaway limit, or 0 while tracing is on so that every statement
-// is printed.
-inline int32_t SlowPathLimit() { return trace_enabled ? 0 : RUNAWAY_LIMIT; }
+// path: the statement span, or 0 while tracing is on so that every
+// statement is printed.
+inline int32_t SlowPathLimit() { return trace_enabled ? 0 : statement_span; }
 
 // The loop's one down-counter [left] does three jobs, and at the start of
 // every statement of an invocation these hold:
@@ -286,6 +294,23 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     loop.profile_left += shift;
     loop.limit = next_limit;
     loop.trace = trace_enabled;
+}
+
+// With no statement limit, the count [left] starts again once a span has
+// run; returns the new count. left and the profile mark move together, so
+// the statements not yet charged stay so. Only when a whole span has run
+// without a CALL are they charged to the running function [running] first,
+// before the mark could leave 32 bits. Out of line: the loop's registers
+// are not spent on it.
+[[gnu::noinline, gnu::cold]] int32_t RestartCount(int32_t left, FunctionRecord* running) {
+    if (loop.profile_left - left >= UNLIMITED_SPAN) {
+        running->profile_count = static_cast<int32_t>(static_cast<uint32_t>(running->profile_count) +
+                                                      static_cast<uint32_t>(loop.profile_left - left));
+        loop.profile_left = left;
+    }
+    const int32_t shift = loop.limit - left;
+    loop.profile_left += shift;
+    return left + shift;
 }
 
 // GCC merges the identical tails of the instruction cases into one shared
@@ -549,7 +574,10 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
 
 slow_statement:
     if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
-    if (loop.limit - left > RUNAWAY_LIMIT) RAISE("runaway loop error");
+    if (loop.limit - left > statement_span) [[unlikely]] {
+        if (pr_limits.statements != PR_NO_STATEMENT_LIMIT) RAISE("runaway loop error");
+        left = RestartCount(left, state.function->record);
+    }
     if constexpr (kWatched) {
         StoreCallState(state);
         pr_hooks.statement(STATEMENT_INDEX());
@@ -1081,9 +1109,13 @@ decode:
     CASE(CALL8) CALL_BODY()
 
     /* OP_STATE  a b
-    ** not supported: ends the run without a report
+    ** not supported: ends the run without a report; the call state is
+    ** written first, for a tool that shows where it ended.
     */
     CASE(STATE) {
+        builtin_call.call = nullptr;
+        StoreCallState(state);
+        current_statement = STATEMENT_INDEX();
         FatalError("OP_STATE not supported by this interpretter");
     }
 
@@ -1474,7 +1506,7 @@ int32_t PR_PopCall() {
 PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
     WriteBuiltinCallState();
     const int32_t depth = call_depth;
-    if (frame <= 0 || depth <= 0 || depth > MAX_CALL_DEPTH) return nullptr;
+    if (frame <= 0 || depth <= 0 || depth > pr_limits.call_depth) return nullptr;
     const int32_t newer = frame < depth ? depth - frame : 0;  // the oldest push newer than [frame]
     int64_t offset = 0;
     int64_t found = -1;
@@ -1487,7 +1519,7 @@ PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
             found = offset + (word - f->frame_start);
         offset += f->frame_words;
     }
-    if (found < 0 || offset != locals_used || offset > LOCALS_STACK_WORDS) return nullptr;
+    if (found < 0 || offset != locals_used || offset > pr_limits.locals_words) return nullptr;
     return locals_stack + found;
 }
 
@@ -1537,7 +1569,7 @@ int32_t PR_LocalsUsed() {
 
 CallFrame PR_CallFrameAt(int32_t i) {
     WriteBuiltinCallState();
-    if (i < 0 || i >= MAX_CALL_DEPTH) return {nullptr, nullptr};
+    if (i < 0 || i >= pr_limits.call_depth) return {nullptr, nullptr};
     CallFrame frame = call_stack[i];
     if (frame.call == END_OF_INVOCATION) frame.call = nullptr;  // the loop's mark, no statement of the table
     return frame;
@@ -1564,6 +1596,21 @@ void PR_ResetExecution() {
     trace_enabled = 0;
     builtin_argc = 0;
     builtin_call = {};
-    memset(call_stack, 0, sizeof call_stack);
-    memset(locals_stack, 0, sizeof locals_stack);
+    PR_SetLimits(PR_DEFAULT_LIMITS);
+    memset(call_stack, 0, static_cast<size_t>(pr_limits.call_depth) * sizeof(CallFrame));
+    memset(locals_stack, 0, static_cast<size_t>(pr_limits.locals_words + PR_FRAME_COPY_SPARE_WORDS) * sizeof(PR_Word));
+}
+
+void PR_SetLimits(const PR_Limits& limits) {
+    if (!(limits.statements == PR_NO_STATEMENT_LIMIT ||
+          (limits.statements >= 1 && limits.statements <= PR_STATEMENTS_LIMIT_MAX)) ||
+        limits.call_depth < 1 || limits.call_depth > PR_CALL_DEPTH_MAX || limits.locals_words < 0 ||
+        limits.locals_words > PR_LOCALS_WORDS_MAX)
+        FatalError("PR_SetLimits: a limit out of range (%d statements, depth %d, %d locals words)",
+                   limits.statements, limits.call_depth, limits.locals_words);
+    if (call_depth != 0 || locals_used != 0) FatalError("PR_SetLimits: the limits change while a function is active");
+    pr_limits = limits;
+    statement_span = limits.statements == PR_NO_STATEMENT_LIMIT ? UNLIMITED_SPAN : limits.statements;
+    loop.call_stack_end = call_stack + limits.call_depth;
+    loop.locals_end = reinterpret_cast<uintptr_t>(locals_stack + limits.locals_words);
 }

@@ -4,6 +4,7 @@
 #include "host/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +40,9 @@ void FatalError(const char* format, ...) {
 
 // Opens [path] read-only and without waiting (O_NONBLOCK: a FIFO without a
 // writer opens at once instead of blocking) and fills [st] from the open
-// descriptor; a regular file's descriptor is made blocking again. -1 with
-// errno when the open, the fstat or the flag change fails.
+// descriptor; the descriptor of a regular file with a size is made blocking
+// again (only such a file is known to read without waiting). -1 with errno
+// when the open, the fstat or the flag change fails.
 int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
@@ -50,7 +52,7 @@ int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
         errno = saved;
         return -1;
     }
-    if (S_ISREG(st->st_mode)) {  // reads of a regular file never wait; clear the flag all the same
+    if (S_ISREG(st->st_mode) && st->st_size > 0) {  // such reads never wait; clear the flag all the same
         int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
             int saved = errno;
@@ -62,11 +64,27 @@ int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     return fd;
 }
 
+// An empty regular file is always ready and reads its end at once; a read
+// that would wait, gives bytes or fails marks a file that is not empty.
+bool HOST_ZeroSizeButNotEmpty(int fd) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    int n;
+    do n = poll(&ready, 1, 0);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) return true;
+    char byte;
+    ssize_t got;
+    do got = read(fd, &byte, 1);
+    while (got < 0 && errno == EINTR);
+    return got != 0;
+}
+
 // Reads the whole file at [path]; null when it cannot be opened, is not a
 // regular file, is empty or too large, cannot be buffered or reads short.
 // The open does not block (a FIFO without a writer is refused, not waited
-// for) and the size is known before a byte is read. The LOAD_SLACK_BYTES
-// behind the data are zero, the first of them ending the last text.
+// for) and the size is known before a byte is read: a kernel file that
+// gives its size as 0 is refused unread. The LOAD_SLACK_BYTES behind the
+// data are zero, the first of them ending the last text.
 uint8_t* LoadWholeFile(const char* path) {
     struct stat st;
     int fd = HOST_OpenWithoutWaiting(path, &st);
@@ -126,6 +144,7 @@ void FlushOutputAtExit() { fflush(stdout); }
 }  // namespace
 
 bool HOST_InputClosedAtStart() { return input_closed_at_start; }
+bool HOST_OutputClosedAtStart() { return output_closed_at_start; }
 
 // Prints "NAME: standard output: CAUSE" on standard error, the cause the
 // text of [error], and ends the process with status 1 at once: nothing is

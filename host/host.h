@@ -44,9 +44,19 @@ uint8_t* LoadWholeFile(const char* path);
 
 // Opens [path] for reading without waiting (a FIFO without a writer is not
 // waited for) and fills [st]; -1 with errno when either fails. A regular
-// file's descriptor reads blocking again; for anything else the caller
-// decides from [st] and closes it.
+// file's descriptor reads blocking again, unless its size is 0: a kernel
+// file (procfs) that stat gives size 0 may have reads that wait, so that
+// one keeps reading without waiting (see HOST_ZeroSizeButNotEmpty). For
+// anything else the caller decides from [st] and closes it.
 int HOST_OpenWithoutWaiting(const char* path, struct stat* st);
+
+// True when [fd], a regular file whose size stat gives as 0, is not empty
+// when read: a kernel file whose reads give bytes or would wait (procfs,
+// e.g. /proc/self/status or /proc/kmsg). Every reader of named files
+// refuses such a file, as the loader refuses a size of 0. A read that
+// would wait is seen first without reading; otherwise at most one byte is
+// read, so the caller reads nothing more from [fd] when this is true.
+bool HOST_ZeroSizeButNotEmpty(int fd);
 
 // Gives standard output one large buffer; call before any output.
 void HOST_InitOutput();
@@ -62,6 +72,9 @@ void HOST_StartProcess(const char* name);
 // Whether descriptor 0 was closed when HOST_StartProcess ran (it reads
 // /dev/null since): a tool that reads standard input as its input refuses it.
 bool HOST_InputClosedAtStart();
+// Whether descriptor 1 was closed when HOST_StartProcess ran: a tool that
+// writes there itself refuses it, as the standard output stream does.
+bool HOST_OutputClosedAtStart();
 
 // Writes [size] bytes of [data] to descriptor 1 in full; a failure ends the
 // process as HOST_StartProcess describes.

@@ -64,6 +64,152 @@ def genhtml(tracefile, work, name):
           f"genhtml on {tracefile} failed: {r.stderr.decode(errors='replace')}")
 
 
+# A loop whose body runs 11 times, and a branch that never runs.
+COUNT_PASM = """.global float n
+.function unused(float x)
+    IF      x, away
+away:
+    RETURN
+.end
+.function main
+    .local float c
+loop:
+    LT      n, 11, c
+    IFNOT   c, done
+    ADD_F   n, 1, n
+    GOTO    loop
+done:
+    DONE
+.end
+"""
+
+
+def more_checks(tool, vm, work, cases):
+    """Status 1 for every tracefile not written, runs at once, strict
+    tracefiles, names with control bytes, --source-dir, branches."""
+    with open(os.path.join(work, "count.pasm"), "w") as f:
+        f.write(COUNT_PASM)
+    assert run([tool, "asm", "count.pasm", "-o", "count.dat"], work).returncode == 0
+    body = source_lines(os.path.join(work, "count.pasm"), r"ADD_F   n, 1, n")[0]
+    branch = source_lines(os.path.join(work, "count.pasm"), r"IFNOT   c, done")[0]
+    never = source_lines(os.path.join(work, "count.pasm"), r"IF      x, away")[0]
+
+    # Twenty runs at once add to one tracefile: none is lost.
+    runs = [subprocess.Popen([tool, "run", "--coverage=count.info", "count.dat"], cwd=work, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(20)]
+    statuses = [p.wait(timeout=60) for p in runs]
+    check(statuses == [0] * 20, f"concurrent runs: {statuses}")
+    rec = records(os.path.join(work, "count.info")).get(os.path.realpath(os.path.join(work, "count.pasm")), {})
+    check(rec.get("DA", {}).get(body) == 220, f"twenty runs of 11: line {body} counts {rec.get('DA', {}).get(body)}")
+    check(rec.get("FNDA", {}).get("main") == 20 and rec.get("FNDA", {}).get("unused") == 0,
+          f"functions entered: {rec.get('FNDA')}")
+    with open(os.path.join(work, "count.info")) as f:
+        brda = sorted(line for line in f.read().splitlines() if line.startswith("BR"))
+    check(brda == [f"BRDA:{branch},0,0,20", f"BRDA:{branch},0,1,220", f"BRDA:{never},0,0,-",
+                   f"BRDA:{never},0,1,-", "BRF:4", "BRH:2"], f"branch records {brda}")
+
+    # Each tracefile that is not written ends the run with status 1; one
+    # that cannot be made is refused before the program runs.
+    with open(os.path.join(work, "almost.info"), "w") as f:
+        f.write("SF:/somewhere/x.c\nthese are my notes\nend_of_record\n")
+    for path, ran, message in [
+        ("no-such-folder/c.info", False, b"cannot write no-such-folder/c.info"),
+        ("almost.info", False, b"is there and is not an lcov tracefile"),
+        ("/dev/full", True, b"No space left on device"),
+    ]:
+        r = run([tool, "run", "--coverage=" + path, "count.dat"], work)
+        check(r.returncode == 1 and message in r.stderr, f"--coverage={path}: {r.returncode} {r.stderr}")
+        check((r.stdout == run([vm, "count.dat"], work).stdout) if ran else r.stdout == b"",
+              f"--coverage={path}: the run {'did not run' if ran else 'ran'}")
+    with open(os.path.join(work, "almost.info")) as f:
+        check(f.read().startswith("SF:/somewhere/x.c\nthese are"), "a text with an SF line was replaced")
+
+    # What counts as a tracefile: every non-empty line an lcov record inside
+    # an SF block (TN between blocks). Anything else is left alone.
+    for text, ours in [
+        ("", True),
+        ("\n\n", True),
+        ("TN:t\nSF:/a.c\nFN:3,f\nFNDA:2,f\nFNF:1\nFNH:1\nBRDA:4,0,0,-\nBRDA:4,0,1,3\nBRF:2\nBRH:1\n"
+         "DA:3,2\nDA:4,2,abcd\nLF:2\nLH:2\nend_of_record\n", True),
+        ("SF:/a.c\r\nDA:3,2\r\nend_of_record\r\n", True),
+        ("SF:/a.c\nDA:3,2\n", False),                       # the block is not ended
+        ("DA:3,2\n", False),                                 # a record outside a block
+        ("SF:/a.c\nDA:3,x\nend_of_record\n", False),        # not a count
+        ("SF:/a.c\nDA:3\nend_of_record\n", False),
+        ("SF:/a.c\nFNDA:-1,f\nend_of_record\n", False),
+        ("SF:/a.c\nBRDA:1,0,0\nend_of_record\n", False),
+        ("SF:/a.c\nLF:many\nend_of_record\n", False),
+        ("SF:/a.c\nmy notes\nend_of_record\n", False),
+        ("SF:/a.c\nSF:/b.c\nend_of_record\n", False),       # a block inside a block
+        ("SF:\nend_of_record\n", False),
+        ("end_of_record\n", False),
+    ]:
+        path = os.path.join(work, "table.info")
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        r = run([tool, "run", "--coverage=table.info", "count.dat"], work)
+        with open(path, newline="") as f:
+            after = f.read()
+        if ours:
+            check(r.returncode == 0 and "SF:" + os.path.realpath(os.path.join(work, "count.pasm")) in after and
+                  ("SF:/a.c" in after) == ("SF:/a.c" in text), f"tracefile {text!r} was not added to: {r.stderr}")
+        else:
+            check(r.returncode == 1 and after == text, f"{text!r} counted as a tracefile: {r.returncode}")
+    with open(path, "w") as f:
+        f.write("SF:/a.c\nFN:3,f,g\nFNDA:2,f,g\nBRDA:4,0,0,-\nDA:3,2\nend_of_record\n")
+    for _ in range(2):
+        run([tool, "run", "--coverage=table.info", "count.dat"], work)
+    kept = records(path).get("/a.c", {})
+    check(kept.get("FN") == {"f,g": 3} and kept.get("FNDA") == {"f,g": 2} and kept.get("DA") == {3: 2},
+          f"another file's record changed by merging: {kept}")
+
+    # A function name with line ends writes no record of its own, in the
+    # tracefile or the listing, and its run reads the tracefile back.
+    name = "f" + "q" * 30
+    with open(os.path.join(work, "evil.pasm"), "w") as f:
+        f.write(f".function {name}\n    RETURN\n.end\n.function main\n    CALL0 {name}\n    DONE\n.end\n")
+    assert run([tool, "asm", "evil.pasm", "-o", "evil.dat"], work).returncode == 0
+    evil = b"f\nSF:/etc/passwd\nDA:1,1\nx"
+    for image in ("evil.dat",):
+        with open(os.path.join(work, image), "rb") as f:
+            data = f.read()
+        with open(os.path.join(work, image), "wb") as f:
+            f.write(data.replace(name.encode(), evil.ljust(len(name), b"q")))
+    os.mkdir(os.path.join(work, "evil"))
+    for _ in range(2):
+        r = run([tool, "run", "--coverage=evil/lines.info", "evil.dat"], work)
+        check(r.returncode == 0, f"evil with lines: {r.returncode} {r.stderr}")
+    os.remove(os.path.join(work, "evil.lno"))
+    r = run([tool, "run", "--coverage=evil/stmt.info", "evil.dat"], work)
+    check(r.returncode == 0, f"evil without lines: {r.returncode} {r.stderr}")
+    for produced in ("lines.info", "stmt.info", "evil.dat.dis"):
+        with open(os.path.join(work, "evil", produced), encoding="utf-8", errors="replace") as f:
+            text = f.read().splitlines()
+        check(not any(line.startswith(("SF:/etc", "DA:1,1")) for line in text), f"{produced} holds a forged record")
+    got = records(os.path.join(work, "evil", "stmt.info"))
+    with open(os.path.join(work, "evil", "evil.dat.dis"), encoding="utf-8", errors="replace") as f:
+        listing = f.read().splitlines()
+    numbers = next(iter(got.values()))["DA"] if got else {}
+    check(numbers and all(listing[n - 1].startswith("@") for n in numbers), "a forged name shifted the listing")
+
+    # --source-dir: the program in one folder, the source in another, the
+    # run in a third; SF names the source's whole path.
+    for folder in ("bin", "sources", "run"):
+        os.mkdir(os.path.join(work, folder))
+    shutil.copy(os.path.join(cases, "heal.pasm"), os.path.join(work, "sources"))
+    assert run([tool, "asm", "heal.pasm", "-o", "../bin/heal.dat"], os.path.join(work, "sources")).returncode == 0
+    os.rename(os.path.join(work, "sources", "heal.pasm"), os.path.join(work, "sources", "kept.pasm"))
+    r = run([tool, "run", "--coverage=../lost.info", "../bin/heal.dat"], os.path.join(work, "run"))
+    check(b"warning: source file heal.pasm not found" in r.stderr and list(records(os.path.join(work, "lost.info")))
+          == ["heal.pasm"], f"a source found nowhere: {r.stderr}")
+    os.rename(os.path.join(work, "sources", "kept.pasm"), os.path.join(work, "sources", "heal.pasm"))
+    r = run([tool, "run", "--coverage=../moved.info", "--source-dir", "../sources", "../bin/heal.dat"],
+            os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "moved.info")))
+    check(got == [os.path.realpath(os.path.join(work, "sources", "heal.pasm"))] and b"warning" not in r.stderr,
+          f"--source-dir: {got} {r.stderr}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--progsvm", required=True)
@@ -100,11 +246,17 @@ def main():
         check(rec["FN"].get("heal") == source_lines(pasm, r"STORE_ENT world, PARM0")[0], f"FN lines {rec['FN']}")
         check(rec.get("LF") == len(rec["DA"]) and rec.get("LH") == sum(1 for c in rec["DA"].values() if c),
               "LF/LH do not match the DA lines")
+        # The second run merged into the first one's records: the names stay exact.
+        check(sorted(rec["FN"]) == ["heal", "main", "new_monster", "report"], f"FN names after a merge: {rec['FN']}")
+        check(sorted(rec["FNDA"]) == sorted(rec["FN"]), f"FNDA names after a merge: {rec['FNDA']}")
+        check(re.search(r"^coverage: that figure counts statements; genhtml counts source lines, a line as run when "
+                        r"any statement of it ran: \d+ of \d+ in this run", summary, re.M), f"no explanation: {summary}")
 
         # No line table: by statement, against a listing written beside the tracefile.
         os.remove(os.path.join(work, "heal.lno"))
         os.mkdir(os.path.join(work, "out"))
-        r = run([tool, "run", "--coverage=out/stmt.info", "heal.dat"], work)
+        for _ in range(2):
+            r = run([tool, "run", "--coverage=out/stmt.info", "heal.dat"], work)
         listing = os.path.join(work, "out", "heal.dat.dis")
         check(os.path.exists(listing), "no statement listing beside the tracefile")
         got = records(os.path.join(work, "out", "stmt.info"))
@@ -115,7 +267,11 @@ def main():
             numbers = got[os.path.realpath(listing)]["DA"]
             check(all(text[n - 1].startswith("@") for n in numbers), "a DA line of the listing is not a statement")
             fails = [n for n in numbers if "ADDRESS    m, health, p" in text[n - 1]][-1]
-            check(numbers[fails] == 2, f"the failing statement ran {numbers[fails]} times, expected 2")
+            check(numbers[fails] == 4, f"the failing statement ran {numbers[fails]} times over two runs, expected 4")
+            heads = [line for line in text if line.startswith("; function ")]
+            check(heads == ["; function new_monster (heal.pasm)", "; function heal (heal.pasm)",
+                            "; function report (heal.pasm)", "; function main (heal.pasm)"],
+                  f"the listing's function heads: {heads}")
 
         # Files that are not ours are never replaced.
         theirs = os.path.join(work, "notes.txt")
@@ -124,7 +280,8 @@ def main():
         r = run([tool, "run", "--coverage=notes.txt", "heal.dat"], work)
         with open(theirs) as f:
             check(f.read() == "my notes\n", "a file that is no tracefile was replaced")
-        check(b"not an lcov tracefile" in r.stderr, f"no refusal message: {r.stderr}")
+        check(b"not an lcov tracefile" in r.stderr and r.returncode == 1 and r.stdout == b"",
+              f"no refusal before the run: {r.returncode} {r.stderr}")
         os.mkdir(os.path.join(work, "busy"))
         with open(os.path.join(work, "busy", "heal.dat.dis"), "w") as f:
             f.write("someone's listing\n")
@@ -132,6 +289,7 @@ def main():
         with open(os.path.join(work, "busy", "heal.dat.dis")) as f:
             check(f.read() == "someone's listing\n", "a listing progstool did not write was replaced")
         check(not os.path.exists(os.path.join(work, "busy", "c.info")), "coverage written without its listing")
+        check(r.returncode == 1 and r.stdout == b"", f"a listing in the way: status {r.returncode}, the run ran")
 
         # The tracefile and the listing are written through a temporary file
         # of their own: a link in the place of a fixed temporary name is
@@ -152,6 +310,8 @@ def main():
                            stdin=subprocess.DEVNULL, capture_output=True)
         check(r.returncode != 124 and b"was not written by progstool" in r.stderr, f"a FIFO listing: {r.returncode} {r.stderr}")
 
+        more_checks(tool, vm, work, args.cases)
+
         if failures:
             print("FAIL\n" + "\n".join(failures))
             return 1
@@ -160,6 +320,11 @@ def main():
             return 77
         genhtml("cov.info", work, "html-lines")
         genhtml("out/stmt.info", work, "html-statements")
+        # From a folder of its own: SF names where --source-dir found the source.
+        genhtml(os.path.join(work, "moved.info"), os.path.join(work, "run"), "html-moved")
+        r = run(["genhtml", "--branch-coverage", "-o", "html-branches", "count.info"], work)
+        check(r.returncode == 0 and re.search(rb"branches\.*: 50\.0% \(2 of 4 branches\)", r.stdout),
+              f"genhtml --branch-coverage: {r.stdout} {r.stderr}")
     if failures:
         print("FAIL\n" + "\n".join(failures))
         return 1

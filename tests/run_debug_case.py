@@ -19,7 +19,9 @@ skips comment lines):
                           (not beside the program) and pass --source-dir DIR
   # tool: run --lines     run `progstool run --lines` instead of the
                           debugger; the output without its FILE:LINE parts
-                          must be progsvm's, `progstool run` without --lines
+                          must be progsvm's (behind a fatal Error: line it
+                          may go on with the failing statement and the call
+                          chain), `progstool run` without --lines
                           must print exactly progsvm's output with the table
                           present, and a table that does not match must be
                           ignored with one warning
@@ -136,9 +138,15 @@ def main():
                 return re.sub(r"\[[^\[\]]*:\d+\]$", "", line)
             stripped = "".join(strip(line[:-1]) + "\n" if line.endswith("\n") else strip(line)
                                for line in got.splitlines(True))
-            if stripped != show(plain.stdout):
+            expected_plain = show(plain.stdout)
+            # Behind progsvm's last line, a fatal Error: line, run --lines
+            # adds the failing statement and the stack trace, which ends
+            # with the invocation's own frame.
+            added = stripped[len(expected_plain):] if stripped.startswith(expected_plain) else None
+            fatal = expected_plain.splitlines()[-1:] and expected_plain.splitlines()[-1].startswith("Error:")
+            if added is None or (added and not (fatal and added.endswith("\n<NO FUNCTION>\n"))):
                 failures.append("run --lines without its FILE:LINE parts differs from progsvm:\n" +
-                                diff(show(plain.stdout), stripped, "progsvm"))
+                                diff(expected_plain, stripped, "progsvm"))
             if got == show(plain.stdout):
                 failures.append("run --lines shows no FILE:LINE at all")
             without = run([args.progstool, "run", program] + d["args"], work, stdin_path)

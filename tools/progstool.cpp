@@ -26,6 +26,7 @@ const Subcommand subcommands[] = {
     {"dis", TOOL_Dis, "print a program file as text"},
     {"spawn", TOOL_Spawn, "spawn the entities of an entity text and write them back"},
     {"debug", TOOL_Debug, "run a program file under a debugger: breakpoints, stepping, values"},
+    {"profile", TOOL_Profile, "run a program file, then show its statements per function, call edge and line"},
 };
 
 void Usage(FILE* out) {

@@ -108,3 +108,20 @@ unsigned TOOL_SystemWordType(int64_t index) {
         if (w.index == index) return w.type;
     return TYPE_VOID;
 }
+
+// Control bytes and those of [also] as \xhh; everything else as it is.
+std::string TOOL_EscapeControls(const std::string& text, const char* also) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || (c && strchr(also, ch))) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}

@@ -50,3 +50,8 @@ int64_t TOOL_SystemWordIndex(const std::string& name);
 // The type of the value the system word at [index] holds, TYPE_VOID when it
 // may hold any (RETURN and the parameters).
 unsigned TOOL_SystemWordType(int64_t index);
+
+// [text] with every control byte (below 0x20, and 0x7f) and every byte of
+// [also] written as \xhh, so that a name a program holds stays on one line
+// of a report or a tracefile and cannot pose as a record of its own.
+std::string TOOL_EscapeControls(const std::string& text, const char* also = "");

@@ -13,6 +13,9 @@ int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
 // progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
 int TOOL_Debug(int argc, char** argv);
+// progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines] [--source-dir DIR] [LIMITS]
+//                   PROGRAM [ARGS...]
+int TOOL_Profile(int argc, char** argv);
 
 // True when [argv] holds --help or -h; the subcommand then prints its usage.
 bool TOOL_WantsHelp(int argc, char** argv);
@@ -26,6 +29,35 @@ int TOOL_UsageError(const char* command, const char* format, ...) __attribute__(
 // formatted message goes to standard error behind "progstool COMMAND: ".
 // Returns 1.
 int TOOL_Fail(const char* command, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The limits of a run that run (with --coverage too), debug and profile
+// take: --max-statements=N|none, --entities=N, --max-depth=N and
+// --max-locals=N. Each field holds progsvm's value unless its option set it.
+struct TOOL_Limits {
+    int32_t statements;    // statements one invocation may start; -1 for none
+    int32_t entities;      // records of the entity pool
+    int32_t call_depth;    // frames of the call stack
+    int32_t locals_words;  // words of the locals stack
+};
+
+// progsvm's limits.
+TOOL_Limits TOOL_DefaultLimits();
+
+// Reads [word] into [limits] when it is one of the limit options. Returns
+// false when it is none of them (the caller goes on with its own options);
+// true when it is, [*status] then 0, or 2 after a usage error of progstool
+// [command] that names the option (no value, not a whole number, or out of
+// range).
+bool TOOL_LimitOption(const char* command, const char* word, TOOL_Limits* limits, int* status);
+
+// Sets [limits] for the run of the loaded program: call it after the load
+// and before HOST_StartLoadedProgram creates the pool. Returns 0, or 2 after
+// a usage error naming --entities when that pool of the program's records
+// would pass 2147483647 bytes.
+int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits);
+
+// The lines of a subcommand's --help that describe the limit options.
+extern const char* const TOOL_LIMITS_USAGE;
 
 // True for a word that reads as an option: "-" followed by anything ("-"
 // alone names standard input).

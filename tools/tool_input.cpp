@@ -79,6 +79,8 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
     if (!standard_input && !S_ISREG(st.st_mode)) return fail(name + " is not a regular file");
     const std::string too_large = name + " is larger than " + std::to_string(limit) + " bytes";
     if (S_ISREG(st.st_mode) && st.st_size > limit) return fail(too_large);
+    if (S_ISREG(st.st_mode) && st.st_size == 0 && HOST_ZeroSizeButNotEmpty(fd))
+        return fail(name + " gives its size as 0 but is not empty (a kernel file); it is not read");
     if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, room_behind, bytes)) return fail_errno();
     if (static_cast<int64_t>(bytes->size()) > limit) return fail(too_large);
     if (bytes->empty() && !empty_ok) return fail(name + " is empty");
@@ -94,7 +96,7 @@ bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes) {
     return n > 0;
 }
 
-void TOOL_LoadProgram(const char* command, const char* path) {
+const std::vector<uint8_t>& TOOL_ReadProgram(const char* command, const char* path) {
     // The image lives until the process ends, as the loader's buffer does.
     static std::vector<uint8_t> image;
     std::string error;
@@ -109,7 +111,11 @@ void TOOL_LoadProgram(const char* command, const char* path) {
                 TOOL_InputName(path).c_str());
         exit(1);
     }
-    const size_t size = image.size();
-    image.resize(size + LOAD_SLACK_BYTES, 0);  // within the capacity kept behind the data
-    PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));
+    image.resize(image.size() + LOAD_SLACK_BYTES, 0);  // within the capacity kept behind the data
+    return image;
+}
+
+void TOOL_LoadProgram(const char* command, const char* path) {
+    const std::vector<uint8_t>& image = TOOL_ReadProgram(command, path);
+    PR_LoadProgsFromBuffer(const_cast<uint8_t*>(image.data()), static_cast<uint32_t>(image.size() - LOAD_SLACK_BYTES));
 }

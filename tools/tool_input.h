@@ -17,7 +17,9 @@ constexpr int64_t TOOL_TEXT_LIMIT = int64_t{256} << 20;
 // size), an empty one unless [empty_ok]. On failure returns false and sets
 // [error] to a message without the command's name: "cannot read X: reason",
 // "X is a directory", "X is not a regular file", "X is empty" or
-// "X is larger than N bytes".
+// "X is larger than N bytes". A regular file whose size is 0 but that is not
+// empty when read (a kernel file, whose reads may wait) is refused with
+// "X gives its size as 0 but is not empty (a kernel file); it is not read".
 // [room_behind] bytes of capacity are kept behind the data, so that the
 // caller can append that many without a copy.
 bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<uint8_t>* bytes,
@@ -26,6 +28,12 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
 // True when [bytes] read as text rather than as a program file: no control
 // byte but tab, line end and carriage return among the first 4096.
 bool TOOL_LooksLikeText(const std::vector<uint8_t>& bytes);
+
+// Reads the program file [path] for progstool [command] as TOOL_LoadProgram
+// does, refusals included, without loading it: the file's bytes followed by
+// LOAD_SLACK_BYTES zero bytes, in a buffer that lives until the process ends
+// (one per process: a second call reuses it).
+const std::vector<uint8_t>& TOOL_ReadProgram(const char* command, const char* path);
 
 // Loads and checks the program file [path] as progsvm does, for progstool
 // [command] ("info"). A file that cannot be read, is empty, too large or a

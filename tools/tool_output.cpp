@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/host.h"
+
 namespace {
 
 // Prints "COMMAND: cannot write PATH: REASON" on stderr.
@@ -80,8 +82,12 @@ bool TOOL_OpenOutput(ToolOutput* out, const std::string& command, const std::str
     out->command = command;
     out->path = path;
     if (path == "-") {
-        out->file = stdout;
         out->is_stdout = true;
+        out->file = open_memstream(&out->held, &out->held_size);
+        if (!out->file) {
+            Refuse(command, "standard output", strerror(errno));
+            return false;
+        }
         return true;
     }
     struct stat st;
@@ -135,8 +141,23 @@ bool TOOL_CloseOutput(ToolOutput* out, bool keep) {
     if (out->file) {
         errno = 0;
         if (keep && !out->failed && (fflush(out->file) != 0 || ferror(out->file))) WriteFailed(out, errno);
-        if (!out->is_stdout && fclose(out->file) != 0 && keep) WriteFailed(out, errno);
+        if (fclose(out->file) != 0 && keep) WriteFailed(out, errno);
         out->file = nullptr;
+    }
+    if (out->is_stdout) {
+        if (keep && !out->failed) {
+            fflush(stdout);  // what standard output holds goes first
+            if (HOST_OutputClosedAtStart() && out->held_size) WriteFailed(out, EBADF);
+            for (size_t done = 0; !out->failed && done < out->held_size;) {
+                ssize_t n = write(STDOUT_FILENO, out->held + done, out->held_size - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) WriteFailed(out, n < 0 ? errno : EIO);
+                else done += static_cast<size_t>(n);
+            }
+        }
+        free(out->held);
+        out->held = nullptr;
+        out->held_size = 0;
     }
     bool done = keep && !out->failed;
     if (done && !out->temp.empty() && rename(out->temp.c_str(), out->target.c_str()) != 0) {

@@ -9,7 +9,10 @@
 
 // An output being written. A regular file goes to a temporary file beside
 // it, created exclusively, and replaces OUT only when complete; a character
-// device, a FIFO and "-" (standard output) are written in place.
+// device and a FIFO are written in place; "-" (standard output) is kept in
+// memory and written to descriptor 1 at the end, behind what standard
+// output holds, so that its failure is this output's ("cannot write
+// standard output").
 struct ToolOutput {
     std::string command;  // "progstool asm", for messages
     std::string path;     // OUT as given
@@ -18,6 +21,8 @@ struct ToolOutput {
     FILE* file = nullptr; // where the bytes go
     bool is_stdout = false;
     bool failed = false;  // a write error has been reported
+    char* held = nullptr; // standard output's bytes until the end
+    size_t held_size = 0;
 };
 
 // Checks [path] as the output of [command] before anything is read or

@@ -20,7 +20,8 @@ const char* const profile_header =
 
 void Usage() {
     printf("usage: progstool run [--profile[=FILE]] PROGRAM [ARGS...]\n"
-           "       progstool run [--profile[=FILE]] [--lines] [--coverage=FILE] PROGRAM [ARGS...]\n\n"
+           "       progstool run [--profile[=FILE]] [--lines] [--coverage=FILE [--source-dir DIR]]\n"
+           "                     [LIMITS] PROGRAM [ARGS...]\n\n"
            "Runs PROGRAM as progsvm does: the ARGS, each followed by one blank, form\n"
            "the argument text, and the start function runs to its end. Options come\n"
            "before PROGRAM; every word after it belongs to the program.\n\n"
@@ -30,14 +31,20 @@ void Usage() {
            "  --profile=FILE  write that report to FILE instead\n"
            "  --lines         add FILE:LINE from the line table beside PROGRAM (its\n"
            "                  extension replaced by .lno) to every trace line, stack\n"
-           "                  trace line and failing statement\n"
-           "  --coverage=FILE add the statements run to the lcov tracefile FILE when the\n"
-           "                  run ends, with a summary per function on standard error\n"
-           "                  (docs/debugging.md)\n\n"
+           "                  trace line and failing statement; behind a fatal error,\n"
+           "                  the statement that was running and the call chain\n"
+           "  --coverage=FILE add the statements and branches run to the lcov tracefile\n"
+           "                  FILE when the run ends, with a summary per function on\n"
+           "                  standard error; status 1 when FILE is not written\n"
+           "                  (docs/debugging.md)\n"
+           "  --source-dir DIR look for the source files the tracefile names under DIR\n"
+           "                  first, then beside PROGRAM\n\n"
+           "%s\n"
            "The counts: each CALL charges the function that makes it with every statement\n"
            "run since the previous CALL, the CALL included, so a caller also pays for what\n"
            "a called function ran after its own last CALL; what runs after the last CALL\n"
-           "is charged to nobody. Counts start at the values the file holds.\n");
+           "is charged to nobody. Counts start at the values the file holds.\n",
+           TOOL_LIMITS_USAGE);
 }
 
 }  // namespace
@@ -47,6 +54,9 @@ int TOOL_Run(int argc, char** argv) {
     const char* profile_path = nullptr;
     bool lines = false;
     const char* coverage = nullptr;
+    const char* source_dir = nullptr;
+    TOOL_Limits limits = TOOL_DefaultLimits();
+    int status = 0;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         const char* word = argv[first];
@@ -63,6 +73,13 @@ int TOOL_Run(int argc, char** argv) {
             lines = true;
         } else if (strncmp(word, "--coverage=", 11) == 0 && word[11] != '\0') {
             coverage = word + 11;
+        } else if (strncmp(word, "--source-dir=", 13) == 0 && word[13] != '\0') {
+            source_dir = word + 13;
+        } else if (strcmp(word, "--source-dir") == 0) {
+            if (first + 1 >= argc) return TOOL_UsageError("run", "option '--source-dir' needs a DIR");
+            source_dir = argv[++first];
+        } else if (TOOL_LimitOption("run", word, &limits, &status)) {
+            if (status) return status;
         } else if (strcmp(word, "--") == 0) {
             first++;
             break;
@@ -76,19 +93,24 @@ int TOOL_Run(int argc, char** argv) {
     if (coverage && !TOOL_CheckOutput("progstool run", coverage, {path})) return 1;
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("run", path);
+    if ((status = TOOL_ApplyLimits("run", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
     if (lines) TOOL_EnableLineReports(path);
-    if (coverage) TOOL_EnableCoverage(path, coverage);
+    if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;
     PR_ExecuteProgram(start);
-    if (!profile) return 0;
-    if (!profile_path) {
+    bool written = true;
+    if (profile && !profile_path) {
         fputs(profile_header, stdout);
         PR_ProfileReport();
-        return 0;
+    } else if (profile) {
+        ToolOutput out;
+        written = TOOL_OpenOutput(&out, "progstool run", profile_path);
+        if (written) {
+            fputs(profile_header, out.file);
+            PR_ProfileReportTo(out.file);
+            written = TOOL_CloseOutput(&out, true);
+        }
     }
-    ToolOutput out;
-    if (!TOOL_OpenOutput(&out, "progstool run", profile_path)) return 1;
-    fputs(profile_header, out.file);
-    PR_ProfileReportTo(out.file);
-    return TOOL_CloseOutput(&out, true) ? 0 : 1;
+    if (coverage && !TOOL_FinishCoverage()) written = false;
+    return written ? 0 : 1;
 }

@@ -135,6 +135,65 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unexpected_rparen", "STORE_F #1, )\n", "e.pasm:1: expected an operand, found ')'\n"},
         ErrorCase{"entry_label_undefined", "\n.builtin p 8\n.function main entry_statement=nowhere\n    DONE\n.end\n",
                   "e.pasm:3: expected a label for entry_statement, found 'nowhere'\n"},
+        // Each malformed line with its own reason.
+        ErrorCase{"vector_component", ".global vector v = '1 x 3'\n",
+                  "e.pasm:1: expected a number or bits:0x... as vector component, found 'x'\n"},
+        ErrorCase{"escape_control_byte", ".global string s = \"a\\\x01" "b\"\n",
+                  "e.pasm:1: expected one of \\n \\t \\r \\0 \\\\ \\\" \\' \\xHH, found '\\' and byte 0x01\n"},
+        ErrorCase{"vector_open", ".global vector v = '1 2 3\n",
+                  "e.pasm:1: expected a closing \"'\" of the vector literal\n"},
+        ErrorCase{"word_past_32_bits", ".explicit\n.funcdef frame_start=4294967296\n",
+                  "e.pasm:2: expected a global word number within 32 bits, found 4294967296\n"},
+        ErrorCase{"position_without_hash", ".explicit\n.globaldef float 30 \"x\"\n",
+                  "e.pasm:2: expected the global's first word as #N, found '30'\n"},
+        ErrorCase{"void_value_type", ".global void x\n",
+                  "e.pasm:1: expected a value type other than void\n"},
+        ErrorCase{"value_missing", ".global float x =\n",
+                  "e.pasm:1: expected a value, found the end of the line\n"},
+        ErrorCase{"value_not_a_word", ".global float x = (\n",
+                  "e.pasm:1: expected a value, found '('\n"},
+        ErrorCase{"value_unknown", ".global float x = nosuch\n",
+                  "e.pasm:1: expected a value (a number, '1 2 3', \"text\", str:N, int:N, bits:0x..., or a function or "
+                  "field name), found 'nosuch'\n"},
+        ErrorCase{"operand_missing", "STORE_F #1,\n",
+                  "e.pasm:1: expected an operand, found the end of the line\n"},
+        ErrorCase{"annotation_without_name", "STORE_F #1(, #2\n",
+                  "e.pasm:1: expected a name inside '( )', found ','\n"},
+        ErrorCase{"annotation_unclosed", "STORE_F #1(PARM0 x, #2\n",
+                  "e.pasm:1: expected ')' after the name, found 'x'\n"},
+        ErrorCase{"at_without_number", "GOTO @x\n",
+                  "e.pasm:1: expected a statement number after '@', found '@x'\n"},
+        ErrorCase{"line_of_punctuation", "( DONE\n",
+                  "e.pasm:1: expected a statement, a label or a directive, found '('\n"},
+        ErrorCase{"branch_target_text", "IF #1, \"x\"\n",
+                  "e.pasm:1: expected a branch target (a label, +N, -N or @N)\n"},
+        ErrorCase{"global_as_statement_number", "STORE_F @3, #1\n",
+                  "e.pasm:1: expected a global, found a statement number\n"},
+        ErrorCase{"field_value_unknown", ".global field f = nosuch\n",
+                  "e.pasm:1: expected a field name, found 'nosuch'\n"},
+        ErrorCase{"funcdef_field_without_value", ".explicit\n.funcdef name\n",
+                  "e.pasm:2: expected '=' after name\n"},
+        ErrorCase{"entry_neither_label_nor_number", ".explicit\n.funcdef entry_statement=@3\n",
+                  "e.pasm:2: expected a label or a number, found '@3'\n"},
+        ErrorCase{"nine_parameter_words", ".explicit\n.funcdef param_words=1,1,1,1,1,1,1,1,1\n",
+                  "e.pasm:2: expected at most 8 parameter word counts\n"},
+        ErrorCase{"parameter_separator", ".function f(float a float b)\n.end\n",
+                  "e.pasm:1: expected ',' or ')' after a parameter, found 'float'\n"},
+        ErrorCase{"strings_entry_not_text", ".explicit\n.strings\nabc\n.end\n",
+                  "e.pasm:3: expected a text literal, raw \"...\" or .end, found 'abc'\n"},
+        ErrorCase{"opcode_number_too_large", "op:70000 #1\n",
+                  "e.pasm:1: expected an opcode number from 0 to 65535 after 'op:', found 'op:70000'\n"},
+        ErrorCase{"source_not_text", ".source x\n",
+                  "e.pasm:1: expected a text literal, found 'x'\n"},
+        // Words left over behind a directive, and a number where a name must be a text.
+        ErrorCase{"globals_extra_word", ".explicit\n.globals 40 junk\n",
+                  "e.pasm:2: expected the end of the line, found 'junk'\n"},
+        ErrorCase{"fielddef_extra_word", ".explicit\n.fielddef float #3 \"f\" junk\n",
+                  "e.pasm:2: expected the end of the line, found 'junk'\n"},
+        ErrorCase{"globaldef_name_number", ".explicit\n.globaldef float #30 5\n",
+                  "e.pasm:2: expected the definition's name as a text literal or str:N, found '5'\n"},
+        ErrorCase{"funcdef_name_number", ".explicit\n.funcdef name=5\n",
+                  "e.pasm:2: expected the function's name as a text literal or str:N, found '5'\n"},
         ErrorCase{"current_entity_elsewhere", "STORE_F #29(current_entity), #1\n",
                   "e.pasm:1: expected the name of global #29 inside '( )', found 'current_entity'\n"}), CaseName());
 
@@ -370,6 +429,42 @@ TEST(AsmExplicit, RecordsWithEveryField) {
     EXPECT_EQ(s.b, 7);
     EXPECT_EQ(s.c, 8);
     EXPECT_EQ(GlobalWord(r.bytes, GLOBAL_MAIN_FUNCTION), 0u) << "the explicit form sets no start function";
+}
+
+// The automatic layout fills the globals up to word #65535, the last one an
+// operand can address, and refuses the word behind it with its reason.
+TEST(AsmLayout, AutomaticWordsEndAtTheLastAddressableWord) {
+    std::string text;
+    for (int i = 0; i < (65536 - 42) / 3; i++) text += ".global vector v" + std::to_string(i) + "\n";
+    text += ".global float last\n";  // 42 + 3 * 21831 = 65535
+    AsmResult r = Assemble(text + ".value #41 int:0\n", "full.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    Definition last = GlobalDefAt(r.bytes, HeaderWord(r.bytes, 5) - 1);
+    EXPECT_EQ(TextAt(r.bytes, last.name), "last");
+    EXPECT_EQ(last.offset, 65535);
+    EXPECT_EQ(HeaderWord(r.bytes, 13), 65536) << "the global word count";
+    const int over_line = (65536 - 42) / 3 + 2;
+    r = Assemble(text + ".global float over\n", "full.pasm");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "full.pasm:" + std::to_string(over_line) +
+                            ": the globals no longer fit the 65536 words that operands can address\n");
+    EXPECT_FALSE(r.written);
+}
+
+// entry_statement=LABEL in the explicit form resolves to the label's
+// statement, statement 0 included.
+TEST(AsmExplicit, EntryLabelResolvesToItsStatementFromZero) {
+    AsmResult r = Assemble(
+        ".explicit\n"
+        ".globals 64\n"
+        ".funcdef\n"
+        ".funcdef entry_statement=first name=\"main\"\n"
+        ".funcdef entry_statement=second name=\"other\"\n"
+        "first: DONE\n"
+        "second: RETURN\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(FunctionAt(r.bytes, 1).entry_statement, 0);
+    EXPECT_EQ(FunctionAt(r.bytes, 2).entry_statement, 1);
 }
 
 }  // namespace

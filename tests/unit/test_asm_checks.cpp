@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "w.pasm: warning: no start function: word 41 stays 0 (write a function main, or name one with "
                     ".start)\n"},
         WarningCase{"start_by_value", ".value #41 int:0\n", ""},
+        WarningCase{"builtin_last_of_table", ".builtin last 43\n.function main\n    DONE\n.end\n", ""},
         WarningCase{"builtin_past_table", ".builtin later 44\n.function main\n    DONE\n.end\n",
                     "w.pasm:1: warning: builtin number 44 is outside 1 to 43: calling 'later' fails\n"},
         WarningCase{"writes_constant", ".function main\n    ADD_F 1, 2, 3\n    STORE_F 4, 5\n    DONE\n.end\n",
@@ -207,6 +208,17 @@ TEST(AsmInput, UnreadableInputsAreNamed) {
         EXPECT_FALSE(std::ifstream(out).good()) << c.words;
     }
     remove(big.c_str());
+}
+
+// Standard input has no size to check first: a pipe that brings more than
+// the 256 MiB a text may hold is refused once one byte more has come.
+TEST(AsmInput, StandardInputPastTheLimitIsRefused) {
+    std::string out = TempPath("asm-in-pipe.dat");
+    ProcessResult r = RunKeepingErrors("head -c 268435457 /dev/zero | timeout 60 " + std::string(PROGSTOOL_BIN) +
+                                       " asm - -o " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "progstool asm: standard input is larger than 268435456 bytes\n");
+    EXPECT_FALSE(std::ifstream(out).good());
 }
 
 TEST(AsmInput, UsageErrorsNameTheWord) {

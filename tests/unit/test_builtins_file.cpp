@@ -101,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineReads,
     ::testing::Values(
         LineCase{"last_line_without_lf", "abc\nde", {"abc", "de", "<0>", "<0>"}},
-        LineCase{"empty_line_reads_as_null", "abc\n\nde\n", {"abc", "<0>", "de", "<0>"}},
+        LineCase{"empty_line_reads_as_empty_text", "abc\n\nde\n", {"abc", "", "de", "<0>"}},
+        LineCase{"empty_lines_then_last_without_lf", "one\n\ntwo\n\n\nlast",
+                 {"one", "", "two", "", "", "last", "<0>", "<0>"}},
+        LineCase{"only_a_line_end", "\n", {"", "<0>"}},
+        LineCase{"nul_byte_line_was_read", std::string("\0\nx", 3), {"", "x", "<0>"}},
         LineCase{"empty_file", "", {"<0>", "<0>"}},
         LineCase{"lone_cr_inside_is_dropped", "ab\rcd\n", {"abcd", "<0>"}},
         LineCase{"cr_lf_end", "ab\r\nx\r\n", {"ab", "x", "<0>"}},

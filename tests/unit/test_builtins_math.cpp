@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // sin of the float nearest pi, formed in double: the float's own error shows.
         FloatCase{"sin_float_pi", PF_Sin, {3.14159274f}, static_cast<float>(std::sin(3.14159274101257324))},
         FloatCase{"cos_zero", PF_Cos, {0.0f}, 1.0f},
+        // A non-zero argument: reading another parameter (zero) would give 1.
+        FloatCase{"cos_float_pi", PF_Cos, {3.14159274f}, -1.0f},
         FloatCase{"sqrt_two", PF_Sqrt, {2.0f}, static_cast<float>(std::sqrt(2.0))},
         FloatCase{"sqrt_negative_is_nan", PF_Sqrt, {-1.0f}, kNaN},
         FloatCase{"pow_two_ten", PF_Pow, {2.0f, 10.0f}, 1024.0f},

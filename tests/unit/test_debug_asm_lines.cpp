@@ -47,6 +47,19 @@ TEST(AsmLines, EachStatementGetsTheLineItCameFrom) {
     EXPECT_NE(text.find("; 3  lines.pasm:7\n"), std::string::npos) << text;
 }
 
+// Line 1 is a line like any other: a table that gives it to a statement
+// shows it in that statement's comment.
+TEST(AsmLines, LineOneIsShown) {
+    AsmResult r = Assemble(kSource, "line-one.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string program = TempPath("line-one.pasm.dat");
+    LineCounts counts;
+    ASSERT_TRUE(PR_LineCountsOfImage(r.bytes.data(), r.bytes.size(), &counts));
+    WriteBytes(PR_LinesPathFor(program), PR_BuildLines(counts, {0, 1, 6, 7}));
+    std::string text = Disassemble(program);
+    EXPECT_NE(text.find("; 1  line-one.pasm:1  #"), std::string::npos) << text;
+}
+
 TEST(AsmLines, NoLinesAndStandardOutputWriteNoTable) {
     std::string folder = TempPath("");
     WriteText(TempPath("nolines.pasm"), kSource);
@@ -103,6 +116,46 @@ TEST(AsmLines, TableThatIsAFifoIsNotWaitedFor) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.find("fifo.pasm:"), std::string::npos) << r.output;
     EXPECT_EQ(r.errors, "progstool: warning: cannot read the line table " + table + "; no lines shown\n");
+}
+
+// A FIFO (or a link to a device) where asm would put the table is never
+// opened: the user did not name it, and the open of a FIFO without a
+// reader waits. asm writes the program, leaves the FIFO as it is and says so.
+TEST(AsmLines, TableInTheWayThatIsNoRegularFileIsLeftAloneWithAWarning) {
+    const std::string folder = TempPath("");
+    WriteText(TempPath("h.pasm"), kSource);
+    const std::string table = TempPath("h.lno");
+    for (bool fifo : {true, false}) {
+        remove(table.c_str());
+        remove(TempPath("h.dat").c_str());
+        ASSERT_EQ(fifo ? mkfifo(table.c_str(), 0600) : symlink("/dev/null", table.c_str()), 0);
+        std::string errors;
+        EXPECT_EQ(RunForErrors("cd " + folder + " && timeout 20 " + PROGSTOOL_BIN + " asm h.pasm -o h.dat", &errors), 0)
+            << errors;
+        EXPECT_EQ(errors, "progstool asm: warning: not writing the line table h.lno: it is not a regular file\n");
+        EXPECT_TRUE(Exists(TempPath("h.dat")));
+        struct stat st;
+        ASSERT_EQ(lstat(table.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << "the table's place stays as it was";
+    }
+    remove(table.c_str());
+}
+
+// A table one byte longer than the program's is read far enough to see
+// it: dis says how long it is and shows no lines.
+TEST(AsmLines, TableOneByteTooLongIsSeenAsSuch) {
+    AsmResult r = Assemble(kSource, "long-table.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string program = TempPath("long-table.pasm.dat"), table = PR_LinesPathFor(program);
+    std::vector<uint8_t> bytes = ReadBytes(table);
+    ASSERT_EQ(bytes.size(), 40u);
+    bytes.push_back(0);
+    WriteBytes(table, bytes);
+    ProcessResult d = RunKeepingErrors(std::string(PROGSTOOL_BIN) + " dis " + program);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.output.find("long-table.pasm:"), std::string::npos) << d.output;
+    EXPECT_EQ(d.errors, "progstool: warning: the line table " + table + " does not match " + program +
+                            " (it holds 41 bytes, not the 40 its statement count gives); no lines shown\n");
 }
 
 }  // namespace

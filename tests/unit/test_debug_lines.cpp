@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "progs/pr_format.h"
 #include "progs/pr_lines.h"
 #include "support/case_names.h"
+#include "support/inprocess.h"
 
 namespace {
 
@@ -95,6 +97,55 @@ TEST(LineTable, PathReplacesTheExtension) {
     EXPECT_EQ(PR_LinesPathFor("a/b.c.dat"), "a/b.c.lno");
     EXPECT_EQ(PR_LinesPathFor(".hidden"), ".hidden.lno");
     EXPECT_EQ(PR_LinesPathFor("x/.hidden"), "x/.hidden.lno");
+}
+
+// Each statement belongs to the function with the greatest entry at or
+// before it, whatever the order of the function records: here function 1
+// enters at statement 10 and function 2 at statement 1; function 3 shares
+// function 2's entry (the lower number wins), function 4 is a builtin and
+// function 5 enters past the end. Statement 0 belongs to no function, and
+// nor does any statement to the null function 0.
+TEST(LineTable, StatementsMapToTheirFunctionWhateverTheRecordOrder) {
+    FunctionRecord functions[6] = {};
+    const int32_t entries[6] = {12, 10, 1, 1, -4, 15};  // function 0 holds no code, whatever its entry says
+    for (int i = 0; i < 6; i++) functions[i].entry_statement = entries[i];
+    std::vector<int32_t> expected(15, 2);
+    expected[0] = 0;
+    for (int s = 10; s < 15; s++) expected[s] = 1;
+    EXPECT_EQ(PR_MapStatements(functions, 6, 15), expected);
+}
+
+// A program with a negative statement count has no table to match: the
+// reason says so rather than naming a size no file can have.
+TEST(LineTable, NegativeStatementCountIsItsOwnReason) {
+    const LineCounts negative = {7, 64, 2, -1};
+    std::vector<uint8_t> bytes = PR_BuildLines(negative, {});
+    std::vector<int32_t> lines;
+    std::string why;
+    EXPECT_FALSE(PR_ParseLines(bytes.data(), bytes.size(), negative, &lines, &why));
+    EXPECT_EQ(why, "the program's statement count is negative");
+}
+
+// The lines the tools show of the loaded program: a table of another length
+// is not used; a negative or out-of-range line reads as none.
+TEST(LineTable, LinesOfTheLoadedProgram) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    LoadInProcess(w);
+    PR_UseLines({0, 4});
+    EXPECT_EQ(PR_StatementLine(1), 0) << "a table of two lines for three statements is not used";
+    PR_UseLines({0, -5, 7});
+    EXPECT_EQ(PR_StatementLine(1), 0);
+    EXPECT_EQ(std::string(PR_StatementPlace(1)), "");
+    EXPECT_EQ(PR_StatementLine(2), 7);
+    EXPECT_EQ(PR_StatementFunction(2), main);
+    EXPECT_EQ(PR_StatementLine(3), 0);
+    EXPECT_EQ(PR_StatementLine(-1), 0);
+    PR_ResetLines();
 }
 
 }  // namespace

@@ -55,4 +55,23 @@ TEST(EngineDebugChecks, RunStopsAtTheFirstOperandTheLoaderWouldHaveRefused) {
     }
 }
 
+// A function whose entry is put outside the statement table after loading
+// stops at its first statement, with the message that says so.
+TEST(EngineDebugChecks, AnEntryOutsideTheStatementsStopsWithItsMessage) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "builds with NDEBUG trust the loader's checks";
+#endif
+    for (int32_t entry : {5, 6}) {
+        LoadEngineProgram(CheckedProgram());
+        const int32_t main = progs.globals[GLOBAL_MAIN_FUNCTION].i;
+        progs.functions[main].entry_statement = entry;
+        ChildResult r = RunInChild([main] { PR_ExecuteProgram(main); });
+        EXPECT_EQ(r.status, 128 + SIGABRT) << entry;
+        const std::string head = "Error:internal check failed at ";
+        EXPECT_EQ(r.output.substr(0, head.size()), head) << entry << ": " << r.output;
+        const std::string fault = ": statement " + std::to_string(entry) + " lies outside the 5 statements (";
+        EXPECT_NE(r.output.find(fault), std::string::npos) << entry << ": " << r.output;
+    }
+}
+
 }  // namespace

@@ -49,4 +49,32 @@ TEST(EngineRefusals, IndirectVectorOutsideThePoolWritesNothing) {
     }
 }
 
+// STOREP into a record's first word, the engine's own, is refused at each of
+// its four byte offsets, not only the aligned one; the field behind it
+// (offset 4) is written.
+TEST(EngineRefusals, StoreThroughAPointerIntoTheEngineWordAtEveryByte) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.entity_field_words = 6;  // records of 28 bytes
+    w.FieldDef(TYPE_VOID, 0, "");
+    w.FieldDef(TYPE_FLOAT, 0, "health");
+    w.GlobalDef(TYPE_POINTER, G_ENTITY, "p");
+    w.GlobalDef(TYPE_FLOAT, G_FIELD, "value");
+    int32_t main = w.Function("main");
+    w.Op(OP_STOREP_F, G_FIELD, G_ENTITY);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    w.SetFloat(G_FIELD, 1);
+    for (int32_t offset = 0; offset <= 4; offset++) {
+        w.SetInt(G_ENTITY, 2 * 28 + offset);
+        LoadEngineProgram(w);
+        ChildResult r = RunInChild([main] { PR_ExecuteProgram(main); });
+        const std::string tail = "Progs attempted to write to an engine edict field\n\nError:Program error\n";
+        bool refused = r.output.size() > tail.size() &&
+                       r.output.compare(r.output.size() - tail.size(), tail.size(), tail) == 0;
+        EXPECT_EQ(r.status, offset < 4 ? 1 : 0) << offset << ":\n" << r.output;
+        EXPECT_EQ(refused, offset < 4) << offset << ":\n" << r.output;
+    }
+}
+
 }  // namespace

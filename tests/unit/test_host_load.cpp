@@ -3,6 +3,7 @@
 // progsvm's fixed message for each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -53,6 +54,55 @@ TEST(HostLoad, FileOverTwoGigabytesIsRefusedBySize) {
     ASSERT_EQ(truncate(big.c_str(), int64_t{1} << 31), 0);
     EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr);
     remove(big.c_str());
+}
+
+// The reader's test of a regular file whose size is 0: an empty file is
+// empty; a kernel file with bytes is not; one whose read would wait is not
+// either, seen without the read (a pipe stands in for /proc/kmsg, whose
+// reads wait for the kernel's log: the test runs in a child that an alarm
+// ends, so that a read that waits fails it instead of hanging).
+TEST(HostLoad, ZeroSizeButNotEmptyTellsKernelFilesFromEmptyOnes) {
+    std::string empty = TempPath("load-size-zero");
+    fclose(fopen(empty.c_str(), "wb"));
+    struct stat st;
+    int fd = HOST_OpenWithoutWaiting(empty.c_str(), &st);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(HOST_ZeroSizeButNotEmpty(fd));
+    close(fd);
+    if (stat("/proc/self/status", &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+        fd = HOST_OpenWithoutWaiting("/proc/self/status", &st);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(HOST_ZeroSizeButNotEmpty(fd));
+        close(fd);
+    }
+    for (bool holds_a_byte : {false, true}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(10);
+            int ends[2];
+            if (pipe(ends) != 0) _exit(3);
+            if (holds_a_byte && write(ends[1], "x", 1) != 1) _exit(3);
+            _exit(HOST_ZeroSizeButNotEmpty(ends[0]) ? 0 : 1);  // the writing end stays open: a read would wait
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "holds a byte: " << holds_a_byte
+                                                                   << ", status " << status;
+    }
+}
+
+// A file that reads fewer bytes than its size says (a sysfs file gives 4096
+// and holds a few) is refused, not loaded with bytes that were never read.
+TEST(HostLoad, FileThatReadsShorterThanItsSizeIsRefused) {
+    const std::string path = "/sys/devices/system/cpu/online";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64)
+        GTEST_SKIP() << path << " is not a sysfs file with a size here";
+    EXPECT_EQ(LoadWholeFile(path.c_str()), nullptr);
+    ProcessResult r = RunProgsvm(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + path + "\n");
 }
 
 }  // namespace

@@ -202,6 +202,50 @@ TEST(StandardOutput, ThatCannotBeWrittenEndsTheRunWithOneLineOnStandardError) {
     }
 }
 
+// A program that prints "a", writes "b" to descriptor 2 with the file
+// builtin, then prints "c".
+std::string InterleavedProgram() {
+    int32_t main;
+    ProgramWriter w = Base(&main);
+    const uint16_t g_a = G_OUT_FD + 1, g_b = G_OUT_FD + 2, g_c = G_OUT_FD + 3;
+    w.SetInt(g_a, w.String("a"));
+    w.SetInt(g_b, w.String("b"));
+    w.SetInt(g_c, w.String("c"));
+    w.Op(OP_STORE_S, g_a, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, G_PRINT);
+    w.Op(OP_STORE_F, G_TWO, GLOBAL_PARM(0));
+    w.Op(OP_STORE_S, g_b, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, G_WRITE);
+    w.Op(OP_STORE_S, g_c, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, G_PRINT);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string path = TempPath("interleaved.dat");
+    w.Write(path);
+    return path;
+}
+
+// With standard output and standard error on one pipe, what the program
+// printed comes before what goes to standard error after it: a write to
+// descriptor 2, and a tool's refusal to write its report at the end.
+TEST(StandardOutput, IsFlushedBeforeAnythingGoesToStandardError) {
+    const std::string program = InterleavedProgram();
+    const std::string missing = TempPath("no-such-folder") + "/report";
+    const std::string tool = PROGSTOOL_BIN;
+    const struct {
+        std::string command, output;
+    } cases[] = {
+        {std::string(PROGSVM_BIN) + " " + program, "abc"},
+        {tool + " run " + program, "abc"},
+        {tool + " run --profile=" + missing + " " + program,
+         "abcprogstool run: cannot write " + missing + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunRedirected(c.command, "");
+        EXPECT_EQ(r.output, c.output) << c.command;
+    }
+}
+
 TEST(StandardOutput, ClosedAtStartWithNothingPrintedIsNoFailure) {
     ProcessResult r = RunRedirected(
         std::string(PROGSTOOL_BIN) + " asm " + TESTS_SOURCE_DIR + "/cases/builtins/hello.pasm -o " + TempPath("quiet.dat"),
@@ -235,6 +279,59 @@ TEST(StandardDescriptors, ClosedAtStartAreNeverTakenByTheProgramsFiles) {
         EXPECT_EQ(ReadFile(out), "data\n") << c.redirect << ": out.txt holds only what the program wrote";
         EXPECT_EQ(ReadFile(in), "secret words\n") << c.redirect;
     }
+}
+
+// With descriptor 2 closed at start-up, the first file the program opens
+// gets descriptor 3 (the lowest free one above 2), and what the program writes to descriptor 2 does not
+// land in it; with descriptor 1 closed, even a one-character output fails.
+TEST(StandardDescriptors, ClosedAtStartKeepTheirNumbers) {
+    int32_t main;
+    ProgramWriter w = Base(&main);
+    const uint16_t g_ftos = G_OUT_FD + 1, g_report = G_OUT_FD + 2, g_x = G_OUT_FD + 3;
+    w.SetInt(g_ftos, w.Builtin("FloatToText", 9));
+    w.SetInt(g_report, w.String("report\n"));
+    w.SetInt(g_x, w.String("x"));
+    w.Op(OP_STORE_S, G_OUT_NAME, GLOBAL_PARM(0));
+    w.Op(OP_STORE_F, G_TWO, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, G_OPEN);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, G_OUT_FD);
+    w.Op(OP_STORE_F, G_TWO, GLOBAL_PARM(0));
+    w.Op(OP_STORE_S, g_report, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, G_WRITE);
+    w.Op(OP_STORE_F, G_OUT_FD, GLOBAL_PARM(0));
+    w.Op(OP_STORE_S, G_DATA, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, G_WRITE);
+    w.Op(OP_STORE_F, G_OUT_FD, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, g_ftos);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, G_PRINT);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    const std::string program = TempPath("descriptor-numbers.dat"), out = TempPath("out.txt");
+    w.Write(program);
+    remove(out.c_str());
+    // The runner may have left descriptors of its own open: the number with
+    // descriptor 2 open is the one to get (3 from a shell).
+    ProcessResult open_run = RunRedirected(std::string(PROGSVM_BIN) + " " + program, "2>/dev/null");
+    ASSERT_EQ(open_run.status, 0);
+    EXPECT_GE(std::stoi(open_run.output), 3);
+    remove(out.c_str());
+    ProcessResult r = RunRedirected(std::string(PROGSVM_BIN) + " " + program, "2>&-");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, open_run.output);
+    EXPECT_EQ(ReadFile(out), "data\n") << "out.txt holds only what the program wrote to it";
+
+    ProgramWriter one = Base(&main);
+    one.SetInt(g_x, one.String("x"));
+    one.Op(OP_STORE_S, g_x, GLOBAL_PARM(0));
+    one.Op(OP_CALL1, G_PRINT);
+    one.Op(OP_RETURN, 0);
+    one.Main(main);
+    const std::string one_char = TempPath("one-character.dat");
+    one.Write(one_char);
+    r = RunRedirected(std::string(PROGSVM_BIN) + " " + one_char, ">&-");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "progsvm: standard output: Bad file descriptor\n");
 }
 
 }  // namespace

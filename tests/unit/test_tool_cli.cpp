@@ -89,6 +89,7 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
     mkfifo(fifo.c_str(), 0600);
     std::string empty = WriteText("cli-empty.dat", "");
     std::string text = WriteText("cli-text.pasm", ".function main\n    RETURN\n.end\n");
+    std::string crlf_text = WriteText("cli-crlf.pasm", ".function main\r\n\tRETURN\r\n.end\r\n");
 
     const struct {
         std::string input;
@@ -122,10 +123,12 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
         ProcessResult r = RunKeepingErrors(Tool(std::string(command) + " " + empty));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + empty + " is empty\n");
-        r = RunKeepingErrors(Tool(std::string(command) + " " + text));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + text +
-                                " is a text file: assemble it with progstool asm\n");
+        for (const std::string& t : {text, crlf_text}) {
+            r = RunKeepingErrors(Tool(std::string(command) + " " + t));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + t +
+                                    " is a text file: assemble it with progstool asm\n");
+        }
     }
     // Standard input closed.
     ProcessResult r = RunKeepingErrors(Tool("dis - <&-"));
@@ -150,6 +153,63 @@ TEST(ToolCli, FilesOverTwoGigabytesAreRefusedBeforeReading) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.errors, "progstool spawn: " + big + " is larger than 268435456 bytes\n");
     remove(big.c_str());
+}
+
+// A kernel file that stat calls regular with a size of 0 but that is not
+// empty when read (/proc/self/status here; /proc/kmsg is such a file whose
+// reads wait, and consume the kernel's log, so no test touches it) is
+// refused by every reader, never read to its end: as the input of each
+// command, standard input included, as a line table linked beside a
+// program, and as the source a program names.
+TEST(ToolCli, KernelFilesThatGiveTheirSizeAsZeroAreRefused) {
+    const std::string kernel = "/proc/self/status";
+    struct stat st;
+    if (stat(kernel.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        GTEST_SKIP() << kernel << " is not a regular file of size 0 here";
+    const std::string good = GoodProgram(), ents = WriteText("kernel.ent", "{ }");
+    const std::string commands = WriteText("kernel.commands", "run\n");
+    const std::string refused = " gives its size as 0 but is not empty (a kernel file); it is not read\n";
+    const struct {
+        std::string command, words, input;
+    } uses[] = {
+        {"info", "info " + kernel, kernel},
+        {"run", "run " + kernel, kernel},
+        {"dis", "dis " + kernel, kernel},
+        {"dis", "dis - < " + kernel, "standard input"},
+        {"asm", "asm " + kernel + " -o " + TempPath("kernel.dat"), kernel},
+        {"asm", "asm - -o " + TempPath("kernel.dat") + " < " + kernel, "standard input"},
+        {"spawn", "spawn " + kernel + " " + ents, kernel},
+        {"spawn", "spawn " + good + " " + kernel, kernel},
+        {"spawn", "spawn " + good + " " + ents + " --globals " + kernel, kernel},
+        {"debug", "debug --commands " + kernel + " " + good, kernel},
+        {"debug", "debug --commands " + commands + " " + kernel, kernel},
+    };
+    for (const auto& use : uses) {
+        ProcessResult r = RunKeepingErrors("timeout 20 " + Tool(use.words));
+        EXPECT_EQ(r.status, 1) << use.words;
+        EXPECT_EQ(r.output, "") << use.words;
+        EXPECT_EQ(r.errors, "progstool " + use.command + ": " + use.input + refused) << use.words;
+    }
+    ProcessResult vm = RunKeepingErrors("timeout 20 " + std::string(PROGSVM_BIN) + " " + kernel);
+    EXPECT_EQ(vm.status, 1);
+    EXPECT_EQ(vm.output, "Error:PR_LoadProgs: couldn't load " + kernel + "\n");
+
+    // A line table linked to the kernel file: passed over with a warning.
+    const std::string source = WriteText("kernel-src.pasm", ".source \"" + kernel + "\"\n.function main\n    DONE\n.end\n");
+    const std::string program = TempPath("kernel-src.dat"), table = TempPath("kernel-src.lno");
+    ASSERT_EQ(RunCommand(Tool("asm " + source + " -o " + program)).status, 0);
+    ProcessResult listed = RunKeepingErrors("timeout 20 " + Tool("debug --commands " + WriteText("kernel-list.commands",
+                                                                                               "break main\nrun\nlist\n") +
+                                                                 " " + program));
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_EQ(listed.output.find("Name:"), std::string::npos) << "the source " << kernel << " was read:\n"
+                                                               << listed.output;
+    EXPECT_NE(listed.output.find("(progs) list\n@0\tDONE\n@1\tDONE\n"), std::string::npos) << listed.output;
+    ASSERT_EQ(unlink(table.c_str()), 0);
+    ASSERT_EQ(symlink(kernel.c_str(), table.c_str()), 0);
+    ProcessResult dis = RunKeepingErrors("timeout 20 " + Tool("dis " + program));
+    EXPECT_EQ(dis.status, 0);
+    EXPECT_EQ(dis.errors, "progstool: warning: cannot read the line table " + table + "; no lines shown\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // ends, raw words, shared words, a large file, and output that cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "progs/progdefs.h"
@@ -132,6 +134,65 @@ TEST(ToolDis, RecordsNamingOneLargeTextRoundTrip) {
     ProcessResult r = RunCommand(Tool("dis " + path));
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(Reassembles(r.output, w.Build(), "dis-big-name"));
+}
+
+// A line longer than dis's first line buffer (4,096 bytes) comes out whole:
+// a 5,000-character text, and a name as long, survive dis and asm byte for
+// byte, their last character included.
+TEST(ToolDis, LinesLongerThanTheLineBufferComeOutWhole) {
+    const std::string text = std::string(4999, 'x') + "y", name = std::string(4999, 'n') + "z";
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.SetInt(42, w.String(text));
+    w.GlobalDef(TYPE_STRING, 42, name);
+    int32_t main = w.Function(name);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string path = TempPath("dis-long-line.dat");
+    w.Write(path);
+    ProcessResult r = RunCommand(Tool("dis " + path));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find('\0'), std::string::npos);
+    EXPECT_NE(r.output.find("\"" + text + "\""), std::string::npos);
+    EXPECT_NE(r.output.find("\"" + name + "\""), std::string::npos);
+    EXPECT_TRUE(Reassembles(r.output, w.Build(), "dis-long-line"));
+
+    // The head line names the file, escaped: 1,200 control bytes in the path
+    // give a line of 4,800 characters and more.
+    std::string folder = "dis-long-path";
+    ASSERT_EQ(mkdir(TempPath(folder).c_str(), 0700), 0);
+    std::string shown = folder;
+    for (int i = 0; i < 6; i++) {
+        folder += "/" + std::string(200, '\x01');
+        shown += "/";
+        for (int k = 0; k < 200; k++) shown += "\\x01";
+        ASSERT_EQ(mkdir(TempPath(folder).c_str(), 0700), 0);
+    }
+    ASSERT_EQ(rename(path.c_str(), TempPath(folder + "/p.dat").c_str()), 0);
+    r = RunCommand("cd " + TempPath("") + " && " + Tool("dis '" + folder + "/p.dat'"));
+    ASSERT_EQ(r.status, 0);
+    std::string head = "; progstool dis: " + shown + "/p.dat, " + std::to_string(w.Build().size()) + " bytes\n";
+    EXPECT_EQ(r.output.substr(0, head.size()), head);
+}
+
+// What dis shows of a value beside its word: a vector global's value on its
+// .globaldef line, the argument-text word as the text it names; -h prints
+// the usage as --help does.
+TEST(ToolDis, ValuesShownWhereTheyBelong) {
+    AsmResult r = Assemble(".global vector v = '0 2.5 -3'\n.value #40 \"hello there\"\n"
+                           ".function main\n    DONE\n.end\n",
+                           "dis-values.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string text = Disassemble(TempPath("dis-values.pasm.dat"));
+    EXPECT_NE(text.find("\n.globaldef vector #42 \"v\" = '0 2.5 -3'\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n.value #40 \"hello there\"        ; argument_text\n"), std::string::npos) << text;
+    EXPECT_TRUE(Reassembles(text, r.bytes, "dis-values-again"));
+
+    ProcessResult short_form = RunKeepingErrors(Tool("dis -h")), long_form = RunKeepingErrors(Tool("dis --help"));
+    EXPECT_EQ(short_form.status, 0);
+    EXPECT_EQ(short_form.errors, "");
+    EXPECT_EQ(short_form.output.rfind("usage: progstool dis PROGRAM\n", 0), 0u) << short_form.output;
+    EXPECT_EQ(short_form.output, long_form.output);
 }
 
 TEST(ToolDis, OutputThatCannotBeWrittenFails) {

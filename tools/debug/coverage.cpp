@@ -1,21 +1,25 @@
-// tools/debug/coverage.cpp: run --coverage, statement counts of one run added
-// to an lcov tracefile by source line, or by statement against a listing.
+// tools/debug/coverage.cpp: run --coverage, statement and branch counts of one
+// run added to an lcov tracefile by source line, or by statement against a listing.
 //
-// The counts are written when the process ends, by the normal return or
-// the fatal exit alike, so a failing run is covered up to its failure.
-// Records of the tracefile that this run does not touch are kept as they
-// are; records of the same source file have their counts added.
+// The outputs are checked before the run starts and written when it ends,
+// normally or by the fatal exit, so a failing run is covered up to its
+// failure. Adding to the tracefile holds an exclusive lock on it from the
+// read through the rename, so runs that share one lose nothing. Records of
+// the tracefile that this run does not touch are kept; records of the same
+// source file have their counts added.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exec/exec.h"
@@ -24,18 +28,31 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/line_reports.h"
+#include "tools/text_forms.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 
 namespace {
 
 const char* const LISTING_MARK = "; statement listing for coverage, written by progstool run --coverage:";
+const char* const COMMAND = "progstool run";
 
 struct Coverage {
-    std::vector<uint32_t> counts;  // by statement
+    std::vector<uint32_t> counts;  // by statement: times it ran
+    std::vector<uint32_t> taken;   // by statement: times an IF or IFNOT jumped
+    std::vector<uint64_t> entries; // by function: times it was entered
+    int32_t depth = 0;             // the call depth at the previous statement
+    bool after_return = false;     // the previous statement was a RETURN or DONE
     std::string program_path;
     std::string path;              // the tracefile
+    std::string listing;           // the statement listing, when there is no line table
+    std::string source_dir;        // --source-dir
+    bool written = false;          // the tracefile has been written (or tried)
+    void (*previous_fatal_hook)() = nullptr;
 } coverage;
+
+// One branch of a BRDA record: line, block, branch.
+using BranchKey = std::tuple<int64_t, int64_t, int64_t>;
 
 // One SF record of a tracefile.
 struct Record {
@@ -43,13 +60,33 @@ struct Record {
     std::map<int64_t, uint64_t> lines;              // DA: line -> count
     std::map<std::string, int64_t> function_lines;  // FN: name -> line
     std::map<std::string, uint64_t> function_hits;  // FNDA: name -> count
-    std::vector<std::string> others;                // lines kept as they are (branch data)
+    std::map<BranchKey, int64_t> branches;          // BRDA: -> taken, -1 for "-" (never reached)
 };
 
-// The statement hook: counts [s], saturating.
+// A tracefile: its records by source file, in the order first seen.
+struct Tracefile {
+    std::map<std::string, Record> records;
+    std::vector<std::string> order;
+};
+
+// The statement hook: counts [s] and, for a branch, whether it jumps,
+// saturating; a statement one call deeper than the previous one (or at its
+// depth behind a RETURN: a builtin's next nested run) enters its function.
 void CountStatement(int32_t s) {
-    if (s >= 0 && static_cast<size_t>(s) < coverage.counts.size() && coverage.counts[s] != UINT32_MAX)
-        coverage.counts[s]++;
+    if (s < 0 || static_cast<size_t>(s) >= coverage.counts.size()) return;
+    const Statement& st = progs.statements[s];
+    const int32_t depth = PR_CallDepth();
+    if (depth > coverage.depth || (coverage.after_return && depth == coverage.depth)) {
+        size_t fn = current_function ? static_cast<size_t>(current_function - progs.functions) : 0;
+        if (fn < coverage.entries.size()) coverage.entries[fn]++;
+    }
+    coverage.depth = depth;
+    coverage.after_return = st.op == OP_RETURN || st.op == OP_DONE;
+    if (coverage.counts[s] == UINT32_MAX) return;
+    coverage.counts[s]++;
+    // The branch tests all 32 bits of its word, as the loop does.
+    if ((st.op == OP_IF && progs.globals[st.a].u != 0) || (st.op == OP_IFNOT && progs.globals[st.a].u == 0))
+        coverage.taken[s]++;
 }
 
 uint64_t AddCounts(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -76,32 +113,38 @@ std::string Absolute(const std::string& path) {
     return out;
 }
 
-// The path of a function's source file [file]: beside the program file, as
-// the debugger looks for it, or as written when it is not there.
-std::string SourcePath(const std::string& file) {
-    if (!file.empty() && file[0] == '/') return file;
-    std::string beside = DirectoryOf(coverage.program_path) + "/" + file;
-    struct stat st;
-    if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Absolute(beside);
-    return file;
+// True when all of [text] is a decimal number (a sign only with [sign]).
+bool WholeNumber(const std::string& text, bool sign, long long* value) {
+    if (text.empty() || (!sign && text[0] == '-') || text[0] == '+' || isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = strtoll(text.c_str(), &end, 10);
+    if (errno || *end != '\0') return false;
+    *value = v;
+    return true;
 }
 
-// Reads the tracefile at [path] into [records] (by source file, in [order]).
-// A missing file, and an output that is no regular file (written in
-// place), hold no records; false when the file is there but is no
-// tracefile, or cannot be read, so that it is not replaced.
-bool ReadTracefile(const std::string& path, std::map<std::string, Record>* records, std::vector<std::string>* order) {
-    if (path == "-") return true;  // standard output: nothing to add to
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode)) return true;  // a device or FIFO, written in place
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!TOOL_ReadInput(path.c_str(), TOOL_TEXT_LIMIT, true, &bytes, &error)) return false;
-    const std::string text(bytes.begin(), bytes.end());
+// [text] split at its commas into at most [parts] fields, the last taking the rest.
+std::vector<std::string> Fields(const std::string& text, size_t parts) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (out.size() + 1 < parts) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) break;
+        out.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    out.push_back(text.substr(at));
+    return out;
+}
+
+// Reads the tracefile text [text] into [trace]. False when a non-empty
+// line is no lcov record, a record lies outside an SF block, or the last
+// block is not ended: then the file is not a tracefile.
+bool ParseTracefile(const std::string& text, Tracefile* trace) {
     std::string line, test_name;
     Record* record = nullptr;
-    bool any = false, seen_record = false;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
@@ -109,41 +152,77 @@ bool ReadTracefile(const std::string& path, std::map<std::string, Record>* recor
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        any = true;
-        if (line.rfind("TN:", 0) == 0) {
-            test_name = line.substr(3);
-        } else if (line.rfind("SF:", 0) == 0) {
-            std::string file = line.substr(3);
-            if (!records->count(file)) order->push_back(file);
-            record = &(*records)[file];
-            if (record->test_name.empty()) record->test_name = test_name;
-            seen_record = true;
-        } else if (line == "end_of_record") {
+        if (line == "end_of_record") {
+            if (!record) return false;
             record = nullptr;
-        } else if (record && line.rfind("DA:", 0) == 0) {
-            long long number = 0;
-            unsigned long long count = 0;
-            if (sscanf(line.c_str() + 3, "%lld,%llu", &number, &count) == 2)
-                record->lines[number] = AddCounts(record->lines[number], count);
-        } else if (record && line.rfind("FN:", 0) == 0) {
-            size_t comma = line.find(',');
-            if (comma != std::string::npos)
-                record->function_lines[line.substr(comma + 1)] = atoll(line.substr(3, comma - 3).c_str());
-        } else if (record && line.rfind("FNDA:", 0) == 0) {
-            size_t comma = line.find(',');
-            if (comma != std::string::npos) {
-                std::string name = line.substr(comma + 1);
-                record->function_hits[name] =
-                    AddCounts(record->function_hits[name], strtoull(line.substr(5, comma - 5).c_str(), nullptr, 10));
-            }
-        } else if (record && (line.rfind("LF:", 0) == 0 || line.rfind("LH:", 0) == 0 || line.rfind("FNF:", 0) == 0 ||
-                              line.rfind("FNH:", 0) == 0)) {
-            // Summaries are worked out again when the record is written.
-        } else if (record) {
-            record->others.push_back(line);
+            continue;
+        }
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) return false;
+        const std::string key = line.substr(0, colon), value = line.substr(colon + 1);
+        long long n = 0, m = 0, k = 0;
+        if (key == "TN") {
+            if (record) return false;
+            test_name = value;
+            continue;
+        }
+        if (key == "SF") {
+            if (record || value.empty()) return false;
+            if (!trace->records.count(value)) trace->order.push_back(value);
+            record = &trace->records[value];
+            if (record->test_name.empty()) record->test_name = test_name;
+            continue;
+        }
+        if (!record) return false;
+        if (key == "DA") {
+            std::vector<std::string> f = Fields(value, 3);  // line, count[, checksum]
+            if (f.size() < 2 || !WholeNumber(f[0], true, &n) || !WholeNumber(f[1], false, &m)) return false;
+            record->lines[n] = AddCounts(record->lines[n], static_cast<uint64_t>(m));
+        } else if (key == "FN") {
+            std::vector<std::string> f = Fields(value, 2);
+            if (f.size() < 2 || !WholeNumber(f[0], true, &n) || f[1].empty()) return false;
+            record->function_lines[f[1]] = n;
+        } else if (key == "FNDA") {
+            std::vector<std::string> f = Fields(value, 2);
+            if (f.size() < 2 || !WholeNumber(f[0], false, &n) || f[1].empty()) return false;
+            record->function_hits[f[1]] = AddCounts(record->function_hits[f[1]], static_cast<uint64_t>(n));
+        } else if (key == "BRDA") {
+            std::vector<std::string> f = Fields(value, 4);
+            long long taken = -1;
+            if (f.size() < 4 || !WholeNumber(f[0], true, &n) || !WholeNumber(f[1], false, &m) ||
+                !WholeNumber(f[2], false, &k) || (f[3] != "-" && !WholeNumber(f[3], false, &taken)))
+                return false;
+            int64_t& b = record->branches.emplace(BranchKey{n, m, k}, -1).first->second;
+            if (taken >= 0) b = static_cast<int64_t>(AddCounts(b < 0 ? 0 : static_cast<uint64_t>(b), static_cast<uint64_t>(taken)));
+        } else if (key == "LF" || key == "LH" || key == "FNF" || key == "FNH" || key == "BRF" || key == "BRH") {
+            if (!WholeNumber(value, false, &n)) return false;  // worked out again when written
+        } else {
+            return false;
         }
     }
-    return !any || seen_record;
+    return record == nullptr;
+}
+
+// Reads the tracefile at [path] into [trace]. A missing file, and an output
+// that is no regular file (written in place), hold no records. False, with
+// the reason on standard error, when the file is there but is no
+// tracefile or cannot be read, so that it is not replaced.
+bool ReadTracefile(const std::string& path, Tracefile* trace) {
+    *trace = Tracefile{};
+    if (path == "-") return true;  // standard output: nothing to add to
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!TOOL_ReadInput(path.c_str(), TOOL_TEXT_LIMIT, true, &bytes, &error)) {
+        fprintf(stderr, "%s: not writing coverage: %s\n", COMMAND, error.c_str());
+        return false;
+    }
+    if (!ParseTracefile(std::string(bytes.begin(), bytes.end()), trace)) {
+        fprintf(stderr, "%s: not writing coverage: %s is there and is not an lcov tracefile\n", COMMAND, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The TN of this run: the program file's name with every other character as "_".
@@ -153,85 +232,135 @@ std::string TestName() {
     return name;
 }
 
-// Writes the statement listing beside the tracefile; fills [line_of] with
-// each statement's listing line. False (with a message) when a file that
-// is not such a listing is in the way, or it cannot be written.
-bool WriteListing(const std::string& listing, std::vector<int64_t>* line_of) {
+// True when [listing] is missing or is a statement listing progstool
+// wrote; otherwise says so on standard error.
+bool ListingIsOurs(const std::string& listing) {
     struct stat st;
-    if (stat(listing.c_str(), &st) == 0) {
-        char first[256] = "";
-        int fd = S_ISREG(st.st_mode) ? HOST_OpenWithoutWaiting(listing.c_str(), &st) : -1;
-        if (FILE* existing = fd >= 0 ? fdopen(fd, "r") : nullptr) {
-            if (!fgets(first, sizeof first, existing)) first[0] = '\0';
-            fclose(existing);
-        } else if (fd >= 0) {
-            close(fd);
-        }
-        if (strncmp(first, LISTING_MARK, strlen(LISTING_MARK)) != 0) {
-            fprintf(stderr, "progstool run: not writing coverage: %s is in the way and was not written by progstool\n",
-                    listing.c_str());
-            return false;
-        }
+    if (stat(listing.c_str(), &st) != 0) return true;
+    char first[256] = "";
+    int fd = S_ISREG(st.st_mode) ? HOST_OpenWithoutWaiting(listing.c_str(), &st) : -1;
+    if (FILE* existing = fd >= 0 ? fdopen(fd, "r") : nullptr) {
+        if (!fgets(first, sizeof first, existing)) first[0] = '\0';
+        fclose(existing);
+    } else if (fd >= 0) {
+        close(fd);
     }
+    if (strncmp(first, LISTING_MARK, strlen(LISTING_MARK)) == 0) return true;
+    fprintf(stderr, "%s: not writing coverage: %s is in the way and was not written by progstool\n", COMMAND,
+            listing.c_str());
+    return false;
+}
+
+// True when [path] can be written as an output: checked against the
+// program file, and for a file to be made, a temporary file made and
+// removed beside it. A FIFO or a device is not opened here.
+bool CanWrite(const std::string& path, const std::vector<std::string>& inputs) {
+    if (!TOOL_CheckOutput(COMMAND, path, inputs)) return false;
+    struct stat st;
+    if (path == "-" || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return true;
+    ToolOutput probe;
+    if (!TOOL_OpenOutput(&probe, COMMAND, path)) return false;
+    TOOL_CloseOutput(&probe, false);
+    return true;
+}
+
+// Writes the statement listing; fills [line_of] with each statement's
+// listing line. False (with a message) when a file that is not such a
+// listing is in the way, or it cannot be written.
+bool WriteListing(const std::string& listing, std::vector<int64_t>* line_of) {
+    if (!ListingIsOurs(listing)) return false;
     ToolOutput out;
-    if (!TOOL_CheckOutput("progstool run", listing, {coverage.program_path, coverage.path}) ||
-        !TOOL_OpenOutput(&out, "progstool run", listing))
+    if (!TOOL_CheckOutput(COMMAND, listing, {coverage.program_path, coverage.path}) ||
+        !TOOL_OpenOutput(&out, COMMAND, listing))
         return false;
     FILE* f = out.file;
     int64_t line = 1;
-    fprintf(f, "%s %s\n", LISTING_MARK, BaseOf(coverage.program_path).c_str());
+    fprintf(f, "%s %s\n", LISTING_MARK, TOOL_EscapeControls(BaseOf(coverage.program_path)).c_str());
     line_of->assign(coverage.counts.size(), 0);
     int32_t previous = -1;
     for (size_t s = 0; s < coverage.counts.size(); s++) {
         int32_t fn = PR_StatementFunction(static_cast<int32_t>(s));
         if (fn != previous && fn != 0) {
-            fprintf(f, "\n; function %s (%s)\n", progs.strings + progs.functions[fn].name,
-                    progs.strings + progs.functions[fn].source_file);
+            fprintf(f, "\n; function %s (%s)\n", TOOL_EscapeControls(progs.strings + progs.functions[fn].name).c_str(),
+                    TOOL_EscapeControls(progs.strings + progs.functions[fn].source_file).c_str());
             line += 2;
         }
         previous = fn;
         ++line;
-        fprintf(f, "@%zu\t%s\n", s, TOOL_StatementText(static_cast<int32_t>(s)).c_str());
+        fprintf(f, "@%zu\t%s\n", s, TOOL_EscapeControls(TOOL_StatementText(static_cast<int32_t>(s))).c_str());
         if (fn != 0) (*line_of)[s] = line;
     }
     return TOOL_CloseOutput(&out, true);
 }
 
-// At exit: adds this run's counts to the tracefile and prints the summary.
-void WriteCoverage() {
-    fflush(stdout);
-    const bool by_line = !pr_lines.line.empty();
-    std::map<std::string, Record> records;
-    std::vector<std::string> order;
-    if (!ReadTracefile(coverage.path, &records, &order)) {
-        fprintf(stderr, "progstool run: not writing coverage: %s is there and is not an lcov tracefile\n",
-                coverage.path.c_str());
-        return;
-    }
-    // Where each statement counts: a file and a line of it.
-    std::vector<int64_t> line_of(coverage.counts.size(), 0);
-    std::vector<std::string> file_of(coverage.counts.size());
-    std::string listing;
-    if (by_line) {
-        std::map<std::string, std::string> resolved;
-        for (size_t s = 0; s < coverage.counts.size(); s++) {
-            int32_t fn = PR_StatementFunction(static_cast<int32_t>(s));
-            int32_t line = PR_StatementLine(static_cast<int32_t>(s));
-            if (!fn || !line) continue;
-            std::string file = PR_StatementFile(static_cast<int32_t>(s));
-            auto found = resolved.find(file);
-            if (found == resolved.end()) found = resolved.emplace(file, SourcePath(file)).first;
-            file_of[s] = found->second;
-            line_of[s] = line;
+// The SF path of the source file [file]: where TOOL_FindSource finds it,
+// else as written with a warning.
+std::string SourcePath(const std::string& file) {
+    std::string found = TOOL_FindSource(file, coverage.program_path, coverage.source_dir);
+    if (!found.empty()) return TOOL_EscapeControls(found);
+    fprintf(stderr, "%s: warning: source file %s not found %s beside %s; the tracefile names it as recorded\n",
+            COMMAND, TOOL_EscapeControls(file).c_str(),
+            coverage.source_dir.empty() ? "" : ("under " + TOOL_EscapeControls(coverage.source_dir) + " or").c_str(),
+            TOOL_EscapeControls(coverage.program_path).c_str());
+    return TOOL_EscapeControls(file);
+}
+
+// An exclusive lock on the tracefile at [path], held from the read to the
+// rename: the file is opened (made empty when missing) and locked, and
+// opened again when another run replaced it meanwhile. [fd] is -1 when
+// there is nothing to lock (standard output, a device, a FIFO); [made]
+// tells that this run made the file. False with a message when it cannot.
+bool LockTracefile(const std::string& path, int* fd, bool* made) {
+    *fd = -1;
+    *made = false;
+    if (path == "-") return true;
+    for (int tries = 0;; tries++) {
+        if (tries == 1000) {  // replaced a thousand times while this run waited
+            fprintf(stderr, "%s: cannot lock %s: it keeps being replaced\n", COMMAND, path.c_str());
+            return false;
         }
-    } else {
-        listing = DirectoryOf(coverage.path) + "/" + BaseOf(coverage.program_path) + ".dis";
-        if (!WriteListing(listing, &line_of)) return;
-        listing = Absolute(listing);
-        for (size_t s = 0; s < coverage.counts.size(); s++)
-            if (line_of[s]) file_of[s] = listing;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
+        mode_t mask = umask(0);
+        umask(mask);
+        int f = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666 & ~mask);
+        bool new_file = f >= 0;
+        if (f < 0 && errno == EEXIST) f = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (f < 0) {
+            if (errno == ENOENT) continue;  // removed between the two opens
+            fprintf(stderr, "%s: cannot write %s: %s\n", COMMAND, path.c_str(), strerror(errno));
+            return false;
+        }
+        if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(f);
+            return true;  // not a regular file after all: written in place, unlocked
+        }
+        while (flock(f, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                fprintf(stderr, "%s: cannot lock %s: %s\n", COMMAND, path.c_str(), strerror(errno));
+                close(f);
+                return false;
+            }
+        }
+        struct stat now;
+        if (stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            *fd = f;
+            *made = new_file;
+            return true;
+        }
+        close(f);  // replaced by the run that held the lock: lock the new file
     }
+}
+
+// Adds this run's counts to [trace]: lines, functions and branches.
+void AddThisRun(Tracefile* trace, const std::vector<std::string>& file_of, const std::vector<int64_t>& line_of) {
     const std::string test_name = TestName();
+    auto record = [&](const std::string& file) -> Record& {
+        if (!trace->records.count(file)) trace->order.push_back(file);
+        Record& r = trace->records[file];
+        if (r.test_name.empty()) r.test_name = test_name;
+        return r;
+    };
     // A line ran as often as the statement of it that ran most.
     std::map<std::string, std::map<int64_t, uint64_t>> run;
     for (size_t s = 0; s < coverage.counts.size(); s++) {
@@ -240,26 +369,38 @@ void WriteCoverage() {
         count = std::max<uint64_t>(count, coverage.counts[s]);
     }
     for (const auto& [file, lines] : run) {
-        if (!records.count(file)) order.push_back(file);
-        Record& r = records[file];
-        if (r.test_name.empty()) r.test_name = test_name;
+        Record& r = record(file);
         for (const auto& [line, count] : lines) r.lines[line] = AddCounts(r.lines[line], count);
     }
     for (int32_t i = 1; i < progs.header->function_count; i++) {
         const FunctionRecord& f = progs.functions[i];
         if (f.entry_statement < 0 || static_cast<size_t>(f.entry_statement) >= coverage.counts.size()) continue;
         if (!line_of[f.entry_statement]) continue;
-        Record& r = records[file_of[f.entry_statement]];
-        std::string name = progs.strings + f.name;
+        Record& r = record(file_of[f.entry_statement]);
+        std::string name = TOOL_EscapeControls(progs.strings + f.name);
         r.function_lines[name] = line_of[f.entry_statement];
-        r.function_hits[name] = AddCounts(r.function_hits[name], coverage.counts[f.entry_statement]);
+        r.function_hits[name] = AddCounts(r.function_hits[name], coverage.entries[static_cast<size_t>(i)]);
     }
+    // Each IF and IFNOT is a block of two branches on its line: 0 jumps, 1 goes on.
+    std::map<std::pair<std::string, int64_t>, int64_t> blocks;
+    for (size_t s = 0; s < coverage.counts.size(); s++) {
+        uint16_t op = progs.statements[s].op;
+        if ((op != OP_IF && op != OP_IFNOT) || !line_of[s]) continue;
+        int64_t block = blocks[{file_of[s], line_of[s]}]++;
+        Record& r = record(file_of[s]);
+        const uint64_t ran = coverage.counts[s], jumped = coverage.taken[s];
+        const uint64_t taken[2] = {jumped, ran - jumped};
+        for (int64_t branch = 0; branch < 2; branch++) {
+            int64_t& b = r.branches.emplace(BranchKey{line_of[s], block, branch}, -1).first->second;
+            if (ran) b = static_cast<int64_t>(AddCounts(b < 0 ? 0 : static_cast<uint64_t>(b), taken[branch]));
+        }
+    }
+}
 
-    ToolOutput written;
-    if (!TOOL_OpenOutput(&written, "progstool run", coverage.path)) return;  // checked when the run began
-    FILE* out = written.file;
-    for (const std::string& file : order) {
-        const Record& r = records[file];
+// Writes [trace] as a tracefile to [file].
+void PrintTracefile(FILE* out, Tracefile& trace) {
+    for (const std::string& file : trace.order) {
+        const Record& r = trace.records[file];
         fprintf(out, "TN:%s\nSF:%s\n", r.test_name.c_str(), file.c_str());
         std::vector<std::pair<int64_t, std::string>> functions;
         for (const auto& [name, line] : r.function_lines) functions.push_back({line, name});
@@ -273,7 +414,19 @@ void WriteCoverage() {
             fprintf(out, "FNDA:%llu,%s\n", static_cast<unsigned long long>(count), name.c_str());
         }
         fprintf(out, "FNF:%zu\nFNH:%d\n", functions.size(), hit_functions);
-        for (const std::string& other : r.others) fprintf(out, "%s\n", other.c_str());
+        int branches_hit = 0;
+        for (const auto& [key, taken] : r.branches) {
+            const auto& [line, block, branch] = key;
+            if (taken < 0) {
+                fprintf(out, "BRDA:%lld,%lld,%lld,-\n", static_cast<long long>(line), static_cast<long long>(block),
+                        static_cast<long long>(branch));
+            } else {
+                fprintf(out, "BRDA:%lld,%lld,%lld,%lld\n", static_cast<long long>(line), static_cast<long long>(block),
+                        static_cast<long long>(branch), static_cast<long long>(taken));
+                if (taken > 0) branches_hit++;
+            }
+        }
+        if (!r.branches.empty()) fprintf(out, "BRF:%zu\nBRH:%d\n", r.branches.size(), branches_hit);
         int hit = 0;
         for (const auto& [line, count] : r.lines) {
             fprintf(out, "DA:%lld,%llu\n", static_cast<long long>(line), static_cast<unsigned long long>(count));
@@ -281,11 +434,14 @@ void WriteCoverage() {
         }
         fprintf(out, "LF:%zu\nLH:%d\nend_of_record\n", r.lines.size(), hit);
     }
-    if (!TOOL_CloseOutput(&written, true)) return;
+}
 
-    // The summary of this run: statements run of all, per function.
+// Prints this run's summary on standard error: statements run of all, the
+// line figure genhtml shows beside it, and statements per function.
+void PrintSummary(const std::vector<std::string>& file_of, const std::vector<int64_t>& line_of) {
     size_t all = 0, ran = 0;
-    std::vector<std::pair<size_t, size_t>> per(progs.header->function_count, {0, 0});
+    std::vector<std::pair<size_t, size_t>> per(static_cast<size_t>(progs.header->function_count), {0, 0});
+    std::map<std::pair<std::string, int64_t>, bool> lines;  // this run's lines: any statement of it ran
     for (size_t s = 0; s < coverage.counts.size(); s++) {
         int32_t fn = PR_StatementFunction(static_cast<int32_t>(s));
         if (!fn) continue;
@@ -295,24 +451,125 @@ void WriteCoverage() {
             ran++;
             per[fn].first++;
         }
+        if (line_of[s]) lines[{file_of[s], line_of[s]}] |= coverage.counts[s] != 0;
     }
-    fprintf(stderr, "coverage: %zu of %zu statements run (%d%%), added to %s\n", ran, all,
-            all ? static_cast<int>(100.0 * static_cast<double>(ran) / static_cast<double>(all)) : 0,
+    size_t lines_run = 0;
+    for (const auto& [key, hit] : lines) lines_run += hit;
+    auto percent = [](size_t part, size_t whole) {
+        return whole ? static_cast<int>(100.0 * static_cast<double>(part) / static_cast<double>(whole)) : 0;
+    };
+    fprintf(stderr, "coverage: %zu of %zu statements run (%d%%), added to %s\n", ran, all, percent(ran, all),
             coverage.path.c_str());
+    fprintf(stderr,
+            "coverage: that figure counts statements; genhtml counts %s, a line as run when any statement of it "
+            "ran: %zu of %zu in this run (%d%%)\n",
+            coverage.listing.empty() ? "source lines" : "the listing's lines, one per statement", lines_run,
+            lines.size(), percent(lines_run, lines.size()));
     for (int32_t i = 1; i < progs.header->function_count; i++)
         if (per[i].second)
-            fprintf(stderr, "  %6zu/%-6zu %s\n", per[i].first, per[i].second, progs.strings + progs.functions[i].name);
-    if (!listing.empty()) fprintf(stderr, "coverage: no line table; statements listed in %s\n", listing.c_str());
+            fprintf(stderr, "  %6zu/%-6zu %s\n", per[i].first, per[i].second,
+                    TOOL_EscapeControls(progs.strings + progs.functions[i].name).c_str());
+    if (!coverage.listing.empty())
+        fprintf(stderr, "coverage: no line table; statements listed in %s\n", Absolute(coverage.listing).c_str());
+}
+
+// Adds this run's counts to the tracefile and prints the summary; false
+// (reason on standard error) when the tracefile or the listing was not written.
+bool WriteCoverage() {
+    if (coverage.written) return true;
+    coverage.written = true;
+    pr_hooks.statement = nullptr;
+    fflush(stdout);
+    const bool by_line = coverage.listing.empty();
+    // Where each statement counts: a file and a line of it.
+    std::vector<int64_t> line_of(coverage.counts.size(), 0);
+    std::vector<std::string> file_of(coverage.counts.size());
+    if (by_line) {
+        std::map<std::string, std::string> resolved;
+        for (size_t s = 0; s < coverage.counts.size(); s++) {
+            int32_t fn = PR_StatementFunction(static_cast<int32_t>(s));
+            int32_t line = PR_StatementLine(static_cast<int32_t>(s));
+            if (!fn || !line) continue;
+            std::string file = PR_StatementFile(static_cast<int32_t>(s));
+            auto found = resolved.find(file);
+            if (found == resolved.end()) found = resolved.emplace(file, SourcePath(file)).first;
+            file_of[s] = found->second;
+            line_of[s] = line;
+        }
+    } else {
+        if (!WriteListing(coverage.listing, &line_of)) return false;
+        const std::string listing = TOOL_EscapeControls(Absolute(coverage.listing));
+        for (size_t s = 0; s < coverage.counts.size(); s++)
+            if (line_of[s]) file_of[s] = listing;
+    }
+
+    int lock = -1;
+    bool made = false;
+    if (!LockTracefile(coverage.path, &lock, &made)) return false;
+    Tracefile trace;
+    bool done = ReadTracefile(coverage.path, &trace);
+    if (done) {
+        AddThisRun(&trace, file_of, line_of);
+        ToolOutput written;
+        done = TOOL_OpenOutput(&written, COMMAND, coverage.path);
+        if (done) {
+            PrintTracefile(written.file, trace);
+            done = TOOL_CloseOutput(&written, true);
+        }
+    }
+    if (!done && made) unlink(coverage.path.c_str());  // the empty file this run made to lock
+    if (lock >= 0) close(lock);
+    if (done) PrintSummary(file_of, line_of);
+    return done;
+}
+
+// The fatal exit hook: the counts up to the error are written.
+void OnFatalError() {
+    if (coverage.previous_fatal_hook) coverage.previous_fatal_hook();  // the place of the error first (--lines)
+    WriteCoverage();
 }
 
 }  // namespace
 
-// run --coverage: counts every statement and writes the tracefile at exit.
-void TOOL_EnableCoverage(const char* program_path, const char* coverage_path) {
+std::string TOOL_FindSource(const std::string& file, const std::string& program_path, const std::string& source_dir) {
+    if (file.empty()) return "";
+    std::vector<std::string> tries;
+    const std::string base = BaseOf(file);
+    if (!source_dir.empty()) {
+        tries.push_back(source_dir + "/" + file);
+        tries.push_back(source_dir + "/" + base);
+    }
+    if (file[0] == '/') tries.push_back(file);
+    tries.push_back(DirectoryOf(program_path) + "/" + file);
+    tries.push_back(DirectoryOf(program_path) + "/" + base);
+    for (const std::string& path : tries) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Absolute(path);
+    }
+    return "";
+}
+
+bool TOOL_EnableCoverage(const char* program_path, const char* coverage_path, const char* source_dir) {
     if (pr_lines.function_of.empty()) PR_LoadLines(program_path);
     coverage.program_path = program_path;
     coverage.path = coverage_path;
+    coverage.source_dir = source_dir ? source_dir : "";
+    coverage.listing.clear();
+    if (pr_lines.line.empty())
+        coverage.listing = DirectoryOf(coverage.path) + "/" + BaseOf(coverage.program_path) + ".dis";
+    // Refused before the run: what could not be written after it.
+    Tracefile existing;
+    if (!CanWrite(coverage.path, {program_path}) || !ReadTracefile(coverage.path, &existing)) return false;
+    if (!coverage.listing.empty() &&
+        (!ListingIsOurs(coverage.listing) || !CanWrite(coverage.listing, {program_path, coverage_path})))
+        return false;
     coverage.counts.assign(static_cast<size_t>(std::max(progs.header->statement_count, 0)), 0);
+    coverage.taken.assign(coverage.counts.size(), 0);
+    coverage.entries.assign(static_cast<size_t>(progs.header->function_count), 0);
     pr_hooks.statement = CountStatement;
-    atexit(WriteCoverage);
+    coverage.previous_fatal_hook = host_fatal_hook;
+    host_fatal_hook = OnFatalError;
+    return true;
 }
+
+bool TOOL_FinishCoverage() { return WriteCoverage(); }

@@ -355,7 +355,7 @@ bool StepEnds(int32_t s) {
         step.depth = depth;
         step.function = current_function;
         step.line = PR_StatementLine(TOOL_FrameStatement(depth));
-        step.statement = depth >= 0 && depth < MAX_CALL_DEPTH ? TOOL_FrameStatement(depth) : s;
+        step.statement = depth >= 0 && depth < pr_limits.call_depth ? TOOL_FrameStatement(depth) : s;
         if (step.line == 0 || line == 0) return true;
         return line != step.line;
     }
@@ -456,6 +456,7 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
+    TOOL_PrintFatalPlace();  // the statement and the call chain, as run --lines shows them
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
@@ -782,7 +783,7 @@ void Run(const std::string& args) {
 // The usage of progstool debug, on [out].
 void Usage(FILE* out) {
     fprintf(out,
-            "usage: progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]\n\n"
+            "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
             "FILE:LINE or @STATEMENT, stepping by line or statement, finish, backtrace,\n"
             "print and set of globals, locals and entity fields, watch, display, list.\n"
@@ -791,7 +792,9 @@ void Usage(FILE* out) {
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
-            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n");
+            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n\n"
+            "%s",
+            TOOL_LIMITS_USAGE);
 }
 
 }  // namespace
@@ -799,6 +802,8 @@ void Usage(FILE* out) {
 // progstool debug: loads the program, sets the hooks and reads commands.
 int TOOL_Debug(int argc, char** argv) {
     const char* commands_path = nullptr;
+    TOOL_Limits limits = TOOL_DefaultLimits();
+    int status = 0;
     int first = 0;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         std::string a = argv[first];
@@ -816,6 +821,8 @@ int TOOL_Debug(int argc, char** argv) {
             commands_path = argv[first] + 11;
         } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
             dbg.source_dir = a.substr(13);
+        } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
+            if (status) return status;
         } else if (a == "--") {
             first++;
             break;
@@ -850,6 +857,7 @@ int TOOL_Debug(int argc, char** argv) {
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("debug", path);
+    if ((status = TOOL_ApplyLimits("debug", limits))) return status;
     start_function = HOST_StartLoadedProgram();
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);

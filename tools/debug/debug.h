@@ -36,3 +36,10 @@ std::string TOOL_StatementText(int32_t s);
 // the FILE:LINE of the statement that frame is at; [top] is the statement
 // of the running function.
 void TOOL_PrintCallStackWithLines(int32_t top);
+
+// The absolute path of the source file [file] that a function of the program
+// [program_path] names, looked for in the debugger's order: under
+// [source_dir] (when not empty) as written and by its last part, as written
+// when absolute, beside the program as written and by its last part. ""
+// when none of them is a regular file.
+std::string TOOL_FindSource(const std::string& file, const std::string& program_path, const std::string& source_dir);

@@ -196,8 +196,8 @@ DBG_Place DBG_Resolve(const std::string& raw) {
             }
             number = ref / progs.edict_size;
         }
-        if (number < 0 || number >= MAX_EDICTS) {
-            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(MAX_EDICTS - 1) + ")";
+        if (number < 0 || number >= edict_pool_records) {
+            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(edict_pool_records - 1) + ")";
             return place;
         }
         const Definition* d = PR_FieldByName(field.c_str());
@@ -331,8 +331,8 @@ void DBG_Set(const std::string& text) {
     } else if (place.type == TYPE_ENTITY) {
         std::string number = value.rfind("entity ", 0) == 0 ? DBG_Trim(value.substr(7)) : value;
         int64_t n;
-        if (!DBG_ParseNumber(number, &n) || n < 0 || n >= MAX_EDICTS) {
-            printf("expected an entity number from 0 to %d, found '%s'\n", MAX_EDICTS - 1, value.c_str());
+        if (!DBG_ParseNumber(number, &n) || n < 0 || n >= edict_pool_records) {
+            printf("expected an entity number from 0 to %d, found '%s'\n", edict_pool_records - 1, value.c_str());
             return;
         }
         words.push_back(static_cast<uint32_t>(n * progs.edict_size));
@@ -489,7 +489,7 @@ void DBG_InfoFunctions() {
 
 // info entities: the records in use with their class names (field word 0).
 void DBG_InfoEntities() {
-    int32_t count = std::min(num_edicts, MAX_EDICTS);
+    int32_t count = std::min(num_edicts, edict_pool_records);
     int shown = 0;
     for (int32_t n = 0; n < count; n++) {
         const Edict* e = reinterpret_cast<const Edict*>(edict_pool + static_cast<int64_t>(n) * progs.edict_size);

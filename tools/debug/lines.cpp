@@ -6,6 +6,7 @@
 
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
@@ -105,11 +106,25 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
     for (int32_t i = depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
 }
 
-// run --lines: reads the table and sets the report hooks.
+// run --lines: reads the table and sets the report hooks; the place of a
+// fatal error only with a table, so that a missing or stale one leaves the
+// output as progsvm's.
 void TOOL_EnableLineReports(const char* program_path) {
-    PR_LoadLines(program_path);
+    const bool lines = PR_LoadLines(program_path);
     pr_hooks.trace_place = TracePlace;
     pr_hooks.call_stack = CallStackWithLines;
+    if (lines) host_fatal_hook = TOOL_PrintFatalPlace;
+}
+
+void TOOL_PrintFatalPlace() {
+    if (!progs.header) return;
+    // A run-time error's report leaves the call depth at 0 for its fatal exit.
+    const int32_t depth = PR_CallDepth();
+    const int32_t s = PR_CurrentStatement();
+    if (depth <= 0 || s < 0 || s >= progs.header->statement_count) return;
+    PR_TraceStatement(progs.statements + s);
+    PR_PrintCallStack();
+    fflush(stdout);
 }
 
 // The debugger's text of a value of [type] at [value].

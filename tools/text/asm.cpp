@@ -295,7 +295,9 @@ void Usage() {
 // Writes the line table of the program [bytes] just written to [output]
 // beside it: each statement's line of [source] (0 for the statement asm
 // puts first). Only beside a regular file, and never over an input: a
-// table that would replace [source] or [output] is refused.
+// table that would replace [source] or [output] is refused. A FIFO, a
+// device or a socket in the table's place is left alone with a warning,
+// never opened: the user did not name it, and its open could wait.
 bool WriteLineTable(const std::string& source, const std::string& output, const std::vector<uint8_t>& bytes) {
     struct stat st;
     if (output == "-" || stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
@@ -303,11 +305,17 @@ bool WriteLineTable(const std::string& source, const std::string& output, const 
     if (!PR_LineCountsOfImage(bytes.data(), bytes.size(), &counts) || counts.statement_count < 0 ||
         static_cast<size_t>(counts.statement_count) != as.pending.size())
         return true;  // a header that counts other statements (.header) gets no table
+    const std::string table = PR_LinesPathFor(output);
+    if (stat(table.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "progstool asm: warning: not writing the line table %s: it is not a regular file\n",
+                table.c_str());
+        return true;
+    }
     std::vector<int32_t> lines;
     lines.reserve(as.pending.size());
     for (const PendingStatement& p : as.pending) lines.push_back(p.line);
-    std::vector<uint8_t> table = PR_BuildLines(counts, lines);
-    return TOOL_WriteOutput("progstool asm", PR_LinesPathFor(output), {source, output}, table.data(), table.size());
+    std::vector<uint8_t> image = PR_BuildLines(counts, lines);
+    return TOOL_WriteOutput("progstool asm", table, {source, output}, image.data(), image.size());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-; readline_stdin.pasm: lines of descriptor 0; an empty line and the end of
-; the input both give the null reference, shown here as [].
+; readline_stdin.pasm: lines of descriptor 0; an empty line (the empty
+; text) and the end of the input (the null reference) both print as [].
 ; stdin: readline_stdin.txt
 .builtin Print 8
 .builtin FileReadLine 42

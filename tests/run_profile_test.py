@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""progstool profile on hot.pasm, every figure worked out by hand from its
+source: the text report (flat profile, hottest lines, call graph), the folded
+stacks, a run that fails, a program without a line table, and the refusals.
+Then callgrind_annotate reads the callgrind file: self and inclusive
+figures per function and, with --auto=yes, per source line (skipped,
+status 77, when callgrind_annotate is not installed; every other check has
+run by then).
+
+usage: run_profile_test.py --progsvm P --progstool T CASES_DIR
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(command, cwd, **kwargs):
+    return subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=60, **kwargs)
+
+
+# hot.pasm by hand. leaf(x) runs 5 statements a round and 3 to leave:
+# leaf(3) 18, leaf(5) 28; outer runs 5 of its own and both, twice. down(3)
+# runs 6 at n = 3, 2, 1 and 3 at 0; ping(3) -> pong(2) -> ping(1) -> pong(0)
+# likewise, 21 in all, 15 of them from pong(2) on. main runs 10 of its own;
+# each builtin one, its CALL.
+FUNCTIONS = {  # name: (self, inclusive, calls)
+    "leaf": (92, 92, 4),
+    "outer": (10, 102, 2),
+    "down": (21, 21, 4),
+    "ping": (12, 21, 2),
+    "pong": (9, 15, 2),
+    "main": (10, 156, 1),
+    "print": (1, 1, 1),
+    "ftos": (1, 1, 1),
+}
+TOTAL = 156
+# Call edges: (caller, callee): (calls, inclusive). Counted once in
+# recursion: a call into a function that is already running adds nothing.
+EDGES = {
+    ("main", "outer"): (2, 102),
+    ("outer", "leaf"): (4, 92),
+    ("main", "down"): (1, 21),
+    ("down", "down"): (3, 0),
+    ("main", "ping"): (1, 21),
+    ("ping", "pong"): (2, 15),
+    ("pong", "ping"): (1, 0),
+    ("main", "ftos"): (1, 1),
+    ("main", "print"): (1, 1),
+}
+FOLDED = [
+    "main 10", "main;down 6", "main;down;down 6", "main;down;down;down 6", "main;down;down;down;down 3",
+    "main;ftos 1", "main;outer 10", "main;outer;leaf 92", "main;ping 6", "main;ping;pong 6",
+    "main;ping;pong;ping 6", "main;ping;pong;ping;pong 3", "main;print 1",
+]
+# Source lines by their text: the statements run there.
+LINES = {
+    "LT      i, x, c": 20,
+    "IFNOT   c, done": 20,
+    "ADD_F   total, 1, total": 16,
+    "GOTO    loop": 16,
+    "STORE_F 3, PARM0": 2 + 2,  # outer's, twice, and main's two (down, ping)
+}
+
+
+def flat_profile(text):
+    """The text report's flat profile as {name: (self, inclusive, calls)}."""
+    rows = {}
+    for m in re.finditer(r"^\s*(\d+)\s+[\d.]+%\s+(\d+)\s+[\d.]+%\s+(\d+)  (\S+)( \(builtin\))?$", text, re.M):
+        rows[m.group(4)] = (int(m.group(1)), int(m.group(2)), int(m.group(3)))
+    return rows
+
+
+def call_graph(text):
+    """The text call graph as {(caller, callee): (calls, inclusive)}, read
+    from both sides: the callers above each function, the callees below."""
+    graph = text[text.index("call graph"):]
+    callers, callees = {}, {}
+    for block in graph.split("\n\n")[1:]:
+        rows = re.findall(r"^\s*(\d+)\s+(\d+)\s+(<|>)?\s*(\S+)", block, re.M)
+        centre = [r[3] for r in rows if not r[2]]
+        if len(centre) != 1:
+            continue
+        for calls, inclusive, side, name in rows:
+            if side == "<":
+                callers[(name, centre[0])] = (int(calls), int(inclusive))
+            elif side == ">":
+                callees[(centre[0], name)] = (int(calls), int(inclusive))
+    return callers, callees
+
+
+def annotate(args, cwd):
+    """callgrind_annotate's figures: {function: count} and the annotated source lines [(count, text)]."""
+    r = run(["callgrind_annotate", "--threshold=100"] + args, cwd, text=True)
+    check(r.returncode == 0, f"callgrind_annotate {args}: {r.stderr}")
+    functions, lines = {}, []
+    for line in r.stdout.splitlines():
+        m = re.match(r"^\s*([\d,]+) \(\s*[\d.]+%\)  (\S+):(\S+)$", line)
+        if m:
+            functions[m.group(3)] = int(m.group(1).replace(",", ""))
+            continue
+        m = re.match(r"^\s*([\d,]+) \(\s*[\d.]+%\)  (.*)$", line)
+        if m:
+            lines.append((int(m.group(1).replace(",", "")), m.group(2).strip()))
+    return functions, lines, r.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--progsvm", required=True)
+    parser.add_argument("--progstool", required=True)
+    parser.add_argument("cases")
+    args = parser.parse_args()
+    tool, vm = os.path.abspath(args.progstool), os.path.abspath(args.progsvm)
+    with tempfile.TemporaryDirectory() as work:
+        src = os.path.join(work, "src")
+        os.mkdir(src)
+        shutil.copy(os.path.join(args.cases, "hot.pasm"), src)
+        assert run([tool, "asm", "hot.pasm", "-o", "hot.dat"], src).returncode == 0
+        plain = run([vm, "hot.dat"], src)
+        elsewhere = os.path.join(work, "elsewhere")
+        os.mkdir(elsewhere)
+        program = os.path.join(src, "hot.dat")
+
+        # The text report after the program's own output, its status kept.
+        r = run([tool, "profile", program], elsewhere, text=True)
+        check(r.returncode == 0 and r.stdout.startswith(plain.stdout.decode()), f"text run: {r.returncode} {r.stdout}")
+        text = r.stdout[len(plain.stdout):]
+        check(text.startswith(f"profile of {program}: {TOTAL} statements run; the run ended normally\n"), text[:200])
+        check(flat_profile(text) == FUNCTIONS, f"flat profile {flat_profile(text)}")
+        selfs = [row[0] for row in flat_profile(text).values()]
+        check(sum(selfs) == TOTAL, f"self statements add up to {sum(selfs)}, not {TOTAL}")
+        order = re.findall(r"^\s*\d+\s+[\d.]+%\s+\d+\s+[\d.]+%\s+\d+  (\S+)", text, re.M)
+        check(order[:3] == ["leaf", "down", "ping"], f"functions not by self statements: {order}")
+        hot = re.findall(r"^\s*(\d+)\s+[\d.]+%  hot\.pasm:(\d+)\s+(\S+)$", text, re.M)
+        with open(os.path.join(src, "hot.pasm")) as f:
+            source = f.read().splitlines()
+        check(hot and hot[0][2] == "leaf" and int(hot[0][0]) == 20 and
+              source[int(hot[0][1]) - 1].strip() in ("LT      i, x, c", "IFNOT   c, done"), f"hottest line {hot[:1]}")
+        callers, callees = call_graph(text)
+        check(callers == EDGES, f"call graph, callers' side: {callers}")
+        check(callees == EDGES, f"call graph, callees' side: {callees}")
+        for name, (_, inclusive, _) in FUNCTIONS.items():  # a called function's inclusive is its callers' edges
+            if name != "main":
+                check(sum(v[1] for k, v in EDGES.items() if k[1] == name) == inclusive, f"edges into {name}")
+
+        # Folded stacks, one line per stack, into a file.
+        r = run([tool, "profile", "--format=folded", "-o", "hot.folded", program], elsewhere, text=True)
+        check(r.returncode == 0 and r.stdout == plain.stdout.decode(), f"folded run: {r.returncode} {r.stderr}")
+        with open(os.path.join(elsewhere, "hot.folded")) as f:
+            check(f.read().splitlines() == FOLDED, "folded stacks differ")
+
+        # A run-time error: the program's report and status as progsvm's, the
+        # profile up to the failing statement, and the ending said.
+        failing = os.path.join(work, "fail.pasm")
+        with open(failing, "w") as f:
+            f.write(".global entity world\n.field float health\n"
+                    ".function g\n    .local pointer p\n    ADDRESS world, health, p\n    STOREP_F 1, p\n    RETURN\n.end\n"
+                    ".function f\n    CALL0 g\n    RETURN\n.end\n"
+                    ".function main\n    CALL0 f\n    DONE\n.end\n")
+        assert run([tool, "asm", "fail.pasm", "-o", "fail.dat"], work).returncode == 0
+        vm_fail = run([vm, "fail.dat"], work)
+        r = run([tool, "profile", "fail.dat"], work, text=True)
+        check(r.returncode == 1 and r.stdout.startswith(vm_fail.stdout.decode()), f"failing run: {r.returncode}")
+        report = r.stdout[len(vm_fail.stdout):]
+        # main's CALL, f's CALL and g's ADDRESS, which fails.
+        check("3 statements run; the run ended with a run-time error: assignment to world entity" in
+              report.splitlines()[0], report[:300])
+        check(flat_profile(report) == {"g": (1, 1, 1), "f": (1, 2, 1), "main": (1, 3, 1)}, f"failing {report}")
+        check("ended with a run-time error" in r.stderr, f"no word on standard error: {r.stderr}")
+        r = run([tool, "profile", "--format=callgrind", "-o", "fail.out", "fail.dat"], work, text=True)
+        check(r.returncode == 1 and os.path.exists(os.path.join(work, "fail.out")), "no callgrind file of a failing run")
+        with open(os.path.join(work, "state.pasm"), "w") as f:
+            f.write(".function main\n    STATE 1, 2\n    DONE\n.end\n")
+        assert run([tool, "asm", "state.pasm", "-o", "state.dat"], work).returncode == 0
+        r = run([tool, "profile", "state.dat"], work, text=True)
+        check(r.returncode == 1 and "1 statement run; the run ended with a fatal error" in r.stdout, r.stdout)
+        # With --lines the fatal error's place comes behind its Error: line, the profile after both.
+        r = run([tool, "profile", "--lines", "state.dat"], work, text=True)
+        check(r.returncode == 1 and 0 < r.stdout.find("[state.pasm:2]") < r.stdout.find("profile of state.dat"),
+              f"--lines and a fatal error: {r.stdout}")
+
+        # Without a line table: per statement, the function figures the same.
+        shutil.copy(program, os.path.join(work, "bare.dat"))
+        r = run([tool, "profile", "bare.dat"], work, text=True)
+        check(flat_profile(r.stdout) == FUNCTIONS, "figures without a line table")
+        check(re.search(r"^hottest statements \(no line table\)", r.stdout, re.M) and
+              re.search(r"^\s*20\s+[\d.]+%  @\d+ LT ", r.stdout, re.M), f"statements without a table: {r.stdout}")
+
+        # Refusals, before the program runs: nothing on standard output.
+        for command, status, message in [
+            (["--format=xml", program], 2, "unknown format 'xml'"),
+            (["-o", "no-such-folder/p.txt", program], 1, "cannot write no-such-folder/p.txt"),
+            (["-o", program, program], 1, "is also the input"),
+            (["--bogus", program], 2, "unknown option '--bogus'"),
+            (["--max-depth=0", program], 2, "--max-depth"),
+            ([], 2, "missing PROGRAM"),
+        ]:
+            r = run([tool, "profile"] + command, elsewhere, text=True)
+            check(r.returncode == status and message in r.stderr and r.stdout == "",
+                  f"profile {command}: {r.returncode} {r.stderr!r} {r.stdout!r}")
+        r = run([tool, "profile", "--help"], elsewhere, text=True)
+        check(r.returncode == 0 and r.stdout.startswith("usage: progstool profile"), "profile --help")
+        # The run's limits: a run stopped by one is profiled up to it.
+        r = run([tool, "profile", "--max-statements=100", program], elsewhere, text=True)
+        check(r.returncode == 1 and "runaway loop error" in r.stdout and
+              re.search(r"^profile of .*: 10[01] statements run; the run ended with a run-time error: runaway", r.stdout, re.M),
+              f"--max-statements=100: {r.returncode} {r.stdout[-600:]}")
+        # --lines puts the place into the error report, as run --lines does.
+        r = run([tool, "profile", "--lines", "fail.dat"], work, text=True)
+        check("[fail.pasm:5]" in r.stdout, f"--lines: {r.stdout}")
+
+        if failures:
+            print("FAIL\n" + "\n".join(failures))
+            return 1
+        if not shutil.which("callgrind_annotate"):
+            print("SKIP: callgrind_annotate (Debian package valgrind) is not installed")
+            return 77
+
+        # callgrind_annotate reads the callgrind file, from another folder
+        # than the source's: the file names the source by its whole path.
+        r = run([tool, "profile", "--format=callgrind", "-o", "hot.callgrind", program], elsewhere)
+        check(r.returncode == 0 and r.stdout == plain.stdout, f"callgrind run: {r.stderr}")
+        functions, _, out = annotate(["hot.callgrind"], elsewhere)
+        check(functions == {k: v[0] for k, v in FUNCTIONS.items()}, f"callgrind_annotate self figures {functions}")
+        check(re.search(rf"^\s*{TOTAL} \(100.0%\)  PROGRAM TOTALS", out, re.M), "program totals")
+        # In the source's folder too, where callgrind_annotate shortens the names of fl= lines.
+        functions, _, _ = annotate(["--inclusive=yes", os.path.join(elsewhere, "hot.callgrind")], src)
+        check(functions == {k: v[1] for k, v in FUNCTIONS.items()}, f"callgrind_annotate inclusive figures {functions}")
+        _, lines, out = annotate(["--auto=yes", "hot.callgrind"], elsewhere)
+        check("Auto-annotated source: " + os.path.join(src, "hot.pasm") in out, "the source was not annotated")
+        for source_text, count in LINES.items():
+            got = sum(c for c, t in lines if t == source_text)
+            check(got == count, f"line '{source_text}': callgrind_annotate shows {got}, expected {count}")
+        _, lines, _ = annotate(["--auto=yes", "--inclusive=yes", "hot.callgrind"], elsewhere)
+        calls = [c for c, t in lines if t == "=> hot.pasm:leaf (2x)" or t.endswith("hot.pasm:leaf (2x)")]
+        check(calls == [36, 56], f"outer's two calls of leaf, inclusive: {calls}")
+        functions, _, _ = annotate(["--inclusive=yes", "fail.out"], work)
+        check(functions == {"g": 1, "f": 2, "main": 3}, f"callgrind_annotate on the failing run {functions}")
+    if failures:
+        print("FAIL\n" + "\n".join(failures))
+        return 1
+    return 0
+
+
+sys.exit(main())

@@ -1,0 +1,233 @@
+// The limits of a run that progstool run, run --coverage, debug and profile take:
+// each option at its edges (1, the maximum, one past it, none), the usage
+// errors that name it, and progsvm's output byte for byte with the defaults.
+#include <gtest/gtest.h>
+
+#include "support/case_names.h"
+
+#include "test_asm_fixture.h"
+
+namespace {
+
+// Starts exactly 3,000,000 statements: STORE_F, 1,499,999 rounds of SUB_F and
+// IF, RETURN.
+const char* const kLongLoop =
+    ".function main\n"
+    "    .local float n\n"
+    "    STORE_F 1499999, n\n"
+    "loop:\n"
+    "    SUB_F   n, 1, n\n"
+    "    IF      n, loop\n"
+    "    RETURN\n"
+    ".end\n";
+
+// Spawns as many records as its argument says (stof), then prints "spawned".
+// Every record above the world is one spawn.
+const char* const kSpawner =
+    ".builtin print 8\n"
+    ".builtin spawn 5\n"
+    ".builtin stof 38\n"
+    ".function main\n"
+    "    .local float n\n"
+    "    STORE_S argument_text, PARM0\n"
+    "    CALL1   stof\n"
+    "    STORE_F RETURN, n\n"
+    "    IFNOT   n, end\n"
+    "loop:\n"
+    "    CALL0   spawn\n"
+    "    SUB_F   n, 1, n\n"
+    "    IF      n, loop\n"
+    "end:\n"
+    "    STORE_S \"spawned\\n\", PARM0\n"
+    "    CALL1   print\n"
+    "    RETURN\n"
+    ".end\n";
+
+// main, with no frame words, calls down(n) for the argument's n; down(k)
+// has two frame words and calls down(k - 1) down to 0: n + 1 frames of the
+// call stack in all, 2n words of the locals stack.
+const char* const kRecursion =
+    ".builtin print 8\n"
+    ".builtin stof 38\n"
+    ".function down(float k)\n"
+    "    .local float less\n"
+    "    IFNOT   k, bottom\n"
+    "    SUB_F   k, 1, less\n"
+    "    STORE_F less, PARM0\n"
+    "    CALL1   down\n"
+    "bottom:\n"
+    "    RETURN\n"
+    ".end\n"
+    ".function main\n"
+    "    STORE_S argument_text, PARM0\n"
+    "    CALL1   stof\n"
+    "    STORE_F RETURN, PARM0\n"
+    "    CALL1   down\n"
+    "    STORE_S \"returned\\n\", PARM0\n"
+    "    CALL1   print\n"
+    "    RETURN\n"
+    ".end\n";
+
+// The program file assembled from [source], once per name.
+std::string Program(const std::string& name, const char* source) {
+    AsmResult r = Assemble(source, name + ".pasm");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    return TempPath(name + ".pasm.dat");
+}
+
+const std::string kTool = PROGSTOOL_BIN;
+
+struct LimitCase {
+    const char* name;
+    const char* program;  // kLongLoop, kSpawner or kRecursion
+    const char* options;  // before the program
+    const char* args;     // the program's argument
+    int status;
+    const char* ends_with;  // the end of standard output
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ToolLimits, Edges) {
+    const LimitCase& c = GetParam();
+    std::string path = Program(std::string("limits-") + c.name, c.program);
+    ProcessResult r = RunKeepingErrors(kTool + " run " + c.options + " " + path + " " + c.args);
+    EXPECT_EQ(r.status, c.status) << r.output << r.errors;
+    std::string end = c.ends_with;
+    ASSERT_GE(r.output.size(), end.size()) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end) << r.output;
+    EXPECT_EQ(r.errors, "");
+}
+
+const char* const kRunaway = "runaway loop error\nError:Program error\n";
+const char* const kOverflow = "stack overflow\nError:Program error\n";
+const char* const kLocals = "PR_ExecuteProgram: locals stack overflow\n\nError:Program error\n";
+const char* const kNoFree = "Error:ED_Alloc: no free edicts\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolLimits,
+    ::testing::Values(
+        // --max-statements: the loop's 3,000,000 statements against the limit.
+        LimitCase{"statements_default", kLongLoop, "", "", 1, kRunaway},
+        LimitCase{"statements_1", kLongLoop, "--max-statements=1", "", 1, kRunaway},
+        LimitCase{"statements_one_short", kLongLoop, "--max-statements=2999999", "", 1, kRunaway},
+        LimitCase{"statements_exact", kLongLoop, "--max-statements=3000000", "", 0, ""},
+        LimitCase{"statements_max", kLongLoop, "--max-statements=2000000000", "", 0, ""},
+        LimitCase{"statements_none", kLongLoop, "--max-statements=none", "", 0, ""},
+        // --entities: the world and N - 1 records to spawn.
+        LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n"},
+        LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree},
+        LimitCase{"entities_1", kSpawner, "--entities=1", "1", 1, kNoFree},
+        LimitCase{"entities_1_none_spawned", kSpawner, "--entities=1", "0", 0, "spawned\n"},
+        LimitCase{"entities_1000", kSpawner, "--entities=1000", "999", 0, "spawned\n"},
+        LimitCase{"entities_1000_one_more", kSpawner, "--entities=1000", "1000", 1, kNoFree},
+        LimitCase{"entities_max", kSpawner, "--entities=16777216", "2000", 0, "spawned\n"},
+        // --max-depth: main and down(0) .. down(n), n + 2 frames.
+        LimitCase{"depth_default_full", kRecursion, "", "29", 0, "returned\n"},
+        LimitCase{"depth_default_one_more", kRecursion, "", "30", 1, kOverflow},
+        LimitCase{"depth_1", kRecursion, "--max-depth=1", "0", 1, kOverflow},
+        LimitCase{"depth_2", kRecursion, "--max-depth=2", "0", 1, kOverflow},
+        LimitCase{"depth_3", kRecursion, "--max-depth=3", "0", 0, "returned\n"},
+        LimitCase{"depth_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0, "returned\n"},
+        LimitCase{"depth_max_one_more", kRecursion, "--max-depth=65536 --max-locals=1048576", "65534", 1, kOverflow},
+        // --max-locals: down(k) saves 2 words per level.
+        LimitCase{"locals_default_full", kRecursion, "--max-depth=2000", "1023", 0, "returned\n"},
+        LimitCase{"locals_default_one_more", kRecursion, "--max-depth=2000", "1024", 1, kLocals},
+        LimitCase{"locals_0", kRecursion, "--max-locals=0", "0", 1, kLocals},
+        LimitCase{"locals_1", kRecursion, "--max-locals=1", "0", 1, kLocals},
+        LimitCase{"locals_2", kRecursion, "--max-locals=2", "0", 0, "returned\n"},
+        LimitCase{"locals_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0,
+                  "returned\n"}),
+    CaseName());
+
+// Each option refuses a value out of range, or none where it does not take
+// it, with a usage error that names it; nothing runs.
+TEST(ToolLimits, OutOfRangeIsAUsageErrorNamingTheOption) {
+    std::string path = Program("limits-refused", kLongLoop);
+    const struct {
+        const char* option;
+        const char* named;
+    } cases[] = {
+        {"--max-statements=0", "--max-statements"},       {"--max-statements=2000000001", "--max-statements"},
+        {"--max-statements=-5", "--max-statements"},      {"--max-statements=1e6", "--max-statements"},
+        {"--max-statements=", "--max-statements"},        {"--max-statements", "--max-statements"},
+        {"--entities=0", "--entities"},                   {"--entities=16777217", "--entities"},
+        {"--entities=none", "--entities"},                {"--max-depth=0", "--max-depth"},
+        {"--max-depth=65537", "--max-depth"},             {"--max-depth=99999999999999999999", "--max-depth"},
+        {"--max-locals=1048577", "--max-locals"},         {"--max-locals=none", "--max-locals"},
+    };
+    for (const char* command : {"run", "run --coverage=cov.info", "debug --commands /dev/null", "profile -o /dev/null"}) {
+        for (const auto& c : cases) {
+            ProcessResult r = RunKeepingErrors(kTool + " " + command + " " + c.option + " " + path);
+            EXPECT_EQ(r.status, 2) << command << " " << c.option;
+            EXPECT_EQ(r.output, "") << command << " " << c.option;
+            EXPECT_NE(r.errors.find(c.named), std::string::npos) << command << " " << c.option << ": " << r.errors;
+        }
+    }
+}
+
+// A pool that would pass 2147483647 bytes for the program's record size is
+// refused, naming --entities, though the count alone is in range.
+TEST(ToolLimits, PoolBytesAreBoundedByTheRecordSize) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.entity_field_words = 200;  // 804-byte records: at most 2670999 of them
+    int32_t main = w.Function("main");
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    std::string path = TempPath("limits-wide.dat");
+    w.Write(path);
+    ProcessResult r = RunKeepingErrors(kTool + " run --entities=2671000 " + path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("--entities"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("at most 2670999"), std::string::npos) << r.errors;
+    r = RunKeepingErrors(kTool + " run --entities=2670999 " + path);
+    EXPECT_EQ(r.status, 0) << r.errors;
+}
+
+// With no limit option, and with every default given, each program's output
+// and status are progsvm's, byte for byte, failures included.
+TEST(ToolLimits, DefaultsAreProgsvms) {
+    const std::string defaults = "--max-statements=1000000 --entities=256 --max-depth=32 --max-locals=2048";
+    const struct {
+        const char* name;
+        const char* program;
+        const char* args;
+    } runs[] = {
+        {"long", kLongLoop, ""},       {"spawn-ok", kSpawner, "255"},  {"spawn-full", kSpawner, "256"},
+        {"deep-ok", kRecursion, "29"}, {"deep-over", kRecursion, "30"}, {"deep-locals", kRecursion, "1500"},
+    };
+    for (const auto& run : runs) {
+        std::string path = Program(std::string("limits-same-") + run.name, run.program);
+        ProcessResult direct = RunProgsvm(path + " " + run.args);
+        for (const std::string& options : {std::string(), defaults}) {
+            ProcessResult tool = RunKeepingErrors(kTool + " run " + options + " " + path + " " + run.args);
+            EXPECT_EQ(tool.output, direct.output) << run.name << " " << options;
+            EXPECT_EQ(tool.status, direct.status) << run.name << " " << options;
+            EXPECT_EQ(tool.errors, "") << run.name << " " << options;
+        }
+    }
+}
+
+// debug, run --coverage and profile take the limits as run does: the long loop runs
+// to its end with a raised limit, and stops at the default one.
+TEST(ToolLimits, DebugCoverageAndProfileTakeTheLimits) {
+    std::string path = Program("limits-tools", kLongLoop);
+    std::string commands = TempPath("limits.commands");
+    WriteText(commands, "run\n");
+    std::string coverage = TempPath("limits.info");
+    for (const std::string& command :
+         {"debug --commands " + commands, "run --coverage=" + coverage, std::string("run --lines"),
+          std::string("profile -o /dev/null")}) {
+        ProcessResult raised = RunKeepingErrors(kTool + " " + command + " --max-statements=3000000 " + path);
+        EXPECT_EQ(raised.status, 0) << command << ": " << raised.output;
+        EXPECT_EQ(raised.output.find("runaway loop error"), std::string::npos) << command << ": " << raised.output;
+        ProcessResult plain = RunKeepingErrors(kTool + " " + command + " " + path);
+        EXPECT_EQ(plain.status, 1) << command;
+        EXPECT_NE(plain.output.find("runaway loop error"), std::string::npos) << command << ": " << plain.output;
+    }
+}
+
+}  // namespace
