@@ -39,7 +39,7 @@
         PR_RESTORE_CLASSES(FILL_RESTORE_CLASS)
 #undef FILL_RESTORE_CLASS
         dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
-#define FILL_FUSED_PAIR(name, test) fused_table[FUSED_##name] = &&fused_##name;
+#define FILL_FUSED_PAIR(name, first, second, operands) fused_table[FUSED_##name] = &&fused_##name;
         PR_FUSED_PAIRS(FILL_FUSED_PAIR)
 #undef FILL_FUSED_PAIR
         fused_table[FUSED_PAIR_COUNT] = &&unknown_op;

@@ -323,50 +323,76 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #define PR_LOOP_ATTRIBUTES
 #endif
 
-// The fused pairs, one X(name, test) each: a statement x and the next one y
-// for which [test] holds run as one handler, fused_<name>, in the loop
-// instance that has the handler table (exec/pr_dispatch.h). Each pair counts,
-// traces and reports exactly as its two statements would: the second is
-// started by SECOND_OF_PAIR, with its count and slow path. A compare whose
-// result the next IF or IFNOT tests, a value whose result the next store
-// copies, the store of an argument before a CALL, a store before a GOTO.
+// The fused pairs, one X(name, first, second, operands) each: a statement x
+// whose op passes [first] and the next one y whose op passes [second], with
+// operands that pass [operands], run as one handler, fused_<name>, in the
+// loop instance that has the handler table (exec/pr_dispatch.h). Each pair
+// counts, traces and reports exactly as its two statements would: the
+// second is started by SECOND_OF_PAIR, with its count and slow path. A
+// compare whose result the next IF or IFNOT tests, a value whose result the
+// next store copies, the store of an argument before a CALL, a store before
+// a GOTO.
 #define PR_IS_WORD_STORE(op) ((op) >= OP_STORE_F && (op) <= OP_STORE_FNC && (op) != OP_STORE_V)
-#define PR_FUSED_PAIRS(X)                                                                 \
-    X(STORE_V_CALL, x.op == OP_STORE_V && y.op >= OP_CALL0 && y.op <= OP_CALL8)           \
-    X(STORE_CALL, PR_IS_WORD_STORE(x.op) && y.op >= OP_CALL0 && y.op <= OP_CALL8)         \
-    X(STORE_GOTO, PR_IS_WORD_STORE(x.op) && y.op == OP_GOTO)                              \
-    X(STORE_V_GOTO, x.op == OP_STORE_V && y.op == OP_GOTO)                                \
-    PR_FUSED_COMPARE(X, LT) PR_FUSED_COMPARE(X, LE) PR_FUSED_COMPARE(X, GT)               \
-    PR_FUSED_COMPARE(X, GE) PR_FUSED_COMPARE(X, EQ_F) PR_FUSED_COMPARE(X, NE_F)           \
-    PR_FUSED_VALUE(X, ADD_F) PR_FUSED_VALUE(X, SUB_F) PR_FUSED_VALUE(X, MUL_F)            \
-    PR_FUSED_VALUE(X, DIV) PR_FUSED_VALUE(X, MUL_V)                                       \
-    PR_FUSED_VECTOR(X, ADD_V) PR_FUSED_VECTOR(X, SUB_V) PR_FUSED_VECTOR(X, MUL_FV)        \
+#define PR_IS_CALL(op) ((op) >= OP_CALL0 && (op) <= OP_CALL8)
+#define PR_FUSED_PAIRS(X)                                                                      \
+    X(STORE_V_CALL, x.op == OP_STORE_V, PR_IS_CALL(y.op), true)                                 \
+    X(STORE_CALL, PR_IS_WORD_STORE(x.op), PR_IS_CALL(y.op), true)                               \
+    X(STORE_GOTO, PR_IS_WORD_STORE(x.op), y.op == OP_GOTO, true)                                \
+    X(STORE_V_GOTO, x.op == OP_STORE_V, y.op == OP_GOTO, true)                                  \
+    PR_FUSED_COMPARE(X, LT) PR_FUSED_COMPARE(X, LE) PR_FUSED_COMPARE(X, GT)                    \
+    PR_FUSED_COMPARE(X, GE) PR_FUSED_COMPARE(X, EQ_F) PR_FUSED_COMPARE(X, NE_F)                \
+    PR_FUSED_VALUE(X, ADD_F) PR_FUSED_VALUE(X, SUB_F) PR_FUSED_VALUE(X, MUL_F)                 \
+    PR_FUSED_VALUE(X, DIV) PR_FUSED_VALUE(X, MUL_V)                                            \
+    PR_FUSED_VECTOR(X, ADD_V) PR_FUSED_VECTOR(X, SUB_V) PR_FUSED_VECTOR(X, MUL_FV)             \
     PR_FUSED_VECTOR(X, MUL_VF)
-#define PR_FUSED_COMPARE(X, first)                                           \
-    X(first##_IFNOT, x.op == OP_##first && y.op == OP_IFNOT && y.a == x.c)   \
-    X(first##_IF, x.op == OP_##first && y.op == OP_IF && y.a == x.c)
-#define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first && PR_IS_WORD_STORE(y.op) && y.a == x.c)
-#define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first && y.op == OP_STORE_V && y.a == x.c)
-#define PR_FUSED_PAIR_ENUM(name, test) FUSED_##name,
+#define PR_FUSED_COMPARE(X, first)                                      \
+    X(first##_IFNOT, x.op == OP_##first, y.op == OP_IFNOT, y.a == x.c)  \
+    X(first##_IF, x.op == OP_##first, y.op == OP_IF, y.a == x.c)
+#define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first, PR_IS_WORD_STORE(y.op), y.a == x.c)
+#define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first, y.op == OP_STORE_V, y.a == x.c)
+#define PR_FUSED_PAIR_ENUM(name, first, second, operands) FUSED_##name,
 enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) FUSED_PAIR_COUNT };
 #undef PR_FUSED_PAIR_ENUM
 
-// Whether statements [x] and [y] make the fused pair [pair].
-constexpr bool PairTest(int pair, const Statement& x, const Statement& y) {
+#if PR_COMPUTED_GOTO
+// Whether the op of [x] can begin the fused pair [pair].
+constexpr bool PairFirst(int pair, const Statement& x) {
     switch (pair) {
-#define PR_FUSED_PAIR_TEST(name, test) \
-    case FUSED_##name: return (test);
+#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
+    case FUSED_##name: return (first);
         PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
 #undef PR_FUSED_PAIR_TEST
     }
     return false;
 }
 
-// The fused pair that an op and the next statement's op may make, found by
-// the tests themselves on statements whose operands match (the first's
-// result is the second's operand a); FUSED_PAIR_COUNT for none. The table's
-// fill looks it up and tests the one pair it names on the statements.
-// Row and column OP_COUNT stand for an op past the last or no statement.
+// Whether the op of [y] can end the fused pair [pair].
+constexpr bool PairSecond(int pair, const Statement& y) {
+    switch (pair) {
+#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
+    case FUSED_##name: return (second);
+        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
+#undef PR_FUSED_PAIR_TEST
+    }
+    return false;
+}
+
+// Whether the operands of [x] and [y], whose ops make the fused pair
+// [pair], let them run as that pair.
+constexpr bool PairTest(int pair, [[maybe_unused]] const Statement& x, [[maybe_unused]] const Statement& y) {
+    switch (pair) {
+#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
+    case FUSED_##name: return (operands);
+        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
+#undef PR_FUSED_PAIR_TEST
+    }
+    return false;
+}
+
+// The fused pair that an op and the next statement's op may make, by the
+// pairs' op tests; FUSED_PAIR_COUNT for none. The table's fill looks it up
+// and tests the operands of the one pair it names. Row and column OP_COUNT
+// stand for an op past the last or no statement.
 struct PairsByOps {
     uint8_t pair[OP_COUNT + 1][OP_COUNT + 1];
     bool first[OP_COUNT + 1];  // whether the op begins some pair
@@ -374,20 +400,19 @@ struct PairsByOps {
 constexpr PairsByOps MakePairsByOps() {
     PairsByOps t{};
     for (int first = 0; first <= OP_COUNT; first++)
-        for (int second = 0; second <= OP_COUNT; second++) {
-            t.pair[first][second] = FUSED_PAIR_COUNT;
-            if (first == OP_COUNT || second == OP_COUNT) continue;
-            const Statement x{static_cast<uint16_t>(first), 0, 0, 1};
-            const Statement y{static_cast<uint16_t>(second), 1, 0, 0};
-            for (int p = 0; p < FUSED_PAIR_COUNT; p++)
-                if (PairTest(p, x, y)) {
+        for (int second = 0; second <= OP_COUNT; second++) t.pair[first][second] = FUSED_PAIR_COUNT;
+    for (int p = 0; p < FUSED_PAIR_COUNT; p++)
+        for (int first = 0; first < OP_COUNT; first++) {
+            if (!PairFirst(p, Statement{static_cast<uint16_t>(first), 0, 0, 0})) continue;
+            t.first[first] = true;
+            for (int second = 0; second < OP_COUNT; second++)
+                if (PairSecond(p, Statement{static_cast<uint16_t>(second), 0, 0, 0}))
                     t.pair[first][second] = static_cast<uint8_t>(p);
-                    t.first[first] = true;
-                }
         }
     return t;
 }
 constexpr PairsByOps PAIRS_BY_OPS = MakePairsByOps();
+#endif
 
 #if PR_COMPUTED_GOTO
 // Makes the loaded program's handler table: for each statement, the
