@@ -45,8 +45,14 @@ const char* PF_JoinArgsWhole(int32_t start, const char* refusal) {
 // Builtin 0: fills slot 0 of the table; no call can reach it.
 void PF_Unimplemented() { PR_RuntimeError("unimplemented builtin"); }
 
-// Builtin 1: prints a fixed line and goes on.
-void PF_Break() { printf("break statement\n"); }
+// Builtin 1: prints a fixed line and goes on; under a debugger, stops there.
+void PF_Break() {
+    if (pr_hooks.break_builtin) {  // a debugger stops the program here
+        pr_hooks.break_builtin();
+        return;
+    }
+    printf("break statement\n");
+}
 
 // Builtin 8: prints its text arguments one after another, no newline added.
 // The output is that of the joined text, but never cut: every argument is

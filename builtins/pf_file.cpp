@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,15 @@ std::unordered_map<int, unsigned char> held_bytes;
 
 // Reads one byte of [fd] into [*byte]; the count read, 0 at the end and -1
 // on failure, as the low-level read gives it.
-ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
+// A read that a signal interrupted is tried again when a tool watching the
+// run takes the interruption (the debugger stops the program there first).
+ssize_t ReadByte(int fd, char* byte) {
+    for (;;) {
+        ssize_t n = read(fd, byte, 1);
+        if (n >= 0 || errno != EINTR || !pr_hooks.read_interrupted) return n;
+        pr_hooks.read_interrupted();
+    }
+}
 
 }  // namespace
 
@@ -39,7 +48,16 @@ ssize_t ReadByte(int fd, char* byte) { return read(fd, byte, 1); }
 // per call. Standard output is flushed first so that a prompt shows.
 void PF_ReadWord() {
     fflush(stdout);
-    if (scanf("%1023s", input_word_buffer) != 1) input_word_buffer[0] = '\0';
+    for (;;) {
+        errno = 0;
+        if (scanf("%1023s", input_word_buffer) == 1) break;
+        input_word_buffer[0] = '\0';
+        // A signal a tool watching the run takes (the debugger's Ctrl-C):
+        // the read is tried again once the program goes on.
+        if (!ferror(stdin) || errno != EINTR || !pr_hooks.read_interrupted) break;
+        clearerr(stdin);
+        pr_hooks.read_interrupted();
+    }
     PF_Return()->i = REF_INPUT_WORD;
 }
 
@@ -149,8 +167,11 @@ void PF_FileWrite() {
     if (fd == 1 || fd == 2) fflush(stdout);
     if (fd == 1) {
         HOST_WriteOutput(text, length);
-    } else if (length > 0 && write(fd, text, length) < 0) {
-        // failures are not reported
+    } else if (length > 0) {
+        // Failures are not reported; a write that a signal interrupted
+        // before it wrote anything (the debugger's Ctrl-C) is made again.
+        while (write(fd, text, length) < 0 && errno == EINTR) {
+        }
     }
 }
 

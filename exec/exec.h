@@ -136,6 +136,8 @@ struct PR_Hooks {
     void (*trace_place)(const Statement* st);     // adds to a trace line before its newline
     void (*call_stack)();                         // prints the stack trace in place of the plain one
     void (*runtime_error)(const char* message);   // after a run-time error's report, before the fatal exit
+    void (*break_builtin)();                      // the break builtin ran: in place of its message
+    void (*read_interrupted)();                   // a read of input was interrupted by a signal; it is tried again
 };
 extern PR_Hooks pr_hooks;
 

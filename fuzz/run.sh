@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
-mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines "$findings"
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines fuzz/corpus-debug "$findings"
 
 # Seeds: every test case assembled, the entity files beside the cases, the
 # programs and texts that fuzz_seeds writes, and for fuzz_exec the statement
@@ -70,4 +70,7 @@ printf '\000LNOF\001\000\000\000\001\000\000\000\002\000\000\000\001\000\000\000
   >fuzz/corpus-lines/seed-own-counts
 printf '\002\001\000\000\000\002\000\000\000' >fuzz/corpus-lines/seed-line-words
 run fuzz_lines fuzz/corpus-lines fuzz/corpus/lines -max_len=1024
+# Debugger sessions: the committed corpus holds the seeds (a program byte,
+# then the commands).
+run fuzz_debug fuzz/corpus-debug fuzz/corpus/debug -max_len=4096
 exit $status

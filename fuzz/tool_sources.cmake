@@ -1,4 +1,4 @@
-# fuzz/tool_sources.cmake: the progstool parts that the dis and asm targets
+# fuzz/tool_sources.cmake: the progstool parts that the dis, asm and debug targets
 # run, one list for the libFuzzer build (fuzz/CMakeLists.txt) and the corpus
 # replay (fuzz/replay.cmake). [FUZZ_TOOL_ROOT] is the source tree's top.
 set(FUZZ_TOOL_SHELL ${FUZZ_TOOL_ROOT}/tools/tool_input.cpp ${FUZZ_TOOL_ROOT}/tools/tool_cli.cpp
@@ -9,3 +9,8 @@ set(FUZZ_TOOL_SOURCES_dis ${FUZZ_TOOL_ROOT}/tools/text/dis.cpp ${FUZZ_TOOL_ROOT}
 file(GLOB FUZZ_TOOL_ASM_SOURCES CONFIGURE_DEPENDS ${FUZZ_TOOL_ROOT}/tools/text/asm*.cpp)
 set(FUZZ_TOOL_SOURCES_asm ${FUZZ_TOOL_ASM_SOURCES} ${FUZZ_TOOL_ROOT}/tools/text/dis.cpp
   ${FUZZ_TOOL_ROOT}/tools/tool_output.cpp ${FUZZ_TOOL_SHELL})
+# progstool debug over any session, its programs assembled by asm.
+set(FUZZ_TOOL_SOURCES_debug ${FUZZ_TOOL_ROOT}/tools/debug/debug.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_show.cpp
+  ${FUZZ_TOOL_ROOT}/tools/debug/debug_run.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_expr.cpp
+  ${FUZZ_TOOL_ROOT}/tools/debug/lines.cpp ${FUZZ_TOOL_ASM_SOURCES} ${FUZZ_TOOL_ROOT}/tools/tool_output.cpp
+  ${FUZZ_TOOL_SHELL})

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """progstool debug at a terminal: in a tmux pane of its own, the prompt
-"(progs) " shows, typed commands run, and with line editing the up arrow
-brings back the last command. Skipped (status 77) when tmux is absent.
+"(progs) " shows, typed commands run, with line editing the up arrow
+brings back the last command (its output, a new $N, is distinct from the
+first), and Ctrl-C stops a program that waits in a read of its input at
+once, the read going on when the program does. Skipped (status 77) when
+tmux is absent or no pseudo-terminal can be had.
 
 usage: run_debug_terminal.py --progstool T --editing yes|no CASES_DIR
 """
@@ -24,12 +27,20 @@ def main():
     if not shutil.which("tmux"):
         print("SKIP: tmux is not installed")
         return 77
+    try:
+        leader, follower = os.openpty()
+        os.close(leader)
+        os.close(follower)
+    except OSError as e:
+        print(f"SKIP: no pseudo-terminal can be had ({e})")
+        return 77
     tool = os.path.abspath(args.progstool)
-    socket = f"progsvm-debug-test-{os.getpid()}"
+    sockets = [f"progsvm-debug-test-{os.getpid()}-{n}" for n in range(2)]
+    socket = [sockets[0]]  # the server of the session in progress
     env = dict(os.environ, TERM="xterm")
 
     def tmux(*words, check=True):
-        return subprocess.run(["tmux", "-L", socket, "-f", "/dev/null", *words], env=env,
+        return subprocess.run(["tmux", "-L", socket[0], "-f", "/dev/null", *words], env=env,
                               capture_output=True, text=True, timeout=30, check=check)
 
     def screen():
@@ -44,32 +55,52 @@ def main():
         print(f"FAIL: '{text}' did not show (wanted {count}); the screen:\n{screen()}")
         return False
 
-    with tempfile.TemporaryDirectory() as work:
-        shutil.copy(os.path.join(args.cases, "heal.pasm"), work)
-        subprocess.run([tool, "asm", "heal.pasm", "-o", "heal.dat"], cwd=work, check=True)
-        command = f"cd '{work}' && '{tool}' debug heal.dat; echo \"debugger status $?\"; sleep 60"
+    def session(work, program, steps):
+        """Runs the debugger on [program] in a new pane and plays [steps]:
+        (keys, text to wait for, how often it must show); keys "C-c" and
+        "Up" are sent as keys, anything else typed with Enter behind it."""
+        command = f"cd '{work}' && '{tool}' debug {program}; echo \"debugger status $?\"; sleep 60"
+        socket[0] = sockets[program != "heal.dat"]
         tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "50", command)
         try:
             ok = wait_for("(progs)")  # the pane drops the blank behind it
-            steps = [("break heal", "Breakpoint 1 at heal.pasm:41", 1),
-                     ("run", "Breakpoint 1, heal (who = \"Grunt\", amount = 10)", 1),
-                     ("print who", "who = \"Grunt\"", 1)]
-            for typed, shown, count in steps:
+            for keys, shown, count in steps:
                 if not ok:
                     break
-                tmux("send-keys", "-t", "t", "-l", typed)
-                tmux("send-keys", "-t", "t", "Enter")
+                if keys in ("C-c", "Up"):
+                    tmux("send-keys", "-t", "t", keys)
+                    if keys == "Up":
+                        tmux("send-keys", "-t", "t", "Enter")
+                elif keys is not None:
+                    tmux("send-keys", "-t", "t", "-l", keys)
+                    tmux("send-keys", "-t", "t", "Enter")
                 ok = wait_for(shown, count)
-            if ok and args.editing == "yes":
-                tmux("send-keys", "-t", "t", "Up")
-                tmux("send-keys", "-t", "t", "Enter")
-                ok = wait_for("who = \"Grunt\"", 2)
-            if ok:
-                tmux("send-keys", "-t", "t", "-l", "quit")
-                tmux("send-keys", "-t", "t", "Enter")
-                ok = wait_for("debugger status 0")
+            return ok
         finally:
             tmux("kill-server", check=False)
+
+    with tempfile.TemporaryDirectory() as work:
+        for name in ("heal", "state"):
+            shutil.copy(os.path.join(args.cases, name + ".pasm"), work)
+            subprocess.run([tool, "asm", name + ".pasm", "-o", name + ".dat"], cwd=work, check=True)
+        steps = [("break heal", "Breakpoint 1 at heal.pasm:41", 1),
+                 ("run", "Breakpoint 1, heal (who = \"Grunt\", amount = 10)", 1),
+                 ("print who", "$1 = \"Grunt\"", 1)]
+        if args.editing == "yes":
+            steps.append(("Up", "$2 = \"Grunt\"", 1))
+        steps.append(("quit", "debugger status 0", 1))
+        ok = session(work, "heal.dat", steps)
+        # The program waits in a read of the terminal: Ctrl-C stops it there
+        # at once; the read then takes the word typed after continue.
+        ok = ok and session(work, "state.dat", [
+            ("run", "run", 1),
+            (None, "run", 1),
+            ("C-c", "Program interrupted.", 1),
+            ("bt", "#0  main () at state.pasm:11, statement 1", 1),
+            ("continue", "continue", 1),
+            ("hello", "hello", 2),
+            (None, "Program stopped by the fatal error above", 1),
+            ("quit", "debugger status 1", 1)])
     return 0 if ok else 1
 
 

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
+#include <sstream>
 
 #include "progs/pr_lines.h"
+#include "progs/progdefs.h"
 #include "support/process.h"
 #include "support/progwriter.h"
 
@@ -57,17 +61,17 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
               "Breakpoint 1, main () at statement 1\n"
               "@1\tSTORE_F    2.5, x\n"
               "(progs) print x\n"
-              "x = 0\n"
+              "$1 = 0\n"
               "(progs) stepi\n"
               "@2\tADD_F      x, x, x\n"
               "(progs) stepi\n"
               "@3\tRETURN\n"
               "(progs) print x\n"
-              "x = 5\n"
+              "$2 = 5\n"
               "(progs) continue\n"
               "Program exited normally.\n"
               "(progs) print x\n"
-              "x = 5\n"
+              "$3 = 5\n"
               "(progs) bt\n"
               "No stack.\n");
 }
@@ -128,15 +132,15 @@ TEST(DebugTool, SessionOnACompilersFileWithItsLineTable) {
               "Run till exit from #0  twice (x = 4) at test.pr:3\n"
               "main () at test.pr:6\n"
               "6\t    y = twice(4);\n"
-              "Value returned: 8\n"
+              "Value returned is $1 = 8\n"
               "(progs) next\n"
               "7\t    y = y + 1;\n"
               "(progs) print y\n"
-              "y = 8\n"
+              "$2 = 8\n"
               "(progs) next\n"
               "8\t};\n"
               "(progs) print y\n"
-              "y = 9\n"
+              "$3 = 9\n"
               "(progs) c\n"
               "Program exited normally.\n");
 }
@@ -179,13 +183,246 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("(progs) print s\ns = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
-                            "(progs) print n\nn = nan\n"
-                            "(progs) print i\ni = -inf\n"
-                            "(progs) print main_function\nmain_function = main()\n"
-                            "(progs) print current_entity\ncurrent_entity = entity 0\n"),
+    EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
+                            "(progs) print n\n$2 = nan\n"
+                            "(progs) print i\n$3 = -inf\n"
+                            "(progs) print main_function\n$4 = main()\n"
+                            "(progs) print current_entity\n$5 = entity 0\n"),
               std::string::npos)
         << r.output;
+}
+
+// Writes the line table [lines] beside [program], built by [w].
+void WriteLines(const ProgramWriter& w, const std::string& program, const std::vector<int32_t>& lines) {
+    std::vector<uint8_t> image = w.Build();
+    LineCounts counts;
+    ASSERT_TRUE(PR_LineCountsOfImage(image.data(), image.size(), &counts));
+    std::vector<uint8_t> table = PR_BuildLines(counts, lines);
+    ASSERT_TRUE(std::ofstream(PR_LinesPathFor(program), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()))
+                    .good());
+}
+
+// Runs the debugger on [program] with [commands]; the output.
+ProcessResult Session(const std::string& name, const std::string& program, const std::string& commands,
+                      const std::string& options = "") {
+    std::string path = TempPath(name + ".commands");
+    std::ofstream(path) << commands;
+    return RunCommand("timeout 60 " + Tool("debug --commands " + path + " " + options + program));
+}
+
+// Hostile files and sessions: a line table whose every line is the
+// largest, a builtin record whose entry is the most negative number, frame
+// and list numbers past 32 bits and counts at the 64-bit limits. Each once
+// overflowed (undefined behaviour) or cut a number to 32 bits.
+TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
+    ProgramWriter w;
+    w.entity_field_words = 1;
+    w.FieldDef(TYPE_VOID, 0, "");  // the unnamed null field definition compilers write first
+    w.FieldDef(TYPE_STRING, 0, "classname");
+    w.Op(OP_DONE);
+    int32_t hostile = w.Builtin("hostile", 1);
+    w.functions[static_cast<size_t>(hostile)].entry_statement = INT32_MIN;
+    w.SetInt(50, 0);
+    w.GlobalDef(TYPE_FIELD, 50, "f");
+    w.SetInt(51, 4);
+    w.GlobalDef(TYPE_POINTER, 51, "ptr");
+    w.SetInt(52, 99);
+    w.GlobalDef(TYPE_FUNCTION, 52, "fn");
+    int32_t inner = w.Function("inner");
+    w.Op(OP_STORE_F, 53, static_cast<uint16_t>(GLOBAL_PARM(4)));
+    w.Op(OP_DONE);
+    w.SetInt(54, inner);
+    w.GlobalDef(TYPE_FUNCTION, 54, "inner");
+    int32_t main = w.Function("main");
+    w.Op(OP_CALL0, 54);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-hostile.dat");
+    w.Write(program);
+    WriteLines(w, program, std::vector<int32_t>(w.statements.size(), INT32_MAX));
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nvoid() main = {\n};\n";
+    ProcessResult r = Session("debug-hostile", program,
+                              "break hostile\ninfo functions\nbreak inner\nrun\nlist\nlist\nlist 2147483647\n"
+                              "list 9223372036854775807\nlist -9223372036854775808\nlist test.pr:2147483647\n"
+                              "frame 4294967297\nup 9223372036854775807\nup 9223372036854775807\ndown 9223372036854775807\n"
+                              "down 9223372036854775807\nup -9223372036854775808\ndown -9223372036854775808\nprint f\nprint ptr\nprint fn\n"
+                              "print self\nprint argument_text\nbt -9223372036854775808\nstepi\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* expected : {
+             "(progs) break hostile\nhostile is builtin 2147483648: it runs no statements to stop at.\n",
+             "   1  hostile  builtin 2147483648\n",
+             "   3  main  at test.pr:2147483647, statement 3\n",
+             "Breakpoint 1, inner () at test.pr:2147483647\n@1\tSTORE_F    #53, PARM4\n",
+             "(progs) list\nLine 2147483647 is past the end of test.pr (3 lines).\n",
+             "(progs) list 9223372036854775807\nLine 9223372036854775807 is past the end of test.pr (3 lines).\n",
+             "(progs) list -9223372036854775808\nLines are numbered from 1.\n",
+             "(progs) frame 4294967297\nInitial frame selected; you cannot go up.\n",
+             "(progs) up 9223372036854775807\n#1  main () at test.pr:2147483647, statement 3\n@3\tCALL0      inner\n"
+             "(progs) up 9223372036854775807\nInitial frame selected; you cannot go up.\n",
+             "(progs) down 9223372036854775807\n#0  inner () at test.pr:2147483647, statement 1\n",
+             "(progs) down 9223372036854775807\nBottom (innermost) frame selected; you cannot go down.\n",
+             "(progs) up -9223372036854775808\nBottom (innermost) frame selected; you cannot go down.\n",
+             "(progs) down -9223372036854775808\n#1  main () at test.pr:2147483647, statement 3\n",
+             "(progs) print f\n$1 = .classname\n",
+             "(progs) print ptr\n$2 = pointer to entity 0 .classname\n",
+             "(progs) print fn\n$3 = <bad function 99>\n",
+             "(progs) print self\n$4 = entity 0\n",
+             "(progs) print argument_text\n$5 = \"\"\n",
+             "(progs) bt -9223372036854775808\n#0  inner () at test.pr:2147483647, statement 1\n#1  main ()",
+         })
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n---\n" << r.output;
+}
+
+// A source recorded with a folder (src/x.pr) is found by its base name
+// beside the program, and as DIR/src/x.pr under --source-dir DIR; a
+// source found nowhere is named once, with --source-dir.
+TEST(DebugTool, SourcesRecordedWithAFolder) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.functions[static_cast<size_t>(main)].source_file = w.String("src/x.pr");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string beside = TempPath("debug-folder-beside");
+    std::string tree = TempPath("debug-folder-tree");
+    std::string program_dir = TempPath("debug-folder-program");
+    for (const std::string& d : {beside, tree, tree + "/src", program_dir}) mkdir(d.c_str(), 0700);
+    w.Write(beside + "/x.dat");
+    WriteLines(w, beside + "/x.dat", {0, 2});
+    std::ofstream(beside + "/x.pr") << "// x.pr beside\nvoid() main = {};\n";
+    ProcessResult r = Session("debug-folder-1", beside + "/x.dat", "break main\nrun\n");
+    EXPECT_NE(r.output.find("2\tvoid() main = {};\n"), std::string::npos) << r.output;
+
+    w.Write(program_dir + "/x.dat");
+    WriteLines(w, program_dir + "/x.dat", {0, 2});
+    std::ofstream(tree + "/src/x.pr") << "// src/x.pr in the tree\nvoid() main = { /* tree */ };\n";
+    r = Session("debug-folder-2", program_dir + "/x.dat", "break main\nrun\n", "--source-dir " + tree + " ");
+    EXPECT_NE(r.output.find("2\tvoid() main = { /* tree */ };\n"), std::string::npos) << r.output;
+
+    r = Session("debug-folder-3", program_dir + "/x.dat", "break main\nrun\nstepi\nlist\n");
+    EXPECT_EQ(r.output,
+              "(progs) break main\nBreakpoint 1 at src/x.pr:2, statement 1\n(progs) run\n\n"
+              "Breakpoint 1, main () at src/x.pr:2\n"
+              "The source file src/x.pr is not beside the program; give its folder with --source-dir DIR.\n"
+              "@1\tDONE\n(progs) stepi\nProgram exited normally.\n(progs) list\n@0\tDONE\n@1\tDONE\n");
+}
+
+// stepi and nexti that stop inside a line show the statement as well as
+// the line; next and step go by lines.
+TEST(DebugTool, StepiInsideALineShowsTheStatement) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    int32_t main = w.Function("main");
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-stepi.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 2, 2, 3});
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nx = x + x; x = x + x;\n};\n";
+    ProcessResult r = Session("debug-stepi", program, "break main\nrun\nstepi\nstepi\n");
+    EXPECT_NE(r.output.find("(progs) stepi\n2\tx = x + x; x = x + x;\n@2\tADD_F      x, x, x\n(progs) stepi\n3\t};\n"),
+              std::string::npos)
+        << r.output;
+}
+
+// The command table: every command help lists has its usage and a
+// sentence, "help NAME" shows that row, and nothing else is listed.
+TEST(DebugTool, HelpListsEveryCommandRow) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-help.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-help", program, "help\n");
+    std::vector<std::string> names;
+    std::istringstream lines(r.output);
+    std::string line;
+    std::getline(lines, line);  // the echo
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        if (line.rfind("  ", 0) != 0 || line.rfind("      ", 0) == 0) continue;
+        std::string name = line.substr(2, line.find_first_of(" [", 2) - 2);
+        names.push_back(name);
+        std::string sentence;
+        ASSERT_TRUE(std::getline(lines, sentence));
+        EXPECT_EQ(sentence.rfind("      ", 0), 0u) << name;
+        EXPECT_GT(sentence.size(), 12u) << name << " has no help";
+    }
+    ASSERT_GE(names.size(), 30u) << r.output;
+    std::string each;
+    for (const std::string& name : names) each += "help " + name + "\n";
+    r = Session("debug-help-each", program, each);
+    for (const std::string& name : names)
+        EXPECT_NE(r.output.find("(progs) help " + name + "\n" + name), std::string::npos) << name << "\n" << r.output;
+    EXPECT_EQ(r.output.find("Undefined command"), std::string::npos) << r.output;
+    for (const char* listed : {"advance", "condition", "ignore", "enable", "disable", "commands", "start", "kill",
+                               "source", "echo", "tbreak"})
+        EXPECT_NE(std::find(names.begin(), names.end(), listed), names.end()) << listed;
+}
+
+// source reads commands from a file, each echoed, a breakpoint's
+// commands included; a file that sources itself stops at the nesting
+// limit with a message; echo prints its text with escapes and no line end.
+TEST(DebugTool, SourceAndEcho) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    int32_t main = w.Function("main");
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-source.dat");
+    w.Write(program);
+    std::string sourced = TempPath("debug-source.inc"), self = TempPath("debug-source-self.inc");
+    std::ofstream(sourced) << "break main\ncommands\nprint x + 1\nend\n# a comment\necho sourced\\tfile\\n\n";
+    std::ofstream(self) << "echo deeper\\n\nsource " + self + "\n";
+    ProcessResult r = Session("debug-source", program,
+                              "source " + sourced + "\nrun\necho a\\\\b \\\"c\\\"\\n\nsource " + self +
+                                  "\nsource " + TempPath("no-such.inc") + "\nsource\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("(progs) source " + sourced + "\n(progs) break main\nBreakpoint 1 at statement 1\n"
+                            "(progs) commands\n> print x + 1\n> end\n(progs) echo sourced\\tfile\\n\nsourced\tfile\n"
+                            "(progs) run\n\nBreakpoint 1, main () at statement 1\n@1\tADD_F      x, x, x\n$1 = 1\n"
+                            "(progs) echo a\\\\b \\\"c\\\"\\n\na\\b \"c\"\n"),
+              std::string::npos)
+        << r.output;
+    size_t deeper = 0;
+    for (size_t at = r.output.find("\ndeeper\n"); at != std::string::npos; at = r.output.find("\ndeeper\n", at + 1)) deeper++;
+    EXPECT_EQ(deeper, 16u) << r.output;
+    EXPECT_NE(r.output.find("source files nest deeper than 16; " + self + " is not read.\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("no-such.inc"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(progs) source\nsource takes a file of commands.\n"), std::string::npos) << r.output;
+}
+
+// Every system word is named in statement texts, whether or not the
+// program's definitions name it.
+TEST(DebugTool, StatementTextsNameEverySystemWord) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    const struct {
+        int32_t word;
+        const char* name;
+    } words[] = {{GLOBAL_RETURN, "RETURN"}, {GLOBAL_PARM(0), "PARM0"}, {GLOBAL_PARM(1), "PARM1"},
+                 {GLOBAL_PARM(2), "PARM2"}, {GLOBAL_PARM(3), "PARM3"}, {GLOBAL_PARM(4), "PARM4"},
+                 {GLOBAL_PARM(5), "PARM5"}, {GLOBAL_PARM(6), "PARM6"}, {GLOBAL_PARM(7), "PARM7"},
+                 {GLOBAL_CURRENT_ENTITY, "self"}, {GLOBAL_ARGUMENT_TEXT, "argument_text"}};
+    for (const auto& word : words) w.Op(OP_STORE_F, static_cast<uint16_t>(word.word), 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-system-words.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-system-words", program, "list @1\nlist\n");
+    for (size_t k = 0; k < sizeof words / sizeof words[0]; k++) {
+        std::string line = "@" + std::to_string(k + 1) + "\tSTORE_F    " + words[k].name + ", #50\n";
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// tools/debug/debug.cpp: progstool debug, the command loop, breakpoints,
-// watches and stepping, riding the engine's statement hook.
+// tools/debug/debug.cpp: progstool debug, its command table and command loop,
+// and the stop hooks that ride the engine's statement hook.
 //
 // The program runs inside PR_ExecuteProgram as under progsvm. The statement
 // hook sees every statement before it runs; when a breakpoint, a watch or a
-// step ends there, the hook reads commands until one resumes the program.
-// Run-time and fatal errors stop in their own hooks before the process ends.
+// step ends there (debug_run.cpp decides), the hook reads commands until one
+// resumes the program. Run-time and fatal errors, the break builtin and an
+// interrupted read stop in hooks of their own. `run` from a stop or `kill`
+// leave the program by throwing LeaveRun up to Run, which loads the program
+// afresh.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -19,61 +23,98 @@
 #include <editline/readline.h>
 #endif
 
+#include "builtins/builtins.h"
+#include "entity/edict.h"
 #include "exec/exec.h"
+#include "host/fuzz_unwind.h"
 #include "host/host.h"
 #include "host/startup.h"
 #include "progs/pr_lines.h"
+#include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "tools/tool.h"
 #include "tools/debug/debug.h"
-#include "tools/debug/line_reports.h"
+#include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
+#include "tools/debug/line_reports.h"
+#include "tools/tool.h"
 #include "tools/tool_input.h"
 
 DBG_State dbg;
 
 namespace {
 
-// Where commands come from.
-struct CommandInput {
-    FILE* file = nullptr;      // the terminal
-    std::string text;          // the commands file, read whole
-    size_t at = 0;             // the next line of [text]
-    bool terminal = false;     // prompt and line editing
-    bool editing = false;      // libedit reads the lines
-    std::string last;          // the command an empty terminal line repeats
-} input;
-
-enum RunMode {
-    MODE_FREE,      // run until a breakpoint or watch
-    MODE_STEPI,     // stop at the next statement
-    MODE_NEXTI,     // the next statement of this frame or an older one
-    MODE_STEP,      // a new line, into calls
-    MODE_NEXT,      // a new line of this frame or an older one
-    MODE_UNTIL,     // next, never stopping on a jump back
-    MODE_FINISH,    // until the frame returns
-    MODE_LOCATION,  // until a place, or the frame returns
+// A text that commands are read from: the commands file, or a file given to
+// source.
+struct CommandText {
+    std::string text;
+    size_t at = 0;  // the next line
 };
 
-struct StepState {
-    RunMode mode = MODE_FREE;
-    int32_t depth = 0;                      // call depth of the frame the step began in
-    int32_t line = 0;                       // its line then, 0 when none is known
-    int32_t statement = 0;                  // its statement then
-    const FunctionRecord* function = nullptr;
-    std::vector<int32_t> location;          // MODE_LOCATION: where to stop
-    bool returned = false;                  // MODE_FINISH: a RETURN of that frame was seen
-    unsigned return_type = TYPE_FLOAT;
-} step;
+// Where commands come from.
+struct CommandInput {
+    FILE* file = nullptr;              // the terminal
+    bool terminal = false;             // prompt and line editing
+    bool editing = false;              // libedit reads the lines
+    std::string last;                  // the command an empty terminal line repeats
+    std::vector<CommandText> texts;    // the commands file at the bottom, sourced files above it
+} input;
+
+constexpr size_t MAX_SOURCE_DEPTH = 16;  // source inside source, as deep as this
+
+// Thrown from a stop to leave the program: `run` again (restart) or `kill`.
+struct LeaveRun {
+    bool again;
+};
 
 volatile sig_atomic_t interrupted = 0;
-int32_t start_function = 0;
 const FunctionRecord* last_stop_function = nullptr;
 int32_t last_stop_depth = -1;
-bool trace_wanted = false;  // trace on before run: applied at the first statement
+bool trace_wanted = false;    // trace on before run: applied at the first statement
 bool first_statement = true;
+bool in_stop = false;         // the command loop runs inside a stop of the program
+std::vector<uint8_t> pristine;  // the program image as loaded, before it ran
+std::string pending_arguments;  // run ARGS given at a stop, for the run that follows
+bool pending_has_arguments = false;
 
+// SIGINT: the program stops at its next statement or interrupted read.
 void OnInterrupt(int) { interrupted = 1; }
+
+// quit, or the end of the commands at a stop: the debugger ends with status
+// 0 (the fuzz build goes back to its target instead).
+[[noreturn]] void EndDebugger() {
+    fflush(stdout);
+#ifdef PROGSVM_FUZZ
+    HOST_FuzzUnwind();
+#else
+    exit(0);
+#endif
+}
+
+// Ctrl-C at a terminal: while the program runs, a read it waits in is
+// interrupted (no SA_RESTART) so that it stops at once; at the prompt the
+// debugger's own reads go on.
+void CatchInterrupts(bool running) {
+    if (!input.terminal) return;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = running ? 0 : SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The blank-separated words of [text].
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t b = text.find_first_not_of(" \t", at);
+        if (b == std::string::npos) break;
+        size_t e = text.find_first_of(" \t", b);
+        if (e == std::string::npos) e = text.size();
+        words.push_back(text.substr(b, e - b));
+        at = e;
+    }
+    return words;
+}
 
 // " at FILE:LINE", or " at statement S" when the line is not known.
 std::string Where(int32_t s) {
@@ -82,12 +123,33 @@ std::string Where(int32_t s) {
     return " at statement " + std::to_string(s);
 }
 
-// Reads one command line; false at the end of the commands.
-bool ReadLine(std::string* line) {
+// Whether the program is inside a run (stopped in it, at an error too).
+bool Running() { return dbg.started && !dbg.ended; }
+
+// Reads one command line with [prompt] at a terminal; false at the end of
+// the commands. [echoed] says whether it came from a file (and is echoed).
+bool ReadLine(std::string* line, const char* prompt, bool* echoed) {
     fflush(stdout);
+    line->clear();
+    *echoed = false;
+    while (!input.texts.empty()) {
+        CommandText& t = input.texts.back();
+        if (t.at >= t.text.size()) {
+            input.texts.pop_back();
+            if (input.texts.empty() && !input.terminal) return false;  // the end of the commands file
+            continue;
+        }
+        size_t end = t.text.find('\n', t.at);
+        if (end == std::string::npos) end = t.text.size();
+        *line = t.text.substr(t.at, end - t.at);
+        t.at = end + 1;
+        *echoed = true;
+        return true;
+    }
+    if (!input.terminal) return false;
 #ifdef PROGSTOOL_HAVE_LIBEDIT
     if (input.editing) {
-        char* text = readline("(progs) ");
+        char* text = readline(prompt);
         if (!text) return false;
         *line = text;
         if (!DBG_Trim(*line).empty()) add_history(text);
@@ -95,275 +157,143 @@ bool ReadLine(std::string* line) {
         return true;
     }
 #endif
-    if (input.terminal) {
-        fputs("(progs) ", input.file);
-        fflush(input.file);
-    }
-    line->clear();
-    if (!input.terminal) {
-        if (input.at >= input.text.size()) return false;
-        size_t end = input.text.find('\n', input.at);
-        if (end == std::string::npos) end = input.text.size();
-        *line = input.text.substr(input.at, end - input.at);
-        input.at = end + 1;
-        return true;
-    }
+    fputs(prompt, input.file);
+    fflush(input.file);
     int c;
     while ((c = fgetc(input.file)) != EOF && c != '\n')
         if (line->size() < 65536) *line += static_cast<char>(c);
     return c != EOF || !line->empty();
 }
 
-// --- breakpoints -----------------------------------------------------------
+// --- the program's runs -------------------------------------------------------
 
-// Source file names [a] and [b] are the same file, or have the same last part.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    auto base = [](const std::string& p) { size_t k = p.find_last_of('/'); return k == std::string::npos ? p : p.substr(k + 1); };
-    return base(a) == base(b);
-}
-
-// The statements that begin line [line] of [file]: the first of each run of
-// statements with that line.
-std::vector<int32_t> StatementsOfLine(const std::string& file, int32_t line) {
-    std::vector<int32_t> found;
-    int32_t count = progs.header->statement_count;
-    for (int32_t s = 0; s < count; s++) {
-        if (PR_StatementLine(s) != line || PR_StatementFunction(s) == 0 || !SameFile(PR_StatementFile(s), file)) continue;
-        if (s > 0 && PR_StatementLine(s - 1) == line && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) continue;
-        found.push_back(s);
+// Fills the argument text from the words of [args]; false (with the
+// reason) when they do not fit.
+bool SetArguments(const std::string& args) {
+    std::vector<std::string> words = Words(args);
+    size_t total = 0;
+    for (const std::string& w : words) total += w.size() + 1;
+    if (total > ARGUMENT_TEXT_SIZE - 1) {
+        printf("The arguments do not fit in %d characters.\n", ARGUMENT_TEXT_SIZE - 1);
+        return false;
     }
-    return found;
-}
-
-// The source file of the selected frame, or of the start function.
-std::string CurrentFile() {
-    std::vector<DBG_Frame> frames = DBG_Frames();
-    if (!frames.empty()) return PR_StatementFile(frames[std::min<size_t>(dbg.selected, frames.size() - 1)].statement);
-    if (start_function > 0 && start_function < progs.header->function_count &&
-        progs.functions[start_function].entry_statement >= 0)
-        return PR_StatementFile(progs.functions[start_function].entry_statement);
-    return "";
-}
-
-// Resolves a breakpoint place: FUNCTION, FILE:LINE, LINE, @STATEMENT, or
-// nothing for the place the selected frame is at. Fills [what]; false
-// (with the reason printed) when there is no such place.
-bool ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what) {
-    std::string text = DBG_Trim(raw);
-    statements->clear();
-    int64_t n;
-    if (text.empty()) {
-        std::vector<DBG_Frame> frames = DBG_Frames();
-        if (frames.empty()) {
-            printf("No default place: the program is not stopped.\n");
-            return false;
-        }
-        statements->push_back(frames[std::min<size_t>(dbg.selected, frames.size() - 1)].statement);
-    } else if (text[0] == '@') {
-        if (!DBG_ParseNumber(text.substr(1), &n) || n < 0 || n >= progs.header->statement_count) {
-            printf("No statement %s (the program has statements 0 to %d).\n", text.substr(1).c_str(),
-                   progs.header->statement_count - 1);
-            return false;
-        }
-        statements->push_back(static_cast<int32_t>(n));
-    } else if (FunctionRecord* f = PR_FunctionByName(text.c_str())) {
-        if (f->entry_statement < 0) {
-            printf("%s is builtin %d: it runs no statements to stop at.\n", text.c_str(), -f->entry_statement);
-            return false;
-        }
-        statements->push_back(f->entry_statement);
-        *what = text;
-    } else {
-        std::string file = CurrentFile();
-        std::string number = text;
-        size_t colon = text.rfind(':');
-        if (colon != std::string::npos) {
-            file = text.substr(0, colon);
-            number = text.substr(colon + 1);
-        }
-        if (!DBG_ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
-            printf("No function, FILE:LINE or @STATEMENT '%s'.\n", text.c_str());
-            return false;
-        }
-        if (pr_lines.line.empty()) {
-            printf("No line table is loaded: break at a FUNCTION or @STATEMENT.\n");
-            return false;
-        }
-        // A line without statements moves on to the next line that has some.
-        int32_t best = 0;
-        for (int32_t s = 0; s < progs.header->statement_count; s++) {
-            int32_t l = PR_StatementLine(s);
-            if (l >= n && (best == 0 || l < best) && PR_StatementFunction(s) && SameFile(PR_StatementFile(s), file))
-                best = l;
-        }
-        if (best == 0) {
-            printf("No line %lld in %s.\n", static_cast<long long>(n), file.c_str());
-            return false;
-        }
-        *statements = StatementsOfLine(file, best);
-    }
-    if (what->empty()) {
-        const char* place = PR_StatementPlace((*statements)[0]);
-        *what = place[0] ? place : "@" + std::to_string((*statements)[0]);
-    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     return true;
 }
 
-// break and tbreak.
-void AddBreakpoint(const std::string& args, bool temporary) {
-    DBG_Breakpoint bp{};
-    if (!ResolveLocation(args, &bp.statements, &bp.what)) return;
-    bp.number = dbg.next_number++;
-    bp.kind = BREAK_STATEMENTS;
-    bp.temporary = temporary;
-    std::string list;
-    for (size_t i = 0; i < bp.statements.size(); i++) list += (i ? ", " : "") + std::to_string(bp.statements[i]);
-    const char* place = PR_StatementPlace(bp.statements[0]);
-    printf("%s %d at %s%sstatement%s %s\n", temporary ? "Temporary breakpoint" : "Breakpoint", bp.number, place,
-           place[0] ? ", " : "", bp.statements.size() > 1 ? "s" : "", list.c_str());
-    dbg.breakpoints.push_back(bp);
+// Returns the program to a fresh load of the same image: the global store,
+// the call state, the pool, the run-time texts and the builtins' state as
+// at start-up. Breakpoints, watches and displays stay; the program's
+// standard input is whatever remains of it.
+void Reload() {
+    PR_ResetExecution();
+    PR_ResetRuntimeTexts();
+    uint8_t* buffer = progs.buffer;  // the loader's buffer, kept: as large as the pristine copy
+    const uint32_t size = progs.file_size;
+    memcpy(buffer, pristine.data(), pristine.size());
+    progs.buffer = nullptr;  // not this reset's to free
+    PR_ResetProgram();
+    PR_LoadProgsFromBuffer(buffer, size);
+    TOOL_ResetLookups();
+    const int32_t records = edict_pool_records;  // as --entities set it; the reset forgets it
+    ED_ResetPool();
+    edict_pool_records = records;
+    PF_ResetBuiltins();
+    dbg.start_function = HOST_StartLoadedProgram();
+    dbg.started = dbg.ended = dbg.failed = false;
+    dbg.selected = 0;
+    dbg.step = DBG_Step{};
+    first_statement = true;
+    last_stop_function = nullptr;
+    last_stop_depth = -1;
+    interrupted = 0;
+    DBG_ListReset();
 }
 
-// watch: the value now is the one later changes are seen against.
-void AddWatch(const std::string& args) {
-    DBG_Breakpoint bp{};
-    bp.place = DBG_Resolve(args);
-    if (!bp.place.ok) {
-        printf("%s\n", bp.place.error.c_str());
-        return;
+// run [ARGS]: runs the start function; ARGS replace the argument text. At a
+// stop the run in progress is left and the program starts again.
+void Run(const std::string& args, bool has_args) {
+    if (Running()) {
+        pending_arguments = args;
+        pending_has_arguments = has_args;
+        throw LeaveRun{true};
     }
-    if (!DBG_ReadPlace(bp.place, &bp.old_words)) {
-        printf("'%s' lies outside its store\n", bp.place.name.c_str());
-        return;
-    }
-    bp.number = dbg.next_number++;
-    bp.kind = BREAK_WATCH;
-    bp.what = bp.place.name;
-    printf("Watchpoint %d: %s = %s\n", bp.number, bp.what.c_str(), DBG_ValueText(bp.place, bp.old_words).c_str());
-    dbg.breakpoints.push_back(bp);
-}
-
-// delete [N...]: the numbered ones, or all.
-void DeleteBreakpoints(const std::string& args) {
-    std::string text = DBG_Trim(args);
-    if (text.empty()) {
-        dbg.breakpoints.clear();
-        printf("All breakpoints deleted.\n");
-        return;
-    }
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? text.size() : end + 1;
-        if (word.empty()) continue;
-        int64_t n;
-        auto found = dbg.breakpoints.end();
-        if (DBG_ParseNumber(word, &n))
-            found = std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(), [n](const DBG_Breakpoint& b) { return b.number == n; });
-        if (found == dbg.breakpoints.end()) {
-            printf("No breakpoint number %s.\n", word.c_str());
-            continue;
+    if (dbg.started) Reload();
+    if (has_args && !SetArguments(args)) return;
+    for (;;) {
+        dbg.started = true;
+        for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
+        DBG_RefreshWatches();
+        CatchInterrupts(true);
+        try {
+            PR_ExecuteProgram(dbg.start_function);
+            dbg.ended = true;
+            CatchInterrupts(false);
+            printf("Program exited normally.\n");
+            return;
+        } catch (const LeaveRun& leave) {
+            in_stop = false;
+            Reload();
+            CatchInterrupts(false);
+            if (!leave.again) {
+                printf("Program killed.\n");
+                return;
+            }
+            printf("Starting the program again from the start.\n");
+            if (pending_has_arguments && !SetArguments(pending_arguments)) return;
         }
-        dbg.breakpoints.erase(found);
-        printf("Deleted breakpoint %s.\n", word.c_str());
     }
 }
 
-// info breakpoints: a table of the breakpoints and watchpoints.
-void InfoBreakpoints() {
-    if (dbg.breakpoints.empty()) {
-        printf("No breakpoints or watchpoints.\n");
-        return;
-    }
-    printf("Num  Type        Disp  Hits  What\n");
-    for (const DBG_Breakpoint& b : dbg.breakpoints) {
-        std::string what = b.what;
-        if (b.kind == BREAK_STATEMENTS) {
-            what += " (statement";
-            what += b.statements.size() > 1 ? "s " : " ";
-            for (size_t i = 0; i < b.statements.size(); i++) what += (i ? ", " : "") + std::to_string(b.statements[i]);
-            what += ")";
-        }
-        printf("%-4d %-11s %-5s %-5d %s\n", b.number, b.kind == BREAK_WATCH ? "watchpoint" : "breakpoint",
-               b.temporary ? "del" : "keep", b.hits, what.c_str());
-    }
-}
+// --- stops --------------------------------------------------------------------
 
-// --- stops ------------------------------------------------------------------
-
-// Prints every display expression with its number.
+// Prints every display with its number.
 void ShowDisplays() {
-    for (size_t i = 0; i < dbg.displays.size(); i++) {
-        printf("%zu: ", i + 1);
-        DBG_Print(dbg.displays[i]);
+    for (const DBG_Display& d : dbg.displays) {
+        printf("%d: ", d.number);
+        DBG_Print(d.expression, d.hex);
     }
 }
 
 bool CommandLoop(bool stopped);
+bool Execute(const std::string& line, bool stopped);
 
-// Shows why and where the program stopped at [s], then reads commands
-// until one resumes it. [header] says whether to print the frame line.
-void Stop(int32_t s, const std::string& report, bool header, const std::string& trailer = "") {
+// Shows why and where the program stopped at [s], runs the stopping
+// breakpoints' commands, then reads commands until one resumes it.
+// [header] says whether to print the frame line; [quiet] shows nothing of
+// the stop (a breakpoint whose commands begin with silent).
+void Stop(int32_t s, const std::string& report, bool header, const std::string& trailer = "",
+          const std::vector<std::vector<std::string>>& commands = {}, bool quiet = false) {
     dbg.stop_statement = s;
     dbg.selected = 0;
-    step.mode = MODE_FREE;
+    dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     DBG_ListReset();
-    fputs(report.c_str(), stdout);
-    if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
-        printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
+    if (!quiet) {
+        fputs(report.c_str(), stdout);
+        if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
+            printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
+        DBG_ShowPosition(0);
+        fputs(trailer.c_str(), stdout);
+        ShowDisplays();
+    }
     last_stop_function = current_function;
     last_stop_depth = PR_CallDepth();
-    DBG_ShowPosition(0);
-    fputs(trailer.c_str(), stdout);
-    ShowDisplays();
+    CatchInterrupts(false);
+    in_stop = true;
+    for (const std::vector<std::string>& list : commands)
+        for (size_t i = 0; i < list.size(); i++) {
+            if (i == 0 && DBG_Trim(list[i]) == "silent") continue;
+            if (Execute(list[i], true)) {
+                in_stop = false;
+                CatchInterrupts(true);
+                return;
+            }
+        }
     CommandLoop(true);
-}
-
-// A RETURN or DONE at [s] in the frame being finished: the type of its
-// operand's definition is the type of the value it returns.
-void NoteReturn(int32_t s) {
-    if (s < 0 || s >= progs.header->statement_count) return;
-    const Statement& st = progs.statements[s];
-    if (st.op >= OP_COUNT || !(pr_opcode_info[st.op].flags & OPF_RETURNS)) return;
-    step.returned = st.a != 0;
-    const Definition* d = st.a ? TOOL_GlobalAt(st.a) : nullptr;
-    step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
-}
-
-// Whether the step in progress ends at statement [s].
-bool StepEnds(int32_t s) {
-    const int32_t depth = PR_CallDepth();
-    const int32_t line = PR_StatementLine(s);
-    switch (step.mode) {
-    case MODE_FREE: return false;
-    case MODE_STEPI: return true;
-    case MODE_NEXTI: return depth <= step.depth;
-    case MODE_FINISH: return depth < step.depth;
-    case MODE_LOCATION:
-        return depth < step.depth || std::find(step.location.begin(), step.location.end(), s) != step.location.end();
-    case MODE_STEP:
-    case MODE_NEXT:
-    case MODE_UNTIL:
-        break;
-    }
-    if (depth > step.depth) return step.mode == MODE_STEP;
-    if (depth < step.depth) {
-        if (step.mode == MODE_UNTIL) return true;
-        // Back in a caller in the middle of its line: go on to its next line.
-        step.depth = depth;
-        step.function = current_function;
-        step.line = PR_StatementLine(TOOL_FrameStatement(depth));
-        step.statement = depth >= 0 && depth < pr_limits.call_depth ? TOOL_FrameStatement(depth) : s;
-        if (step.line == 0 || line == 0) return true;
-        return line != step.line;
-    }
-    if (step.line == 0 || line == 0 || current_function != step.function) return true;  // by statement
-    if (line != step.line) return step.mode != MODE_UNTIL || s > step.statement;
-    // The same line entered again from its start: a new pass of a loop.
-    return step.mode != MODE_UNTIL && s <= step.statement &&
-           (s == 0 || PR_StatementLine(s - 1) != line || PR_StatementFunction(s - 1) != PR_StatementFunction(s));
+    in_stop = false;
+    CatchInterrupts(true);
 }
 
 // The statement hook: breakpoints, watches and steps.
@@ -374,65 +304,75 @@ void OnStatement(int32_t s) {
         if (trace_wanted) trace_enabled = 1;
     }
     if (dbg.failed) return;
+    const bool interrupt = interrupted;
+    interrupted = 0;
+    const DBG_StepKind stepping = dbg.step.kind;
+    if (!interrupt && stepping == STEP_NONE && dbg.breakpoints.empty()) return;  // nothing can stop here
+    DBG_StopInfo info = DBG_CheckStatement(s);
+    if (!info.stop && !interrupt) return;
+    dbg.step = DBG_Step{};
     std::string report;
-    bool stop = false, header = false;
-    if (interrupted) {
-        interrupted = 0;
-        report += "Program interrupted.\n";
-        stop = header = true;
+    bool header = false;
+    for (const std::string& e : info.errors) report += e + "\n";
+    if (interrupt) {
+        report += "\nProgram interrupted.\n";
+        header = true;
     }
-    dbg.selected = 0;
-    for (DBG_Breakpoint& b : dbg.breakpoints) {
-        if (b.kind != BREAK_WATCH) continue;
-        std::vector<uint32_t> now;
-        if (!DBG_ReadPlace(b.place, &now) || now == b.old_words) continue;
-        b.hits++;
-        report += "\nWatchpoint " + std::to_string(b.number) + ": " + b.what + "\n\nOld value = " +
-                  DBG_ValueText(b.place, b.old_words) + "\nNew value = " + DBG_ValueText(b.place, now) + "\n";
-        b.old_words = now;
-        stop = header = true;
+    for (const DBG_StopInfo::Change& c : info.watches) {
+        report += "\nWatchpoint " + std::to_string(c.number) + ": " + c.what + "\n\nOld value = " +
+                  (c.old_ok ? DBG_ValueString(c.old_value) : "<not available>") +
+                  "\nNew value = " + DBG_ValueString(c.new_value) + "\n";
+        header = true;
     }
-    std::vector<int> spent;
-    for (DBG_Breakpoint& b : dbg.breakpoints) {
-        if (b.kind != BREAK_STATEMENTS || std::find(b.statements.begin(), b.statements.end(), s) == b.statements.end())
-            continue;
-        b.hits++;
-        // Several breakpoints at one statement share the line: "Breakpoint 1, Breakpoint 2, main () ...".
-        if (report.empty() || report.back() != ' ') report += "\n";
-        report += std::string(b.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(b.number) + ", ";
-        if (b.temporary) spent.push_back(b.number);
-        stop = header = true;
+    // Several breakpoints at one statement share the line: "Breakpoint 1, Breakpoint 2, main () ...".
+    std::vector<std::vector<std::string>> commands;
+    bool all_silent = !info.breakpoints.empty() && !interrupt && info.watches.empty() && !info.step_ended &&
+                      info.errors.empty();
+    for (size_t i = 0; i < info.breakpoints.size(); i++) {
+        const DBG_StopInfo::Hit& h = info.breakpoints[i];
+        if (i == 0) report += "\n";
+        report += std::string(h.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(h.number) + ", ";
+        commands.push_back(h.commands);
+        if (h.commands.empty() || DBG_Trim(h.commands[0]) != "silent") all_silent = false;
     }
-    for (int number : spent)
-        dbg.breakpoints.erase(std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(),
-                                           [number](const DBG_Breakpoint& b) { return b.number == number; }));
-    if (step.mode == MODE_FINISH && PR_CallDepth() == step.depth) NoteReturn(s);
-    const bool finishing = step.mode == MODE_FINISH;
-    std::string trailer;
-    if (StepEnds(s)) {
-        stop = true;
-        if (finishing) {
-            header = true;
-            if (step.returned) {
-                DBG_Place p{};
-                p.ok = true;
-                p.at = GLOBAL_RETURN;
-                p.type = step.return_type;
-                p.typed = true;
-                std::vector<uint32_t> words;
-                if (DBG_ReadPlace(p, &words)) trailer = "Value returned: " + DBG_ValueText(p, words) + "\n";
-            }
-        }
-    }
-    if (!stop) return;
-    // "Breakpoint N, " goes on with the frame line.
-    if (report.size() >= 2 && report.compare(report.size() - 2, 2, ", ") == 0) {
+    if (!info.breakpoints.empty()) {
         report += DBG_FrameTitle(0) + Where(s) + "\n";
-        header = false;
         last_stop_function = current_function;
         last_stop_depth = PR_CallDepth();
     }
-    Stop(s, report, header, trailer);
+    std::string trailer;
+    if (info.finished) {
+        header = true;
+        if (info.has_return) {
+            int n = DBG_RecordValue(info.return_value);
+            trailer = "Value returned is $" + std::to_string(n) + " = " + DBG_ValueString(info.return_value) + "\n";
+        }
+    }
+    // stepi and nexti that stop inside a line show the statement as well.
+    if (info.step_ended && (stepping == STEP_STEPI || stepping == STEP_NEXTI) && PR_StatementLine(s) && s > 0 &&
+        PR_StatementLine(s - 1) == PR_StatementLine(s) && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) {
+        std::string text;
+        if (DBG_SourceLine(PR_StatementFile(s), PR_StatementLine(s), &text))
+            trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n" + trailer;
+    }
+    Stop(s, report, header, trailer, commands, all_silent);
+}
+
+// The break builtin: a stop at the CALL that ran it.
+void OnBreakBuiltin() {
+    if (!dbg.started || dbg.failed) return;
+    int32_t s = dbg.stop_statement;
+    last_stop_function = current_function;
+    last_stop_depth = PR_CallDepth();
+    Stop(s, "\nProgram hit the break builtin, " + DBG_FrameTitle(0) + Where(s) + "\n", false);
+}
+
+// A read of the program's input that Ctrl-C interrupted: a stop at the
+// CALL of the builtin that reads; the read goes on when the program does.
+void OnReadInterrupted() {
+    if (!interrupted || !dbg.started || dbg.failed) return;
+    interrupted = 0;
+    Stop(dbg.stop_statement, "\nProgram interrupted.\n", true);
 }
 
 // The run-time error hook: the report (its message included) is printed;
@@ -448,6 +388,8 @@ void OnRuntimeError(const char*) {
     printf("\nProgram stopped by the run-time error above, in %s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
     DBG_ShowPosition(0);
     ShowDisplays();
+    CatchInterrupts(false);
+    in_stop = true;
     CommandLoop(true);
     printf("The program ends with status 1.\n");
     fflush(stdout);
@@ -468,251 +410,720 @@ void OnFatalError() {
         DBG_ShowPosition(0);
     }
     ShowDisplays();
+    CatchInterrupts(false);
+    in_stop = true;
     CommandLoop(true);
     printf("The program ends with status 1.\n");
     fflush(stdout);
 }
 
-// --- commands ---------------------------------------------------------------
+// --- the commands ---------------------------------------------------------------
 
-// help: the commands with their abbreviations.
-void Help() {
-    printf("Commands (abbreviations in brackets):\n"
-           "  break [b] FUNCTION | FILE:LINE | LINE | @STATEMENT   stop there\n"
-           "  tbreak [tb] PLACE        stop there once\n"
-           "  delete [d] [N...]        delete breakpoints and watchpoints (all without N)\n"
-           "  info [i] breakpoints | locals | globals | functions | entities | display\n"
-           "  run [r] [ARGS...]        start the program (ARGS replace those given)\n"
-           "  continue [c]             run on to the next stop\n"
-           "  step [s]                 run to the next line, into calls\n"
-           "  next [n]                 run to the next line of this function, over calls\n"
-           "  stepi [si]               run one statement\n"
-           "  nexti [ni]               run one statement, over calls\n"
-           "  finish [fin]             run until this function returns; shows the value\n"
-           "  until [u] [PLACE]        run to a line past this one, or to PLACE\n"
-           "  backtrace [bt]           the frames: function, FILE:LINE, statement\n"
-           "  frame [f] N, up [N], down [N]   select a frame\n"
-           "  print [p] NAME | #WORD | ENTITY.FIELD   show a value\n"
-           "  set NAME = VALUE         change a float, vector or entity value\n"
-           "  display EXPR, undisplay [N]   show a value at every stop\n"
-           "  watch NAME | ENTITY.FIELD   stop when the value changes\n"
-           "  list [l] [FUNCTION | LINE | FILE:LINE | @STATEMENT]   source around a place\n"
-           "  trace on | off           print every statement as it runs\n"
-           "  help [h], quit [q]\n");
-}
+// A command's handler: carries out [args]; true when the program is to go on.
+typedef bool (*Handler)(const std::string& args);
 
+// One command: every part of it that help, matching and dispatch read.
 struct Command {
     const char* name;
-    const char* aliases;  // blank-separated
-};
-const Command commands[] = {
-    {"break", "b br brea"}, {"tbreak", "tb"},      {"delete", "d"},   {"info", "i"},    {"run", "r"},
-    {"continue", "c cont"}, {"step", "s"},         {"next", "n"},     {"stepi", "si"},  {"nexti", "ni"},
-    {"finish", "fin"},      {"until", "u"},        {"advance", ""},   {"backtrace", "bt where"},
-    {"frame", "f"},         {"up", ""},            {"down", ""},      {"print", "p inspect"},
-    {"set", ""},            {"display", "disp"},   {"undisplay", ""}, {"watch", "wa"},
-    {"list", "l"},          {"trace", ""},         {"help", "h ?"},   {"quit", "q exit"},
+    const char* aliases;  // blank-separated short forms
+    const char* usage;    // the words after the name
+    const char* help;     // one sentence
+    Handler run;
+    bool resumes;         // goes on with the program: refused unless it is stopped
+    bool repeats;         // an empty terminal line runs it again
 };
 
-// The full name of command word [word]: an alias, a full name, or the one
-// full name it begins; "" when none or more than one.
-std::string CommandName(const std::string& word) {
-    for (const Command& c : commands) {
-        if (word == c.name) return c.name;
-        std::string aliases = std::string(" ") + c.aliases + " ";
-        if (aliases.find(" " + word + " ") != std::string::npos) return c.name;
-    }
-    std::string found;
-    for (const Command& c : commands)
-        if (strncmp(c.name, word.c_str(), word.size()) == 0) {
-            if (!found.empty()) return "";
-            found = c.name;
-        }
-    return found;
+// The breakpoint numbered by [word], or null with the reason printed.
+DBG_Breakpoint* BreakpointNamed(const std::string& word) {
+    int64_t n;
+    DBG_Breakpoint* b = DBG_ParseNumber(word, &n) ? DBG_FindBreakpoint(n) : nullptr;
+    if (!b) printf("No breakpoint number %s.\n", word.c_str());
+    return b;
 }
 
-bool Running() { return dbg.started && !dbg.ended; }
+// break and tbreak: PLACE [if EXPR].
+void AddBreakpoint(const std::string& args, bool temporary) {
+    std::string place = args, condition;
+    std::vector<std::string> words = Words(args);
+    size_t at = std::string::npos;
+    // "if" as a word: the place ends before it.
+    for (size_t k = 0; k + 2 <= args.size(); k++)
+        if (args.compare(k, 2, "if") == 0 && (k == 0 || args[k - 1] == ' ' || args[k - 1] == '\t') &&
+            (k + 2 == args.size() || args[k + 2] == ' ' || args[k + 2] == '\t' || args[k + 2] == '(')) {
+            at = k;
+            break;
+        }
+    DBG_Expression parsed;
+    if (at != std::string::npos) {
+        place = args.substr(0, at);
+        condition = args.substr(at + 2);
+        std::string error;
+        if (DBG_Trim(condition).empty()) {
+            printf("break ... if takes a condition.\n");
+            return;
+        }
+        if (!DBG_ParseExpression(condition, &parsed, &error)) {
+            printf("%s\n", error.c_str());
+            return;
+        }
+    }
+    std::vector<int32_t> statements;
+    std::string what, error;
+    if (!DBG_ResolveLocation(place, &statements, &what, &error)) {
+        printf("%s\n", error.c_str());
+        return;
+    }
+    DBG_Breakpoint* bp = DBG_AddBreakpoint(statements, what, temporary);
+    bp->condition = parsed;
+    std::string list;
+    for (size_t i = 0; i < statements.size(); i++) list += (i ? ", " : "") + std::to_string(statements[i]);
+    const char* where = PR_StatementPlace(statements[0]);
+    printf("%s %d at %s%sstatement%s %s\n", temporary ? "Temporary breakpoint" : "Breakpoint", bp->number, where,
+           where[0] ? ", " : "", statements.size() > 1 ? "s" : "", list.c_str());
+}
 
-// Prepares a resume from a stop; false (with the reason) when there is no
-// program to resume.
-bool CanResume(bool stopped) {
-    if (!stopped) {
-        printf(dbg.ended ? "The program has ended.\n" : "The program is not being run.\n");
+// break PLACE [if EXPR].
+bool CmdBreak(const std::string& args) {
+    AddBreakpoint(args, false);
+    return false;
+}
+
+// tbreak PLACE [if EXPR]: a breakpoint deleted at its first stop.
+bool CmdTbreak(const std::string& args) {
+    AddBreakpoint(args, true);
+    return false;
+}
+
+// condition N [EXPR]: sets or removes breakpoint N's condition.
+bool CmdCondition(const std::string& args) {
+    std::vector<std::string> words = Words(args);
+    if (words.empty()) {
+        printf("usage: condition N [EXPR]\n");
         return false;
     }
-    return true;
+    DBG_Breakpoint* b = BreakpointNamed(words[0]);
+    if (!b) return false;
+    std::string expression = DBG_Trim(DBG_Trim(args).substr(words[0].size()));
+    std::string error;
+    if (!DBG_SetCondition(b, expression, &error)) {
+        printf("%s\n", error.c_str());
+        return false;
+    }
+    if (expression.empty()) printf("Breakpoint %d now unconditional.\n", b->number);
+    return false;
 }
 
-// Starts a step of [mode] from the selected frame.
-void BeginStep(RunMode mode) {
-    std::vector<DBG_Frame> frames = DBG_Frames();
-    int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
-    step = StepState{};
-    step.mode = mode;
-    step.depth = PR_CallDepth() - k;
-    step.statement = frames.empty() ? 0 : frames[k].statement;
-    step.line = PR_StatementLine(step.statement);
-    step.function = frames.empty() ? nullptr : frames[k].function;
-    // Finishing from the RETURN itself: the hook has seen it already.
-    if (mode == MODE_FINISH && k == 0 && !frames.empty()) NoteReturn(frames[0].statement);
+// ignore N COUNT: the next COUNT hits of breakpoint N do not stop.
+bool CmdIgnore(const std::string& args) {
+    std::vector<std::string> words = Words(args);
+    int64_t count;
+    if (words.size() != 2 || !DBG_ParseNumber(words[1], &count)) {
+        printf("usage: ignore N COUNT\n");
+        return false;
+    }
+    DBG_Breakpoint* b = BreakpointNamed(words[0]);
+    if (!b) return false;
+    b->ignore = std::max<int64_t>(count, 0);
+    if (b->ignore == 0) printf("Will stop next time breakpoint %d is reached.\n", b->number);
+    else if (b->ignore == 1) printf("Will ignore next crossing of breakpoint %d.\n", b->number);
+    else printf("Will ignore next %lld crossings of breakpoint %d.\n", static_cast<long long>(b->ignore), b->number);
+    return false;
 }
 
-// frame, up and down: selects frame [k] and shows it.
-void SelectFrame(int k) {
+// enable and disable [N...]: the numbered ones, or all.
+void SetEnabled(const std::string& args, bool enabled) {
+    std::vector<std::string> words = Words(args);
+    if (words.empty())
+        for (DBG_Breakpoint& b : dbg.breakpoints) b.enabled = enabled;
+    for (const std::string& w : words)
+        if (DBG_Breakpoint* b = BreakpointNamed(w)) b->enabled = enabled;
+}
+
+// enable [N...].
+bool CmdEnable(const std::string& args) {
+    SetEnabled(args, true);
+    return false;
+}
+
+// disable [N...].
+bool CmdDisable(const std::string& args) {
+    SetEnabled(args, false);
+    return false;
+}
+
+// Declared here, defined below: commands refuses some commands in its list.
+void SplitCommand(const std::string& text, std::string* word, std::string* args);
+const Command* QuietFind(const std::string& word);
+bool CmdRun(const std::string& args);
+bool CmdStart(const std::string& args);
+bool CmdKill(const std::string& args);
+bool CmdSource(const std::string& args);
+
+// commands [N] ... end: the lines that run at each stop of breakpoint N.
+bool CmdCommands(const std::string& args) {
+    std::vector<std::string> words = Words(args);
+    DBG_Breakpoint* b = nullptr;
+    if (words.empty()) {
+        if (dbg.breakpoints.empty()) printf("No breakpoints specified.\n");
+        else b = &dbg.breakpoints.back();
+    } else if (words.size() == 1) {
+        b = BreakpointNamed(words[0]);
+    } else {
+        printf("usage: commands [N]\n");
+    }
+    const int number = b ? b->number : 0;
+    // The lines up to "end" are the list, read even when N is wrong so that
+    // they do not run as commands.
+    std::vector<std::string> body;
+    std::string line;
+    bool echoed;
+    bool ended = false;
+    while (ReadLine(&line, ">", &echoed)) {
+        std::string text = DBG_Trim(line);
+        if (echoed) printf(">%s%s\n", text.empty() ? "" : " ", text.c_str());
+        if (text == "end") {
+            ended = true;
+            break;
+        }
+        if (!text.empty() && text[0] != '#') body.push_back(text);
+    }
+    if (!ended) printf("The commands of breakpoint %d end without \"end\".\n", number);
+    if (!b) return false;
+    for (const std::string& c : body) {
+        // What would start the program again from its stops, and so never
+        // end: run, start and kill, and source (which could hold them).
+        std::string word, rest;
+        SplitCommand(c, &word, &rest);
+        const Command* row = QuietFind(word);
+        if (row && (row->run == CmdRun || row->run == CmdStart || row->run == CmdKill || row->run == CmdSource ||
+                    row->run == CmdCommands)) {
+            printf("%s cannot be given inside the commands of a breakpoint.\n", row->name);
+            return false;
+        }
+    }
+    b = DBG_FindBreakpoint(number);
+    if (b) b->commands = body;
+    return false;
+}
+
+// delete [N...]: the numbered breakpoints and watchpoints, or all.
+bool CmdDelete(const std::string& args) {
+    std::vector<std::string> words = Words(args);
+    if (words.empty()) {
+        dbg.breakpoints.clear();
+        printf("All breakpoints deleted.\n");
+        return false;
+    }
+    for (const std::string& w : words) {
+        int64_t n;
+        if (!DBG_ParseNumber(w, &n) || !DBG_DeleteBreakpoint(n)) printf("No breakpoint number %s.\n", w.c_str());
+        else printf("Deleted breakpoint %s.\n", w.c_str());
+    }
+    return false;
+}
+
+// watch EXPR: the value now is the one later changes are seen against.
+bool CmdWatch(const std::string& args) {
+    if (DBG_Trim(args).empty()) {
+        printf("usage: watch EXPR\n");
+        return false;
+    }
+    std::string error;
+    DBG_Breakpoint* b = DBG_AddWatch(args, &error);
+    if (!b) {
+        printf("%s\n", error.c_str());
+        return false;
+    }
+    printf("Watchpoint %d: %s = %s\n", b->number, b->what.c_str(), DBG_ValueString(b->old_value).c_str());
+    return false;
+}
+
+// info breakpoints: a table of the breakpoints and watchpoints.
+void InfoBreakpoints() {
+    if (dbg.breakpoints.empty()) {
+        printf("No breakpoints or watchpoints.\n");
+        return;
+    }
+    printf("Num  Type        Disp  Enb  Hits  What\n");
+    for (const DBG_Breakpoint& b : dbg.breakpoints) {
+        std::string what = b.what;
+        if (b.kind == BREAK_STATEMENTS) {
+            what += " (statement";
+            what += b.statements.size() > 1 ? "s " : " ";
+            for (size_t i = 0; i < b.statements.size(); i++) what += (i ? ", " : "") + std::to_string(b.statements[i]);
+            what += ")";
+        }
+        printf("%-4d %-11s %-5s %-4s %-5lld %s\n", b.number, b.kind == BREAK_WATCH ? "watchpoint" : "breakpoint",
+               b.temporary ? "del" : "keep", b.enabled ? "y" : "n", static_cast<long long>(b.hits), what.c_str());
+        if (b.condition.root >= 0) printf("        stop only if %s\n", b.condition.source.c_str());
+        if (b.ignore > 0) printf("        ignore next %lld hits\n", static_cast<long long>(b.ignore));
+        for (const std::string& c : b.commands) printf("        %s\n", c.c_str());
+    }
+}
+
+// The frame shown by info frame, frame, up and down.
+void SelectFrame(int64_t k) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     if (frames.empty()) {
         printf("No stack.\n");
         return;
     }
-    if (k < 0 || k >= static_cast<int>(frames.size())) {
+    if (k < 0 || k >= static_cast<int64_t>(frames.size())) {
         printf(k < 0 ? "Bottom (innermost) frame selected; you cannot go down.\n"
                      : "Initial frame selected; you cannot go up.\n");
         return;
     }
-    dbg.selected = k;
+    dbg.selected = static_cast<int>(k);
     DBG_ListReset();
-    printf("#%d  %s%s, statement %d\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str(),
-           frames[k].statement);
-    DBG_ShowPosition(k);
+    printf("#%d  %s%s, statement %d\n", dbg.selected, DBG_FrameTitle(dbg.selected).c_str(),
+           Where(frames[k].statement).c_str(), frames[k].statement);
+    DBG_ShowPosition(dbg.selected);
 }
 
-void Run(const std::string& args);
+// info WHAT, WHAT as short as it stays unique.
+bool CmdInfo(const std::string& args) {
+    std::string what = Words(args).empty() ? "" : Words(args)[0];
+    auto is = [&](const char* full, size_t least) {
+        return what.size() >= least && strncmp(full, what.c_str(), what.size()) == 0;
+    };
+    if (is("breakpoints", 1) || is("watchpoints", 1)) InfoBreakpoints();
+    else if (is("locals", 2)) DBG_InfoLocals(false);
+    else if (is("args", 2)) DBG_InfoLocals(true);
+    else if (is("globals", 1) || is("variables", 1)) DBG_InfoGlobals();
+    else if (is("functions", 2)) DBG_InfoFunctions();
+    else if (is("entities", 1)) DBG_InfoEntities();
+    else if (is("display", 1)) {
+        if (dbg.displays.empty()) printf("No displays.\n");
+        for (const DBG_Display& d : dbg.displays) printf("%d: %s%s\n", d.number, d.hex ? "/x " : "", d.expression.c_str());
+    } else if (is("frame", 2)) SelectFrame(dbg.selected);
+    else printf("info takes breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display or frame.\n");
+    return false;
+}
+
+// run [ARGS...].
+bool CmdRun(const std::string& args) {
+    Run(args, !DBG_Trim(args).empty());
+    return false;
+}
+
+// start [ARGS...]: a temporary breakpoint on the start function, then run.
+bool CmdStart(const std::string& args) {
+    int32_t start = dbg.start_function;
+    if (start > 0 && start < progs.header->function_count && progs.functions[start].entry_statement >= 0) {
+        DBG_Breakpoint* bp = DBG_AddBreakpoint({progs.functions[start].entry_statement},
+                                               progs.strings + progs.functions[start].name, true);
+        const char* where = PR_StatementPlace(bp->statements[0]);
+        printf("Temporary breakpoint %d at %s%sstatement %d\n", bp->number, where, where[0] ? ", " : "", bp->statements[0]);
+    }
+    Run(args, !DBG_Trim(args).empty());
+    return false;
+}
+
+// kill: leaves the run in progress; Run loads the program afresh.
+bool CmdKill(const std::string&) {
+    if (!Running()) {
+        printf("The program is not being run.\n");
+        return false;
+    }
+    throw LeaveRun{false};
+}
+
+// continue: on to the next stop.
+bool CmdContinue(const std::string&) {
+    dbg.step = DBG_Step{};
+    return true;
+}
+
+// The steps: refused after an error, where the program cannot go on.
+bool BeginStep(DBG_StepKind kind) {
+    if (dbg.failed) {
+        printf("The program stopped at an error and cannot go on.\n");
+        return true;
+    }
+    DBG_BeginStep(kind);
+    return true;
+}
+
+// step, next, stepi and nexti.
+bool CmdStep(const std::string&) { return BeginStep(STEP_STEP); }
+bool CmdNext(const std::string&) { return BeginStep(STEP_NEXT); }
+bool CmdStepi(const std::string&) { return BeginStep(STEP_STEPI); }
+bool CmdNexti(const std::string&) { return BeginStep(STEP_NEXTI); }
+
+// finish: runs until the selected frame returns.
+bool CmdFinish(const std::string&) {
+    if (dbg.failed) return BeginStep(STEP_FINISH);
+    if (!DBG_CanFinish()) {
+        printf("\"finish\" not meaningful in the outermost frame.\n");
+        return false;
+    }
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    int k = std::min<int>(dbg.selected, static_cast<int>(frames.size()) - 1);
+    printf("Run till exit from #%d  %s%s\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str());
+    DBG_BeginStep(STEP_FINISH);
+    return true;
+}
+
+// until and advance with a place: run there, or until the frame returns.
+bool RunToPlace(const std::string& args) {
+    std::vector<int32_t> where;
+    std::string what, error;
+    if (!DBG_ResolveLocation(args, &where, &what, &error)) {
+        printf("%s\n", error.c_str());
+        return false;
+    }
+    if (dbg.failed) return BeginStep(STEP_LOCATION);
+    DBG_BeginStep(STEP_LOCATION, where);
+    return true;
+}
+
+// until [PLACE].
+bool CmdUntil(const std::string& args) { return DBG_Trim(args).empty() ? BeginStep(STEP_UNTIL) : RunToPlace(args); }
+
+// advance PLACE.
+bool CmdAdvance(const std::string& args) {
+    if (DBG_Trim(args).empty()) {
+        printf("advance takes a place: FUNCTION, FILE:LINE or @STATEMENT.\n");
+        return false;
+    }
+    return RunToPlace(args);
+}
+
+// backtrace [N | -N] [full].
+bool CmdBacktrace(const std::string& args) {
+    DBG_Backtrace(args);
+    return false;
+}
+
+// frame [N]: selects frame N, the selected one without N.
+bool CmdFrame(const std::string& args) {
+    int64_t n = dbg.selected;
+    if (!DBG_Trim(args).empty() && !DBG_ParseNumber(DBG_Trim(args), &n)) {
+        printf("frame takes a frame number.\n");
+        return false;
+    }
+    SelectFrame(n);
+    return false;
+}
+
+// up and down [N]: as far as the frames go; a message only when already at the end.
+void MoveFrame(const std::string& args, int direction, const char* name) {
+    int64_t n = 1;
+    if (!DBG_Trim(args).empty() && !DBG_ParseNumber(DBG_Trim(args), &n)) {
+        printf("%s takes a count.\n", name);
+        return;
+    }
+    n = std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), -static_cast<int64_t>(INT32_MAX));  // no overflow below
+    const int64_t frames = static_cast<int64_t>(DBG_Frames().size());
+    int64_t k = dbg.selected + direction * n;
+    if (frames > 0 && k >= frames && dbg.selected != frames - 1) k = frames - 1;
+    if (k < 0 && dbg.selected != 0) k = 0;
+    SelectFrame(k);
+}
+
+// up [N].
+bool CmdUp(const std::string& args) {
+    MoveFrame(args, 1, "up");
+    return false;
+}
+
+// down [N].
+bool CmdDown(const std::string& args) {
+    MoveFrame(args, -1, "down");
+    return false;
+}
+
+// A leading /x of print and display: [hex] set, the rest in [rest]; false
+// (with the reason) for another format.
+bool ReadFormat(const std::string& args, bool* hex, std::string* rest) {
+    std::string text = DBG_Trim(args);
+    *hex = false;
+    *rest = text;
+    if (text.empty() || text[0] != '/') return true;
+    size_t end = text.find_first_of(" \t");
+    std::string format = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (format != "x") {
+        printf("Undefined output format \"%s\": print and display take /x.\n", format.c_str());
+        return false;
+    }
+    *hex = true;
+    *rest = end == std::string::npos ? "" : DBG_Trim(text.substr(end));
+    return true;
+}
+
+// print [/x] [EXPR]: "$N = VALUE", the value kept as $N.
+bool CmdPrint(const std::string& args) {
+    bool hex;
+    std::string expression;
+    if (!ReadFormat(args, &hex, &expression)) return false;
+    DBG_Value v;
+    std::string error;
+    if (!DBG_EvaluateText(expression.empty() ? "$" : expression, &v, &error)) {
+        printf("%s\n", error.c_str());
+        return false;
+    }
+    int n = DBG_RecordValue(v);
+    printf("$%d = %s\n", n, DBG_ValueString(v, hex).c_str());
+    return false;
+}
+
+// set [var] X = VALUE.
+bool CmdSet(const std::string& args) {
+    std::string text = DBG_Trim(args);
+    if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
+    DBG_Set(text);
+    return false;
+}
+
+// display [/x] [EXPR]: a new display, shown now when stopped; all of them without EXPR.
+bool CmdDisplay(const std::string& args) {
+    bool hex;
+    std::string expression;
+    if (!ReadFormat(args, &hex, &expression)) return false;
+    if (expression.empty()) {
+        ShowDisplays();
+        return false;
+    }
+    DBG_Expression parsed;
+    std::string error;
+    if (!DBG_ParseExpression(expression, &parsed, &error)) {
+        printf("%s\n", error.c_str());
+        return false;
+    }
+    dbg.displays.push_back({dbg.next_display++, parsed.source, hex});
+    if (Running() && in_stop) {
+        printf("%d: ", dbg.displays.back().number);
+        DBG_Print(parsed.source, hex);
+    }
+    return false;
+}
+
+// undisplay [N...]: the numbered displays, or all; the others keep their numbers.
+bool CmdUndisplay(const std::string& args) {
+    std::vector<std::string> words = Words(args);
+    if (words.empty()) dbg.displays.clear();
+    for (const std::string& w : words) {
+        int64_t n;
+        auto found = dbg.displays.end();
+        if (DBG_ParseNumber(w, &n))
+            found = std::find_if(dbg.displays.begin(), dbg.displays.end(), [n](const DBG_Display& d) { return d.number == n; });
+        if (found == dbg.displays.end()) printf("No display number %s.\n", w.c_str());
+        else dbg.displays.erase(found);
+    }
+    return false;
+}
+
+// list [PLACE].
+bool CmdList(const std::string& args) {
+    DBG_List(args);
+    return false;
+}
+
+// trace on | off.
+bool CmdTrace(const std::string& args) {
+    std::string word = DBG_Trim(args);
+    if (word == "on") {
+        trace_wanted = true;
+        if (Running()) trace_enabled = 1;
+    } else if (word == "off") {
+        trace_wanted = false;
+        trace_enabled = 0;
+    } else {
+        printf("trace takes on or off.\n");
+        return false;
+    }
+    printf("Tracing is %s.\n", word.c_str());
+    return false;
+}
+
+// source FILE: its lines are read before the next from where source came.
+bool CmdSource(const std::string& args) {
+    std::string path = DBG_Trim(args);
+    if (path.empty()) {
+        printf("source takes a file of commands.\n");
+        return false;
+    }
+    if (input.texts.size() >= MAX_SOURCE_DEPTH + (input.terminal ? 0 : 1)) {
+        printf("source files nest deeper than %zu; %s is not read.\n", MAX_SOURCE_DEPTH, path.c_str());
+        return false;
+    }
+#ifdef PROGSVM_FUZZ
+    printf("source reads no files in the fuzz build.\n");  // the inputs touch nothing outside the process
+    return false;
+#endif
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!TOOL_ReadInput(path.c_str(), TOOL_TEXT_LIMIT, true, &bytes, &error)) {
+        printf("%s\n", error.c_str());
+        return false;
+    }
+    input.texts.push_back({std::string(bytes.begin(), bytes.end()), 0});
+    return false;
+}
+
+// echo TEXT.
+bool CmdEcho(const std::string& args) {
+    // The text as written after the word, with C escapes; no newline added.
+    std::string out;
+    for (size_t i = 0; i < args.size(); i++) {
+        char c = args[i];
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= args.size()) break;  // a backslash at the end stands for nothing
+        char e = args[i];
+        out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'a' ? '\a' : e == 'e' ? '\033' : e;
+    }
+    fputs(out.c_str(), stdout);
+    return false;
+}
+
+// quit: ends the debugger, or at an error lets the fatal path end the process.
+bool CmdQuit(const std::string&) {
+    if (dbg.failed) return true;  // the fatal path ends the process with the program's status
+    EndDebugger();
+}
+
+bool CmdHelp(const std::string& args);
+
+const Command commands[] = {
+    {"break", "b br brea", "[PLACE] [if EXPR]",
+     "stop at PLACE: FUNCTION, FILE:LINE, LINE, @STATEMENT, or where the selected frame is; with if, only when EXPR is true",
+     CmdBreak, false, false},
+    {"tbreak", "tb", "[PLACE] [if EXPR]", "stop at PLACE once", CmdTbreak, false, false},
+    {"condition", "cond", "N [EXPR]", "stop at breakpoint N only when EXPR is true; without EXPR, always", CmdCondition,
+     false, false},
+    {"ignore", "", "N COUNT", "pass over the next COUNT hits of breakpoint N", CmdIgnore, false, false},
+    {"enable", "en", "[N...]", "enable breakpoints and watchpoints (all without N)", CmdEnable, false, false},
+    {"disable", "dis disa", "[N...]", "disable breakpoints and watchpoints (all without N)", CmdDisable, false, false},
+    {"commands", "", "[N]",
+     "the lines up to \"end\" run at each stop of breakpoint N (the last one without N); silent first hides the stop",
+     CmdCommands, false, false},
+    {"delete", "d", "[N...]", "delete breakpoints and watchpoints (all without N)", CmdDelete, false, false},
+    {"watch", "wa", "EXPR", "stop when the value of EXPR changes", CmdWatch, false, false},
+    {"info", "i", "WHAT",
+     "breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display or frame", CmdInfo,
+     false, false},
+    {"run", "r", "[ARGS...]", "run the program from the start (again, at a stop); ARGS replace those given", CmdRun,
+     false, false},
+    {"start", "", "[ARGS...]", "tbreak at the start function, then run", CmdStart, false, false},
+    {"kill", "k", "", "end the run; the breakpoints stay for the next", CmdKill, false, false},
+    {"continue", "c cont", "", "run on to the next stop", CmdContinue, true, true},
+    {"step", "s", "", "run to the next line, into calls", CmdStep, true, true},
+    {"next", "n", "", "run to the next line of this function, over calls", CmdNext, true, true},
+    {"stepi", "si", "", "run one statement", CmdStepi, true, true},
+    {"nexti", "ni", "", "run one statement, over calls", CmdNexti, true, true},
+    {"finish", "fin", "", "run until the selected frame returns; shows the value", CmdFinish, true, false},
+    {"until", "u", "[PLACE]", "run to a line past this one (not back round a loop), or to PLACE", CmdUntil, true, true},
+    {"advance", "", "PLACE", "run to PLACE, or until the selected frame returns", CmdAdvance, true, false},
+    {"backtrace", "bt where", "[N | -N] [full]",
+     "the frames: function, FILE:LINE, statement; N innermost, -N outermost, full with their locals", CmdBacktrace,
+     false, false},
+    {"frame", "f", "[N]", "select frame N and show it", CmdFrame, false, false},
+    {"up", "", "[N]", "select the frame N calls out", CmdUp, false, false},
+    {"down", "", "[N]", "select the frame N calls in", CmdDown, false, false},
+    {"print", "p inspect", "[/x] [EXPR]", "show the value of EXPR as $N (/x: its words in hexadecimal)", CmdPrint,
+     false, false},
+    {"set", "", "[var] X = VALUE", "change a float, vector or entity value", CmdSet, false, false},
+    {"display", "disp", "[/x] [EXPR]", "show EXPR at every stop; without EXPR, show the displays now", CmdDisplay,
+     false, false},
+    {"undisplay", "", "[N...]", "stop showing displays (all without N)", CmdUndisplay, false, false},
+    {"list", "l", "[FUNCTION | LINE | FILE:LINE | @STATEMENT]", "ten source lines around a place; again for the next ten",
+     CmdList, false, true},
+    {"trace", "", "on | off", "print every statement as it runs", CmdTrace, false, false},
+    {"source", "", "FILE", "read commands from FILE", CmdSource, false, false},
+    {"echo", "", "TEXT", "print TEXT (\\n for a new line)", CmdEcho, false, false},
+    {"help", "h ?", "[COMMAND]", "list the commands, or show one", CmdHelp, false, false},
+    {"quit", "q exit", "", "end the debugger", CmdQuit, false, false},
+};
+
+// The commands that [word] names: a full name or an alias gives its row;
+// otherwise every row whose name it begins.
+std::vector<const Command*> Matches(const std::string& word) {
+    for (const Command& c : commands) {
+        std::string aliases = std::string(" ") + c.aliases + " ";
+        if (word == c.name || aliases.find(" " + word + " ") != std::string::npos) return {&c};
+    }
+    std::vector<const Command*> found;
+    if (!word.empty())
+        for (const Command& c : commands)
+            if (strncmp(c.name, word.c_str(), word.size()) == 0) found.push_back(&c);
+    return found;
+}
+
+// The one command that [word] names, or null.
+const Command* QuietFind(const std::string& word) {
+    std::vector<const Command*> found = Matches(word);
+    return found.size() == 1 ? found[0] : nullptr;
+}
+
+// The command that [word] names: a full name, an alias, or the one full name
+// it begins. Null, with the reason printed, when none or several.
+const Command* FindCommand(const std::string& word) {
+    std::vector<const Command*> found = Matches(word);
+    if (found.size() == 1) return found[0];
+    if (found.empty()) {
+        printf("Undefined command: \"%s\".  Try \"help\".\n", word.c_str());
+    } else {
+        std::string names;
+        for (size_t i = 0; i < found.size(); i++) names += (i ? ", " : "") + std::string(found[i]->name);
+        printf("Ambiguous command \"%s\": %s.\n", word.c_str(), names.c_str());
+    }
+    return nullptr;
+}
+
+// help [COMMAND]: every row of the table, or one.
+bool CmdHelp(const std::string& args) {
+    std::string word = DBG_Trim(args);
+    if (!word.empty()) {
+        const Command* c = FindCommand(word);
+        if (!c) return false;
+        printf("%s%s%s\n  %s.\n", c->name, c->usage[0] ? " " : "", c->usage, c->help);
+        if (c->aliases[0]) printf("  Short forms: %s.\n", c->aliases);
+        return false;
+    }
+    printf("Commands (short forms in brackets); \"help COMMAND\" for one:\n");
+    for (const Command& c : commands) {
+        std::string head = std::string(c.name) + (c.aliases[0] ? std::string(" [") + c.aliases + "]" : "");
+        if (c.usage[0]) head += std::string(" ") + c.usage;
+        printf("  %s\n      %s\n", head.c_str(), c.help);
+    }
+    printf("EXPR: numbers, \"texts\", 'x y z' vectors, names, #WORD, $N, $_; + - * / ! == != < <= > >= && || ( );\n"
+           "ENTITY.FIELD and VECTOR.x/.y/.z.\n");
+    return false;
+}
+
+// The command word of [text] (up to a blank or the / of a format) and its arguments.
+void SplitCommand(const std::string& text, std::string* word, std::string* args) {
+    size_t end = text.find_first_of(" \t/");
+    *word = text.substr(0, end);
+    *args = end == std::string::npos ? "" : text.substr(end);
+    if (!args->empty() && (*args)[0] != '/') *args = args->substr(1);
+    // echo keeps its text as written, blanks after the first one included.
+    if (*word != "echo") *args = DBG_Trim(*args);
+}
 
 // Carries out one command line. Returns true when the program is to go on
 // (only while [stopped] in it).
 bool Execute(const std::string& line, bool stopped) {
-    std::string text = DBG_Trim(line);
-    size_t space = text.find_first_of(" \t");
-    std::string word = text.substr(0, space), args = space == std::string::npos ? "" : DBG_Trim(text.substr(space));
-    // print/x style suffixes are not known; p/ is read as print.
-    std::string name = CommandName(word);
-    if (name.empty()) {
-        printf("Undefined command: \"%s\".  Try \"help\".\n", word.c_str());
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    size_t lead = text.find_first_not_of(" \t");
+    text = lead == std::string::npos ? "" : text.substr(lead);
+    std::string word, args;
+    SplitCommand(text, &word, &args);
+    if (word == "end") {
+        printf("\"end\" closes the commands of a breakpoint; none are being given.\n");
         return false;
     }
-    if (name == "help") Help();
-    else if (name == "break") AddBreakpoint(args, false);
-    else if (name == "tbreak") AddBreakpoint(args, true);
-    else if (name == "delete") DeleteBreakpoints(args);
-    else if (name == "watch") AddWatch(args);
-    else if (name == "info") {
-        std::string what = args.substr(0, args.find(' '));
-        auto is = [&](const char* full, size_t least) { return what.size() >= least && strncmp(full, what.c_str(), what.size()) == 0; };
-        if (is("breakpoints", 1) || is("watchpoints", 1)) InfoBreakpoints();
-        else if (is("locals", 2) || is("args", 2)) DBG_InfoLocals();
-        else if (is("globals", 1) || is("variables", 1)) DBG_InfoGlobals();
-        else if (is("functions", 2)) DBG_InfoFunctions();
-        else if (is("entities", 1)) DBG_InfoEntities();
-        else if (is("display", 1)) {
-            if (dbg.displays.empty()) printf("No displays.\n");
-            for (size_t i = 0; i < dbg.displays.size(); i++) printf("%zu: %s\n", i + 1, dbg.displays[i].c_str());
-        } else if (is("frame", 2)) SelectFrame(dbg.selected);
-        else printf("info takes breakpoints, locals, globals, functions, entities or display.\n");
-    } else if (name == "run") {
-        if (dbg.started) {
-            printf(dbg.ended ? "The program has run; start progstool debug again to run it once more.\n"
-                             : "The program is already running.\n");
-            return false;
-        }
-        Run(args);
-    } else if (name == "continue") {
-        if (!CanResume(stopped)) return false;
-        step = StepState{};
-        return true;
-    } else if (name == "step" || name == "next" || name == "stepi" || name == "nexti" || name == "until" ||
-               name == "finish" || name == "advance") {
-        if (!CanResume(stopped)) return false;
-        if (dbg.failed) {
-            printf("The program stopped at an error and cannot go on.\n");
-            return true;
-        }
-        if (name == "finish") {
-            std::vector<DBG_Frame> frames = DBG_Frames();
-            int k = std::min<int>(dbg.selected, static_cast<int>(frames.size()) - 1);
-            if (k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1) {
-                printf("\"finish\" not meaningful in the outermost frame.\n");
-                return false;
-            }
-            printf("Run till exit from #%d  %s%s\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str());
-            BeginStep(MODE_FINISH);
-            return true;
-        }
-        if ((name == "until" || name == "advance") && !args.empty()) {
-            std::vector<int32_t> where;
-            std::string what;
-            if (!ResolveLocation(args, &where, &what)) return false;
-            BeginStep(MODE_LOCATION);
-            step.location = where;
-            return true;
-        }
-        if (name == "advance") {
-            printf("advance takes a place: FUNCTION, FILE:LINE or @STATEMENT.\n");
-            return false;
-        }
-        BeginStep(name == "step" ? MODE_STEP : name == "next" ? MODE_NEXT : name == "stepi" ? MODE_STEPI
-                  : name == "nexti" ? MODE_NEXTI : MODE_UNTIL);
-        return true;
-    } else if (name == "backtrace") DBG_Backtrace(args);
-    else if (name == "frame") {
-        int64_t n = dbg.selected;
-        if (!args.empty() && !DBG_ParseNumber(args, &n)) {
-            printf("frame takes a frame number.\n");
-            return false;
-        }
-        SelectFrame(static_cast<int>(n));
-    } else if (name == "up" || name == "down") {
-        int64_t n = 1;
-        if (!args.empty() && !DBG_ParseNumber(args, &n)) {
-            printf("%s takes a count.\n", name.c_str());
-            return false;
-        }
-        // As far as the frames go; a message only when already at the end.
-        int frames = static_cast<int>(DBG_Frames().size());
-        int64_t k = dbg.selected + (name == "up" ? n : -n);
-        if (frames > 0 && k >= frames && dbg.selected != frames - 1) k = frames - 1;
-        if (k < 0 && dbg.selected != 0) k = 0;
-        SelectFrame(static_cast<int>(std::max<int64_t>(std::min<int64_t>(k, INT32_MAX), INT32_MIN)));
-    } else if (name == "print") {
-        if (args.empty()) printf("usage: print NAME | #WORD | ENTITY.FIELD\n");
-        else DBG_Print(args);
-    } else if (name == "set") {
-        if (args.rfind("var ", 0) == 0) args = DBG_Trim(args.substr(4));
-        DBG_Set(args);
-    } else if (name == "display") {
-        if (args.empty()) {
-            ShowDisplays();
-            return false;
-        }
-        dbg.displays.push_back(args);
-        if (Running() && stopped) {
-            printf("%zu: ", dbg.displays.size());
-            DBG_Print(args);
-        }
-    } else if (name == "undisplay") {
-        int64_t n;
-        if (args.empty()) dbg.displays.clear();
-        else if (DBG_ParseNumber(args, &n) && n >= 1 && n <= static_cast<int64_t>(dbg.displays.size()))
-            dbg.displays.erase(dbg.displays.begin() + (n - 1));
-        else printf("No display number %s.\n", args.c_str());
-    } else if (name == "list") DBG_List(args);
-    else if (name == "trace") {
-        if (args == "on") {
-            trace_wanted = true;
-            if (Running()) trace_enabled = 1;
-        } else if (args == "off") {
-            trace_wanted = false;
-            trace_enabled = 0;
-        } else {
-            printf("trace takes on or off.\n");
-            return false;
-        }
-        printf("Tracing is %s.\n", args.c_str());
-    } else if (name == "quit") {
-        if (dbg.failed) return true;  // the fatal path ends the process with the program's status
-        fflush(stdout);
-        exit(0);
+    const Command* c = FindCommand(word);
+    if (!c) return false;
+    if (c->resumes && !stopped) {
+        printf(dbg.ended ? "The program has ended.\n" : "The program is not being run.\n");
+        return false;
     }
-    return false;
+    return c->run(args);
 }
 
 // Reads and carries out commands until one resumes the program (true) or
@@ -720,64 +1131,52 @@ bool Execute(const std::string& line, bool stopped) {
 // stopped, the debugger ends as quit does.
 bool CommandLoop(bool stopped) {
     std::string line;
-    while (ReadLine(&line)) {
+    bool echoed;
+    while (ReadLine(&line, "(progs) ", &echoed)) {
+        if (memchr(line.data(), '\0', line.size())) {
+            std::string shown = line;
+            for (char& ch : shown)
+                if (ch == '\0') ch = '?';
+            if (echoed) printf("(progs) %s\n", DBG_Trim(shown).c_str());
+            printf("unexpected byte 0x00 in the command line; the line is ignored.\n");
+            continue;
+        }
         std::string text = DBG_Trim(line);
-        if (input.terminal && text.empty()) text = input.last;
-        if (!input.terminal && (text.empty() || text[0] == '#')) continue;
+        if (!echoed && text.empty()) text = input.last;
+        if (echoed && (text.empty() || text[0] == '#')) continue;
         if (text.empty()) continue;
-        if (!input.terminal) printf("(progs) %s\n", text.c_str());
-        std::string name = CommandName(text.substr(0, text.find_first_of(" \t")));
-        if (name == "step" || name == "next" || name == "stepi" || name == "nexti" || name == "continue" ||
-            name == "list" || name == "until")
-            input.last = text;
-        else
-            input.last.clear();
+        if (echoed) printf("(progs) %s\n", text.c_str());
+        std::string word, args;
+        SplitCommand(text, &word, &args);
+        const Command* c = nullptr;
+        for (const Command& row : commands) {  // the repeat rule, without a message for a bad word
+            std::string aliases = std::string(" ") + row.aliases + " ";
+            if (word == row.name || aliases.find(" " + word + " ") != std::string::npos) c = &row;
+        }
+        input.last = c && c->repeats ? text : "";
         if (Execute(text, stopped)) {
             interrupted = 0;  // a Ctrl-C at the prompt is not meant for the run that follows
             return true;
         }
     }
-    if (stopped && !dbg.failed) {
-        fflush(stdout);
-        exit(0);
-    }
+    if (stopped && !dbg.failed) EndDebugger();
     return false;
 }
 
-// run [ARGS]: runs the start function; ARGS replace the argument text.
-void Run(const std::string& args) {
-    if (!args.empty()) {
-        // The words replace the arguments from the command line; refused
-        // here when they do not fit, before anything runs.
-        std::vector<std::string> words;
-        size_t at = 0, total = 0;
-        while (at < args.size()) {
-            size_t end = args.find_first_of(" \t", at);
-            std::string w = args.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            at = end == std::string::npos ? args.size() : end + 1;
-            if (w.empty()) continue;
-            total += w.size() + 1;
-            words.push_back(w);
-        }
-        if (total > ARGUMENT_TEXT_SIZE - 1) {
-            printf("The arguments do not fit in %d characters.\n", ARGUMENT_TEXT_SIZE - 1);
-            return;
-        }
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
-    }
-    dbg.started = true;
-    step = StepState{};
-    if (input.terminal) {
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-    }
-    PR_ExecuteProgram(start_function);
-    dbg.ended = true;
-    printf("Program exited normally.\n");
+// Sets the hooks and reads the commands: the session proper, once the
+// program is loaded and its line table set up.
+void Session() {
+    // The image before anything writes it: what a run again starts from.
+    pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
+    dbg.start_function = HOST_StartLoadedProgram();
+    pr_hooks.statement = OnStatement;
+    pr_hooks.runtime_error = OnRuntimeError;
+    pr_hooks.break_builtin = OnBreakBuiltin;
+    pr_hooks.read_interrupted = OnReadInterrupted;
+    host_fatal_hook = OnFatalError;
+    CatchInterrupts(false);
+    CommandLoop(false);
+    fflush(stdout);
 }
 
 // The usage of progstool debug, on [out].
@@ -785,8 +1184,9 @@ void Usage(FILE* out) {
     fprintf(out,
             "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
-            "FILE:LINE or @STATEMENT, stepping by line or statement, finish, backtrace,\n"
-            "print and set of globals, locals and entity fields, watch, display, list.\n"
+            "FILE:LINE or @STATEMENT with conditions and commands, stepping by line or\n"
+            "statement, finish, backtrace, expressions over globals, locals and entity\n"
+            "fields, watch, display, list, and run again from the start.\n"
             "Commands come from the terminal (prompt \"(progs) \") or, with --commands,\n"
             "from FILE, one per line, each echoed before its output. The program's\n"
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
@@ -838,7 +1238,7 @@ int TOOL_Debug(int argc, char** argv) {
         std::string error;
         std::vector<uint8_t> bytes;
         if (!TOOL_ReadInput(commands_path, TOOL_TEXT_LIMIT, true, &bytes, &error)) return TOOL_Fail("debug", "%s", error.c_str());
-        input.text.assign(bytes.begin(), bytes.end());
+        input.texts.push_back({std::string(bytes.begin(), bytes.end()), 0});
     } else {
         input.file = fopen("/dev/tty", "r+");
         if (!input.file || !isatty(fileno(input.file)))
@@ -858,13 +1258,35 @@ int TOOL_Debug(int argc, char** argv) {
     HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
     TOOL_LoadProgram("debug", path);
     if ((status = TOOL_ApplyLimits("debug", limits))) return status;
-    start_function = HOST_StartLoadedProgram();
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);
-    pr_hooks.statement = OnStatement;
-    pr_hooks.runtime_error = OnRuntimeError;
-    host_fatal_hook = OnFatalError;
-    CommandLoop(false);
-    fflush(stdout);
+    Session();
     return 0;
+}
+
+// The fuzz target's session: the commands as a commands file gives them.
+void DBG_RunCommands(const std::string& text, const std::string& program_dir) {
+    input.texts.push_back({text, 0});
+    dbg.program_dir = program_dir;
+    Session();
+}
+
+// Every record of the debugger as at process start.
+void DBG_ResetSession() {
+    dbg = DBG_State{};
+    input = CommandInput{};
+    interrupted = 0;
+    last_stop_function = nullptr;
+    last_stop_depth = -1;
+    trace_wanted = false;
+    first_statement = true;
+    in_stop = false;
+    pristine.clear();
+    pending_arguments.clear();
+    pending_has_arguments = false;
+    pr_hooks = PR_Hooks{};
+    host_fatal_hook = nullptr;
+    DBG_ClearHistory();
+    DBG_ResetShown();
+    TOOL_ResetLookups();
 }

@@ -15,6 +15,8 @@
 const Definition* TOOL_GlobalAt(int64_t index);
 // True when word [w] lies in the frame of some compiled function.
 bool TOOL_InAnyFrame(int64_t w);
+// Forgets the tables behind the lookups (a new program is loaded).
+void TOOL_ResetLookups();
 
 // The saved caller of call stack frame [i] and the statement of its CALL
 // (0 when the frame holds none).

@@ -1,6 +1,7 @@
 // tools/debug/debug_show.cpp: what the debugger shows of a stopped program:
 // frames, values by name, source lines, and the info, list and backtrace commands.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,9 @@ const Definition* FindGlobal(const std::string& name, const FunctionRecord* f, s
             }
     return nullptr;
 }
+
+// The source files already said to be missing, each said once.
+std::set<std::string> missing_sources;
 
 // The source files read so far, by the path they were found at.
 std::map<std::string, std::vector<std::string>> source_cache;
@@ -272,66 +276,95 @@ std::string DBG_ValueText(const DBG_Place& place, const std::vector<uint32_t>& w
     return text;
 }
 
-// print: "NAME = VALUE".
-void DBG_Print(const std::string& text) {
-    DBG_Place place = DBG_Resolve(text);
-    if (!place.ok) {
-        printf("%s\n", place.error.c_str());
+// display and set: "EXPR = VALUE".
+void DBG_Print(const std::string& text, bool hex) {
+    DBG_Value v;
+    std::string error;
+    DBG_Expression e;
+    if (!DBG_ParseExpression(text, &e, &error) || !DBG_Evaluate(e, &v, &error)) {
+        printf("%s\n", error.c_str());
         return;
     }
-    std::vector<uint32_t> words;
-    if (!DBG_ReadPlace(place, &words)) {
-        printf("'%s' lies outside its store\n", place.name.c_str());
-        return;
-    }
-    printf("%s = %s\n", place.name.c_str(), DBG_ValueText(place, words).c_str());
+    printf("%s = %s\n", e.source.c_str(), DBG_ValueString(v, hex).c_str());
 }
 
-// set NAME = VALUE for floats, vectors and entities.
+namespace {
+
+// The '=' of "X = VALUE": the first that is not part of ==, !=, <= or >=.
+size_t AssignmentAt(const std::string& text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '"') {  // an = inside a text is not the one
+            for (i++; i < text.size() && text[i] != '"'; i++)
+                if (text[i] == '\\') i++;
+            continue;
+        }
+        if (text[i] != '=') continue;
+        if (i + 1 < text.size() && text[i + 1] == '=') {
+            i++;
+            continue;
+        }
+        if (i > 0 && strchr("!<>=", text[i - 1])) continue;
+        return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+// set X = VALUE for floats, vectors and entities: X an expression that
+// names a stored value, VALUE an expression of its type (an entity also as
+// N or "entity N").
 void DBG_Set(const std::string& text) {
-    size_t eq = text.find('=');
+    size_t eq = AssignmentAt(text);
     if (eq == std::string::npos) {
-        printf("usage: set NAME = VALUE\n");
+        printf("usage: set [var] NAME = VALUE\n");
         return;
     }
-    DBG_Place place = DBG_Resolve(text.substr(0, eq));
+    DBG_Value target;
+    std::string error;
+    if (!DBG_EvaluateText(text.substr(0, eq), &target, &error)) {
+        printf("%s\n", error.c_str());
+        return;
+    }
+    const DBG_Place& place = target.place;
     if (!place.ok) {
-        printf("%s\n", place.error.c_str());
+        printf("'%s' is not a stored value: set changes a global, a local, a field or a component.\n",
+               DBG_Trim(text.substr(0, eq)).c_str());
         return;
     }
     std::string value = DBG_Trim(text.substr(eq + 1));
+    DBG_Value v;
+    bool ok = !value.empty() && DBG_EvaluateText(value, &v, &error);
     std::vector<uint32_t> words;
-    auto parse_float = [](const std::string& t, uint32_t* bits) {
-        if (t.empty()) return false;
-        char* end = nullptr;
-        float f = strtof(t.c_str(), &end);
-        if (*end != '\0') return false;
-        memcpy(bits, &f, sizeof f);
-        return true;
-    };
     if (place.type == TYPE_FLOAT) {
-        uint32_t bits;
-        if (!parse_float(value, &bits)) {
+        if (!ok || v.type != TYPE_FLOAT) {
             printf("expected a float, found '%s'\n", value.c_str());
             return;
         }
-        words.push_back(bits);
+        words.push_back(v.words[0]);
     } else if (place.type == TYPE_VECTOR) {
-        std::string inside = value;
-        if (inside.size() >= 2 && inside.front() == '\'' && inside.back() == '\'') inside = inside.substr(1, inside.size() - 2);
-        char part[3][64];
-        char extra[2];
-        uint32_t bits[3];
-        if (sscanf(inside.c_str(), "%63s %63s %63s %1s", part[0], part[1], part[2], extra) != 3 ||
-            !parse_float(part[0], &bits[0]) || !parse_float(part[1], &bits[1]) || !parse_float(part[2], &bits[2])) {
-            printf("expected a vector 'X Y Z', found '%s'\n", value.c_str());
+        if (!ok || v.type != TYPE_VECTOR) {
+            // A vector is written in single quotes already.
+            printf(value.size() >= 2 && value[0] == '\'' ? "expected a vector 'X Y Z', found %s\n"
+                                                          : "expected a vector 'X Y Z', found '%s'\n",
+                   value.c_str());
             return;
         }
-        words.assign(bits, bits + 3);
+        words.assign(v.words, v.words + 3);
     } else if (place.type == TYPE_ENTITY) {
         std::string number = value.rfind("entity ", 0) == 0 ? DBG_Trim(value.substr(7)) : value;
-        int64_t n;
-        if (!DBG_ParseNumber(number, &n) || n < 0 || n >= edict_pool_records) {
+        int64_t n = -1;
+        if (number != value) {
+            if (!DBG_ParseNumber(number, &n)) n = -1;
+        } else if (ok && v.type == TYPE_ENTITY) {
+            int32_t ref = static_cast<int32_t>(v.words[0]);
+            if (ref >= 0 && ref % progs.edict_size == 0 && ref < progs.edict_area_bytes) n = ref / progs.edict_size;
+        } else if (ok && v.type == TYPE_FLOAT) {
+            float f;
+            memcpy(&f, &v.words[0], sizeof f);
+            if (f >= 0 && f < edict_pool_records && f == static_cast<float>(static_cast<int>(f))) n = static_cast<int64_t>(f);
+        }
+        if (n < 0 || n >= edict_pool_records) {
             printf("expected an entity number from 0 to %d, found '%s'\n", edict_pool_records - 1, value.c_str());
             return;
         }
@@ -355,7 +388,8 @@ void DBG_Set(const std::string& text) {
         int k = SelectedFrame();
         for (size_t i = 0; i < words.size(); i++) WordSlotFor(k, place.at + static_cast<int32_t>(i))->u = words[i];
     }
-    DBG_Print(place.name);
+    DBG_Value now;
+    if (DBG_ReadValue(place, &now)) printf("%s = %s\n", place.name.c_str(), DBG_ValueString(now).c_str());
 }
 
 // "name (param = value, ...)" of frame [k].
@@ -365,7 +399,7 @@ std::string DBG_FrameTitle(int k) {
     const FunctionRecord* f = frames[k].function;
     std::string title = std::string(Text(f->name)) + " (";
     int32_t at = f->frame_start;
-    int params = std::min(std::max(f->param_count, 0), 8);
+    int params = std::min(std::max(int32_t{f->param_count}, 0), 8);
     for (int i = 0; i < params; i++) {
         int words = f->param_words[i] == 3 ? 3 : 1;
         if (i) title += ", ";
@@ -402,29 +436,71 @@ void DBG_ShowPosition(int k) {
     int32_t s = k < static_cast<int>(frames.size()) ? frames[k].statement : dbg.stop_statement;
     int32_t line = PR_StatementLine(s);
     std::string text;
-    if (line && DBG_SourceLine(PR_StatementFile(s), line, &text))
+    if (line && DBG_SourceLine(PR_StatementFile(s), line, &text)) {
         printf("%d\t%s\n", line, text.c_str());
-    else
-        printf("@%d\t%s\n", s, TOOL_StatementText(s).c_str());
+        return;
+    }
+    if (line && !SourceFile(PR_StatementFile(s)) && missing_sources.insert(PR_StatementFile(s)).second)
+        printf("The source file %s is not beside the program%s%s; give its folder with --source-dir DIR.\n",
+               PR_StatementFile(s), dbg.source_dir.empty() ? "" : " or under ", dbg.source_dir.c_str());
+    printf("@%d\t%s\n", s, TOOL_StatementText(s).c_str());
 }
 
-// backtrace: every frame with its function, parameters, FILE:LINE and statement.
-void DBG_Backtrace(const std::string&) {
+// Prints "name = value" of definition [d] as the selected frame sees it, after [indent].
+void PrintDefinition(const Definition& d, const char* indent = "");
+
+// The locals (or, with [arguments], the parameters only) of frame [k]'s
+// function, after [indent]; [none] when there are none.
+void PrintLocals(int k, bool arguments, const char* indent, const char* none);
+
+// backtrace [N | -N] [full]: every frame (the N innermost, the N outermost)
+// with its function, parameters, FILE:LINE and statement; full adds each
+// frame's locals.
+void DBG_Backtrace(const std::string& args) {
     std::vector<DBG_Frame> frames = DBG_Frames();
+    bool full = false;
+    int64_t limit = 0;
+    size_t at = 0;
+    std::string text = args;
+    while (at < text.size()) {
+        size_t b = text.find_first_not_of(" \t", at);
+        if (b == std::string::npos) break;
+        size_t e = text.find_first_of(" \t", b);
+        std::string word = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        at = e == std::string::npos ? text.size() : e;
+        int64_t n;
+        if (word == "full" || word == "-full") full = true;
+        else if (DBG_ParseNumber(word, &n) && n != 0) limit = std::max<int64_t>(std::min<int64_t>(n, INT32_MAX), -INT32_MAX);
+        else {
+            printf("backtrace takes N, -N and full, not '%s'.\n", word.c_str());
+            return;
+        }
+    }
     if (frames.empty()) {
         printf("No stack.\n");
         return;
     }
-    for (size_t k = 0; k < frames.size(); k++) {
+    const int64_t count = static_cast<int64_t>(frames.size());
+    int64_t first = 0, last = count;
+    if (limit > 0 && limit < count) last = limit;
+    if (limit < 0 && -limit < count) first = count + limit;
+    const int saved = dbg.selected;
+    for (int64_t k = first; k < last; k++) {
         const char* place = PR_StatementPlace(frames[k].statement);
-        printf("#%zu  %s", k, DBG_FrameTitle(static_cast<int>(k)).c_str());
+        printf("#%lld  %s", static_cast<long long>(k), DBG_FrameTitle(static_cast<int>(k)).c_str());
         if (place[0]) printf(" at %s", place);
         printf(", statement %d\n", frames[k].statement);
+        if (full) {
+            dbg.selected = static_cast<int>(k);
+            PrintLocals(static_cast<int>(k), false, "        ", "No locals.");
+        }
     }
+    dbg.selected = saved;
+    if (last < count) printf("(More stack frames follow...)\n");
 }
 
-// Prints "name = value" of definition [d] as the selected frame sees it.
-void PrintDefinition(const Definition& d) {
+// "name = value" of [d], after [indent].
+void PrintDefinition(const Definition& d, const char* indent) {
     DBG_Place place{};
     place.ok = true;
     place.name = Text(d.name);
@@ -433,29 +509,41 @@ void PrintDefinition(const Definition& d) {
     place.typed = true;
     std::vector<uint32_t> words;
     if (DBG_ReadPlace(place, &words))
-        printf("%s = %s\n", place.name.c_str(), DBG_ValueText(place, words).c_str());
+        printf("%s%s = %s\n", indent, place.name.c_str(), DBG_ValueText(place, words).c_str());
     else
-        printf("%s lies outside the global store\n", place.name.c_str());
+        printf("%s%s lies outside the global store\n", indent, place.name.c_str());
 }
 
-// info locals: the definitions in the selected frame's function, by word;
-// of several with one name, the first, as print finds it.
-void DBG_InfoLocals() {
-    const FunctionRecord* f = SelectedFunction();
+// The locals or the parameters of frame [k], by word.
+void PrintLocals(int k, bool arguments, const char* indent, const char* none) {
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    const FunctionRecord* f = k < static_cast<int>(frames.size()) ? frames[k].function : nullptr;
     if (!f) {
         printf("No frame selected.\n");
         return;
     }
+    // The parameters are the first words of the frame.
+    int64_t parameter_words = 0;
+    for (int i = 0; i < std::min(std::max(int32_t{f->param_count}, 0), 8); i++) parameter_words += f->param_words[i] == 3 ? 3 : 1;
     std::vector<const Definition*> defs;
     std::set<std::string> names;
     for (int32_t i = 0; i < progs.header->globaldef_count; i++) {
         const Definition& d = progs.pr_globaldefs[i];
-        if (InFrame(f, d.offset) && !IsImmediate(d) && Text(d.name)[0] && names.insert(Text(d.name)).second)
-            defs.push_back(&d);
+        if (!InFrame(f, d.offset) || IsImmediate(d) || !Text(d.name)[0]) continue;
+        const bool parameter = d.offset - static_cast<int64_t>(f->frame_start) < parameter_words;
+        if (parameter != arguments) continue;
+        if (names.insert(Text(d.name)).second) defs.push_back(&d);
     }
     std::stable_sort(defs.begin(), defs.end(), [](const Definition* a, const Definition* b) { return a->offset < b->offset; });
-    if (defs.empty()) printf("No locals.\n");
-    for (const Definition* d : defs) PrintDefinition(*d);
+    if (defs.empty()) printf("%s%s\n", indent, none);
+    for (const Definition* d : defs) PrintDefinition(*d, indent);
+}
+
+// info locals: the definitions in the selected frame's function but its
+// parameters, by word; of several with one name, the first, as print finds
+// it. info args: the parameters.
+void DBG_InfoLocals(bool arguments) {
+    PrintLocals(SelectedFrame(), arguments, "", arguments ? "No arguments." : "No locals.");
 }
 
 // info globals: the named globals outside every function's frame, functions
@@ -479,7 +567,7 @@ void DBG_InfoFunctions() {
     for (int32_t i = 1; i < progs.header->function_count; i++) {
         const FunctionRecord& f = progs.functions[i];
         if (f.entry_statement < 0) {
-            printf("%4d  %s  builtin %d\n", i, Text(f.name), -f.entry_statement);
+            printf("%4d  %s  builtin %lld\n", i, Text(f.name), -static_cast<long long>(f.entry_statement));
             continue;
         }
         const char* place = PR_StatementPlace(f.entry_statement);
@@ -510,9 +598,18 @@ void DBG_InfoEntities() {
 // it goes on after the lines listed last.
 namespace {
 std::string last_file;        // the file listed last
-int32_t next_line = 0;        // source lines: the next to list, 0 for none
-int32_t next_statement = -1;  // statements: the next to list, -1 for none
+int64_t next_line = 0;        // source lines: the next to list, 0 for none
+int64_t next_statement = -1;  // statements: the next to list, -1 for none
 }  // namespace
+
+// Forgets what list listed and every source read.
+void DBG_ResetShown() {
+    last_file.clear();
+    next_line = 0;
+    next_statement = -1;
+    source_cache.clear();
+    missing_sources.clear();
+}
 
 // A stop or a frame selection: the next list is around that place.
 void DBG_ListReset() {
@@ -520,12 +617,15 @@ void DBG_ListReset() {
     next_statement = -1;
 }
 
+// list [FUNCTION | LINE | FILE:LINE | @STATEMENT].
 void DBG_List(const std::string& raw) {
     std::string args = DBG_Trim(raw);
-    int32_t s = -1, line = 0;
+    int64_t s = -1, line = 0;  // 64 bits: no line or statement number near the limits overflows
     std::string file;
+    bool going_on = false;  // a bare list after another: from the line after the last listed
     if (args.empty()) {
         if (next_line > 0 || next_statement >= 0) {
+            going_on = true;
             file = last_file;
             line = next_line + 5;
             s = next_statement >= 0 ? next_statement + 5 : -1;
@@ -549,34 +649,41 @@ void DBG_List(const std::string& raw) {
         if (f && f->entry_statement >= 0) {
             s = f->entry_statement;
         } else if (DBG_ParseNumber(args, &n)) {
-            line = static_cast<int32_t>(n);
+            line = n;
             file = last_file;
             if (file.empty()) {
                 std::vector<DBG_Frame> frames = DBG_Frames();
                 if (!frames.empty()) file = PR_StatementFile(frames[SelectedFrame()].statement);
             }
         } else if (args[0] == '@' && DBG_ParseNumber(args.substr(1), &n) && n >= 0 && n < progs.header->statement_count) {
-            s = static_cast<int32_t>(n);
+            s = n;
         } else if (args.find(':') != std::string::npos && DBG_ParseNumber(args.substr(args.rfind(':') + 1), &n)) {
             file = args.substr(0, args.rfind(':'));
-            line = static_cast<int32_t>(n);
+            line = n;
         } else {
             printf("no function, line or statement '%s'\n", args.c_str());
             return;
         }
     }
-    if (s >= 0 && line == 0) {
-        line = PR_StatementLine(s);
-        if (line) file = PR_StatementFile(s);
+    if (!args.empty() && s < 0 && line <= 0) {
+        printf("Lines are numbered from 1.\n");
+        return;
     }
-    const std::vector<std::string>* lines = line && !file.empty() ? SourceFile(file) : nullptr;
+    if (s >= 0 && line == 0) {
+        line = PR_StatementLine(static_cast<int32_t>(s));
+        if (line) file = PR_StatementFile(static_cast<int32_t>(s));
+    }
+    const std::vector<std::string>* lines = line > 0 && !file.empty() ? SourceFile(file) : nullptr;
     if (lines) {
-        int32_t first = std::max(1, line - 5), last = std::min<int32_t>(static_cast<int32_t>(lines->size()), line + 4);
+        const int64_t size = static_cast<int64_t>(lines->size());
+        // line is at least 1 here; one far past the end is not added to.
+        int64_t first = std::max<int64_t>(1, line - 5), last = line > size ? size : std::min<int64_t>(size, line + 4);
         if (first > last) {
-            printf("Line %d is past the end of %s (%zu lines).\n", line, file.c_str(), lines->size());
+            printf("Line %lld is past the end of %s (%zu lines).\n", static_cast<long long>(going_on ? first : line),
+                   file.c_str(), lines->size());
             return;
         }
-        for (int32_t l = first; l <= last; l++) printf("%d\t%s\n", l, (*lines)[l - 1].c_str());
+        for (int64_t l = first; l <= last; l++) printf("%lld\t%s\n", static_cast<long long>(l), (*lines)[l - 1].c_str());
         last_file = file;
         next_line = last + 1;
         next_statement = -1;
@@ -586,13 +693,14 @@ void DBG_List(const std::string& raw) {
         printf("The source of %s cannot be found.\n", file.empty() ? "the program" : file.c_str());
         return;
     }
-    int32_t count = progs.header->statement_count;
-    int32_t first = std::max(0, s - 5), last = std::min(count - 1, s + 4);
+    const int64_t count = progs.header->statement_count;
+    int64_t first = std::max<int64_t>(0, s - 5), last = std::min<int64_t>(count - 1, s + 4);
     if (first > last) {
-        printf("No statements past %d.\n", count - 1);
+        printf("No statements past @%lld, the last.\n", static_cast<long long>(count - 1));
         return;
     }
-    for (int32_t i = first; i <= last; i++) printf("@%d\t%s\n", i, TOOL_StatementText(i).c_str());
+    for (int64_t i = first; i <= last; i++)
+        printf("@%lld\t%s\n", static_cast<long long>(i), TOOL_StatementText(static_cast<int32_t>(i)).c_str());
     next_statement = last + 1;
     next_line = 0;
 }

@@ -7,17 +7,7 @@
 #include <vector>
 
 #include "progs/pr_format.h"
-
-// A place of a value the debugger reads or writes.
-struct DBG_Place {
-    bool ok;            // false: [error] says why
-    std::string error;
-    std::string name;   // as the user wrote it
-    bool in_pool;       // an entity field: [at] is a byte offset in the pool
-    int32_t at;         // global word index, or pool byte offset
-    unsigned type;      // definition type, TYPE_FLOAT when none is known
-    bool typed;         // a definition gave the type
-};
+#include "tools/debug/debug_expr.h"
 
 // One frame of the stopped program, newest first.
 struct DBG_Frame {
@@ -30,12 +20,70 @@ enum DBG_BreakKind { BREAK_STATEMENTS, BREAK_WATCH };
 struct DBG_Breakpoint {
     int number;
     DBG_BreakKind kind;
-    bool temporary;                   // tbreak: deleted at its first stop
-    std::vector<int32_t> statements;  // where it stops
-    std::string what;                 // as shown by info breakpoints
-    int hits;
-    DBG_Place place;                  // a watch: the value watched
-    std::vector<uint32_t> old_words;  // a watch: the value last seen
+    bool temporary;                    // tbreak: deleted at its first stop
+    bool enabled = true;               // disable: kept but passed over
+    std::vector<int32_t> statements;   // where it stops
+    std::string what;                  // as shown by info breakpoints
+    int64_t hits = 0;                  // stops counted (the condition held)
+    int64_t ignore = 0;                // hits still to pass over (ignore N COUNT)
+    DBG_Expression condition;          // break ... if EXPR, condition N EXPR; root -1 for none
+    std::vector<std::string> commands; // commands N ... end: run at each stop; "silent" first hides the stop
+    DBG_Expression watched;            // a watch: the expression
+    DBG_Value old_value;               // a watch: the value last seen
+    bool old_ok = false;               // a watch: [old_value] could be read
+};
+
+// A display: shown at every stop under the number it got.
+struct DBG_Display {
+    int number;
+    std::string expression;
+    bool hex;  // display/x
+};
+
+// How the program goes on after a stop.
+enum DBG_StepKind {
+    STEP_NONE,      // run until a breakpoint or watch
+    STEP_STEPI,     // stop at the next statement
+    STEP_NEXTI,     // the next statement of this frame or an older one
+    STEP_STEP,      // a new line, into calls
+    STEP_NEXT,      // a new line of this frame or an older one
+    STEP_UNTIL,     // next, never stopping on a jump back
+    STEP_FINISH,    // until the frame returns
+    STEP_LOCATION,  // until a place, or the frame returns
+};
+
+struct DBG_Step {
+    DBG_StepKind kind = STEP_NONE;
+    int32_t depth = 0;                      // call depth of the frame the step began in
+    int32_t line = 0;                       // its line then, 0 when none is known
+    int32_t statement = 0;                  // its statement then
+    const FunctionRecord* function = nullptr;
+    std::vector<int32_t> location;          // STEP_LOCATION: where to stop
+    bool returned = false;                  // STEP_FINISH: a RETURN of that frame was seen
+    unsigned return_type = TYPE_FLOAT;
+};
+
+// What DBG_CheckStatement found at a statement.
+struct DBG_StopInfo {
+    bool stop = false;
+    struct Hit {
+        int number;
+        bool temporary;
+        std::vector<std::string> commands;
+    };
+    std::vector<Hit> breakpoints;      // breakpoints that stop here, in number order
+    struct Change {
+        int number;
+        std::string what;
+        DBG_Value old_value, new_value;
+        bool old_ok;
+    };
+    std::vector<Change> watches;       // watches whose value changed
+    std::vector<std::string> errors;   // "Error in testing condition for breakpoint N: ..."
+    bool step_ended = false;           // the step in progress ended here
+    bool finished = false;             // ... and it was a finish
+    bool has_return = false;           // finish: [return_value] is the value returned
+    DBG_Value return_value;
 };
 
 struct DBG_State {
@@ -46,7 +94,10 @@ struct DBG_State {
     int selected;             // the frame that print, list and info locals use
     std::vector<DBG_Breakpoint> breakpoints;
     int next_number = 1;
-    std::vector<std::string> displays;
+    std::vector<DBG_Display> displays;
+    int next_display = 1;
+    DBG_Step step;            // the step in progress
+    int32_t start_function;   // the function run starts
     std::string source_dir;   // --source-dir
     std::string program_dir;  // the folder of the program file
 };
@@ -57,6 +108,60 @@ std::string DBG_Trim(const std::string& text);
 
 // A whole decimal number in all of [text]; false when it is none.
 bool DBG_ParseNumber(const std::string& text, int64_t* value);
+
+// --- run control (debug_run.cpp): what the command line and the adapter share.
+
+// Resolves a place: FUNCTION, FILE:LINE, LINE, @STATEMENT, or "" for the
+// place the selected frame is at. Fills the statements and [what]; false
+// with the reason in [error].
+bool DBG_ResolveLocation(const std::string& text, std::vector<int32_t>* statements, std::string* what,
+                         std::string* error);
+
+// Adds a breakpoint at [statements]; returns it (valid until the list changes).
+DBG_Breakpoint* DBG_AddBreakpoint(const std::vector<int32_t>& statements, const std::string& what, bool temporary);
+
+// Adds a watch of [expression]; null with the reason in [error].
+DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error);
+
+// The breakpoint or watch numbered [number], or null.
+DBG_Breakpoint* DBG_FindBreakpoint(int64_t number);
+
+// Deletes breakpoint [number]; false when there is none.
+bool DBG_DeleteBreakpoint(int64_t number);
+
+// Sets the condition of [b] to [expression] ("" removes it); false with the
+// parse error in [error].
+bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::string* error);
+
+// Starts a step of [kind] from the selected frame ([location] for STEP_LOCATION).
+void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location = {});
+
+// Reads every watch's value afresh: at the start of a run.
+void DBG_RefreshWatches();
+
+// The decision at statement [s], before it runs: breakpoints (their
+// conditions, ignore counts and hits; a temporary one is deleted), watches
+// and the step in progress. Counts and watch values are updated.
+DBG_StopInfo DBG_CheckStatement(int32_t s);
+
+// The selected frame's call depth and whether a finish from it makes sense.
+bool DBG_CanFinish();
+
+// --- sessions (debug.cpp) ------------------------------------------------------
+
+// Runs a session over the program just loaded (its line table set up, the
+// pool not yet made) with the commands [text], as --commands does; sources
+// are looked for in [program_dir]. Returns when the commands end before a
+// run, or not at all (the debugger ends the process, or in the fuzz build
+// unwinds through the fatal path).
+void DBG_RunCommands(const std::string& text, const std::string& program_dir);
+
+// Returns every part of the debugger to its state at process start, hooks
+// included (the fuzz target, between two sessions).
+void DBG_ResetSession();
+
+// The parts debug_show.cpp keeps between commands (list, the sources read).
+void DBG_ResetShown();
 
 // Frames of the stopped program, newest first; empty when not stopped.
 std::vector<DBG_Frame> DBG_Frames();
@@ -69,10 +174,11 @@ DBG_Place DBG_Resolve(const std::string& text);
 // outside their store.
 bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words);
 
-// Prints "NAME = VALUE" for [text], or the reason it cannot be shown.
-void DBG_Print(const std::string& text);
+// Prints "EXPR = VALUE" for the expression [text] (with [hex], its words in
+// hexadecimal), or the reason it cannot be shown.
+void DBG_Print(const std::string& text, bool hex = false);
 
-// set NAME = VALUE.
+// set NAME = VALUE: the left side an expression that names a stored value.
 void DBG_Set(const std::string& text);
 
 // The value of [place] in [words] as text.
@@ -91,7 +197,7 @@ void DBG_ShowPosition(int k);
 
 // The info, list and backtrace commands.
 void DBG_Backtrace(const std::string& args);
-void DBG_InfoLocals();
+void DBG_InfoLocals(bool arguments);  // info args: the parameters only; info locals: the rest
 void DBG_InfoGlobals();
 void DBG_InfoFunctions();
 void DBG_InfoEntities();

@@ -70,6 +70,16 @@ void BuildLookupTables() {
     for (int64_t w = 0; w < words; w++) lookup.frames_over[w] = running += change[w];
 }
 
+// The field definition at word [offset] of the records, a named one before
+// the unnamed null definition that compilers put at offset 0; null for none.
+const Definition* FieldAt(int32_t offset) {
+    for (int32_t i = 0; i < progs.header->fielddef_count; i++) {
+        const Definition& d = progs.pr_fielddefs[i];
+        if (d.offset == offset && progs.strings[d.name]) return &d;
+    }
+    return PR_FieldAtOffset(offset);
+}
+
 }  // namespace
 
 const Definition* TOOL_GlobalAt(int64_t index) {
@@ -81,6 +91,12 @@ const Definition* TOOL_GlobalAt(int64_t index) {
 bool TOOL_InAnyFrame(int64_t w) {
     BuildLookupTables();
     return w >= 0 && static_cast<uint64_t>(w) < lookup.frames_over.size() && lookup.frames_over[w] > 0;
+}
+
+// Forgets the lookup tables: the next lookup builds them for the program
+// loaded then, even one whose header lies where the last one's did.
+void TOOL_ResetLookups() {
+    lookup = LookupTables{};
 }
 
 // The caller saved in frame [i], null for none.
@@ -154,7 +170,7 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
             snprintf(text, sizeof text, "<bad entity %d>", value->i);
         return text;
     case TYPE_FIELD: {
-        const Definition* d = PR_FieldAtOffset(value->i);
+        const Definition* d = FieldAt(value->i);
         if (d) return std::string(".") + (progs.strings + d->name);
         snprintf(text, sizeof text, "<bad field %d>", value->i);
         return text;
@@ -170,7 +186,7 @@ std::string TOOL_DebugValueText(unsigned type, const PR_Word* value, int64_t wor
         int32_t p = value->i;
         if (p >= 4 && p < progs.edict_area_bytes && (p % progs.edict_size) >= 4) {
             int32_t field = (p % progs.edict_size - 4) / 4;
-            const Definition* d = PR_FieldAtOffset(field);
+            const Definition* d = FieldAt(field);
             snprintf(text, sizeof text, "pointer to entity %d ", p / progs.edict_size);
             return text + (d ? std::string(".") + (progs.strings + d->name) : "field " + std::to_string(field));
         }

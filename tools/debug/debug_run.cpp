@@ -1,0 +1,313 @@
+// tools/debug/debug_run.cpp: run control of the debugger: places, breakpoints
+// with conditions, ignore counts and hits, watches, and where a step ends.
+//
+// Nothing here prints: the command line and the adapter front end call these
+// and show the results their own way.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "exec/exec.h"
+#include "progs/pr_lines.h"
+#include "progs/progs.h"
+#include "tools/debug/debug.h"
+#include "tools/debug/debug_state.h"
+
+namespace {
+
+// Source file names [a] and [b] are the same file, or have the same last part.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    auto base = [](const std::string& p) { size_t k = p.find_last_of('/'); return k == std::string::npos ? p : p.substr(k + 1); };
+    return base(a) == base(b);
+}
+
+// The statements that begin line [line] of [file]: the first of each run of
+// statements with that line.
+std::vector<int32_t> StatementsOfLine(const std::string& file, int32_t line) {
+    std::vector<int32_t> found;
+    int32_t count = progs.header->statement_count;
+    for (int32_t s = 0; s < count; s++) {
+        if (PR_StatementLine(s) != line || PR_StatementFunction(s) == 0 || !SameFile(PR_StatementFile(s), file)) continue;
+        if (s > 0 && PR_StatementLine(s - 1) == line && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) continue;
+        found.push_back(s);
+    }
+    return found;
+}
+
+// The selected frame, clamped to the frames there are.
+int SelectedIndex(const std::vector<DBG_Frame>& frames) {
+    return std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
+}
+
+// The source file of the selected frame, or of the start function.
+std::string CurrentFile() {
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    if (!frames.empty()) return PR_StatementFile(frames[SelectedIndex(frames)].statement);
+    int32_t start = dbg.start_function;
+    if (start > 0 && start < progs.header->function_count && progs.functions[start].entry_statement >= 0)
+        return PR_StatementFile(progs.functions[start].entry_statement);
+    return "";
+}
+
+// A RETURN or DONE at [s] in the frame being finished: the type of its
+// operand's definition is the type of the value it returns.
+void NoteReturn(int32_t s) {
+    if (s < 0 || s >= progs.header->statement_count) return;
+    const Statement& st = progs.statements[s];
+    if (st.op >= OP_COUNT || !(pr_opcode_info[st.op].flags & OPF_RETURNS)) return;
+    dbg.step.returned = st.a != 0;
+    const Definition* d = st.a ? TOOL_GlobalAt(st.a) : nullptr;
+    dbg.step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
+}
+
+// Whether the step in progress ends at statement [s].
+bool StepEnds(int32_t s) {
+    DBG_Step& step = dbg.step;
+    const int32_t depth = PR_CallDepth();
+    const int32_t line = PR_StatementLine(s);
+    switch (step.kind) {
+    case STEP_NONE: return false;
+    case STEP_STEPI: return true;
+    case STEP_NEXTI: return depth <= step.depth;
+    case STEP_FINISH: return depth < step.depth;
+    case STEP_LOCATION:
+        return depth < step.depth || std::find(step.location.begin(), step.location.end(), s) != step.location.end();
+    case STEP_STEP:
+    case STEP_NEXT:
+    case STEP_UNTIL:
+        break;
+    }
+    if (depth > step.depth) return step.kind == STEP_STEP;
+    if (depth < step.depth) {
+        if (step.kind == STEP_UNTIL) return true;
+        // Back in a caller in the middle of its line: go on to its next line.
+        step.depth = depth;
+        step.function = current_function;
+        step.statement = depth >= 0 && depth < pr_limits.call_depth ? TOOL_FrameStatement(depth) : s;
+        step.line = PR_StatementLine(step.statement);
+        if (step.line == 0 || line == 0) return true;
+        return line != step.line;
+    }
+    if (step.line == 0 || line == 0 || current_function != step.function) return true;  // by statement
+    if (line != step.line) return step.kind != STEP_UNTIL || s > step.statement;
+    // The same line entered again from its start: a new pass of a loop.
+    return step.kind != STEP_UNTIL && s <= step.statement &&
+           (s == 0 || PR_StatementLine(s - 1) != line || PR_StatementFunction(s - 1) != PR_StatementFunction(s));
+}
+
+}  // namespace
+
+// A place by function, @statement, FILE:LINE or LINE (the next line with statements).
+bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what,
+                         std::string* error) {
+    std::string text = DBG_Trim(raw);
+    statements->clear();
+    what->clear();
+    int64_t n;
+    const int32_t count = progs.header->statement_count;
+    if (text.empty()) {
+        std::vector<DBG_Frame> frames = DBG_Frames();
+        if (frames.empty()) {
+            *error = "No default place: the program is not stopped.";
+            return false;
+        }
+        statements->push_back(frames[SelectedIndex(frames)].statement);
+    } else if (text[0] == '@') {
+        if (!DBG_ParseNumber(text.substr(1), &n) || n < 0 || n >= count) {
+            *error = "No statement " + text.substr(1) + " (the program has statements 0 to " + std::to_string(count - 1) + ").";
+            return false;
+        }
+        statements->push_back(static_cast<int32_t>(n));
+    } else if (FunctionRecord* f = PR_FunctionByName(text.c_str())) {
+        if (f->entry_statement < 0) {
+            *error = text + " is builtin " + std::to_string(-static_cast<int64_t>(f->entry_statement)) +
+                     ": it runs no statements to stop at.";
+            return false;
+        }
+        statements->push_back(int32_t{f->entry_statement});  // a copy: the record is packed
+        *what = text;
+    } else {
+        std::string file = CurrentFile();
+        std::string number = text;
+        size_t colon = text.rfind(':');
+        if (colon != std::string::npos) {
+            file = text.substr(0, colon);
+            number = text.substr(colon + 1);
+        }
+        if (!DBG_ParseNumber(number, &n) || n <= 0 || n > 0x7FFFFFFF) {
+            *error = "No function, FILE:LINE or @STATEMENT '" + text + "'.";
+            return false;
+        }
+        if (pr_lines.line.empty()) {
+            *error = "No line table is loaded: break at a FUNCTION or @STATEMENT.";
+            return false;
+        }
+        // A line without statements moves on to the next line that has some.
+        int32_t best = 0;
+        for (int32_t s = 0; s < count; s++) {
+            int32_t l = PR_StatementLine(s);
+            if (l >= n && (best == 0 || l < best) && PR_StatementFunction(s) && SameFile(PR_StatementFile(s), file))
+                best = l;
+        }
+        if (best == 0) {
+            *error = "No line " + std::to_string(n) + " in " + file + ".";
+            return false;
+        }
+        *statements = StatementsOfLine(file, best);
+    }
+    if (what->empty()) {
+        const char* place = PR_StatementPlace((*statements)[0]);
+        *what = place[0] ? place : "@" + std::to_string((*statements)[0]);
+    }
+    return true;
+}
+
+// A new breakpoint, numbered after every earlier one.
+DBG_Breakpoint* DBG_AddBreakpoint(const std::vector<int32_t>& statements, const std::string& what, bool temporary) {
+    DBG_Breakpoint bp{};
+    bp.number = dbg.next_number++;
+    bp.kind = BREAK_STATEMENTS;
+    bp.temporary = temporary;
+    bp.statements = statements;
+    bp.what = what;
+    dbg.breakpoints.push_back(bp);
+    return &dbg.breakpoints.back();
+}
+
+// A new watch: the expression parsed and its value now read.
+DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) {
+    DBG_Breakpoint bp{};
+    if (!DBG_ParseExpression(expression, &bp.watched, error)) return nullptr;
+    bp.old_ok = DBG_Evaluate(bp.watched, &bp.old_value, error);
+    if (!bp.old_ok) return nullptr;
+    bp.number = dbg.next_number++;
+    bp.kind = BREAK_WATCH;
+    bp.what = bp.watched.source;
+    dbg.breakpoints.push_back(bp);
+    return &dbg.breakpoints.back();
+}
+
+// The breakpoint or watch numbered [number].
+DBG_Breakpoint* DBG_FindBreakpoint(int64_t number) {
+    for (DBG_Breakpoint& b : dbg.breakpoints)
+        if (b.number == number) return &b;
+    return nullptr;
+}
+
+// Removes breakpoint [number].
+bool DBG_DeleteBreakpoint(int64_t number) {
+    auto found = std::find_if(dbg.breakpoints.begin(), dbg.breakpoints.end(),
+                              [number](const DBG_Breakpoint& b) { return b.number == number; });
+    if (found == dbg.breakpoints.end()) return false;
+    dbg.breakpoints.erase(found);
+    return true;
+}
+
+// The condition parsed now; tested at each hit.
+bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::string* error) {
+    if (DBG_Trim(expression).empty()) {
+        b->condition = DBG_Expression{};
+        return true;
+    }
+    DBG_Expression parsed;
+    if (!DBG_ParseExpression(expression, &parsed, error)) return false;
+    b->condition = parsed;
+    return true;
+}
+
+// The step state from the selected frame: its depth, line and statement.
+void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    int k = SelectedIndex(frames);
+    dbg.step = DBG_Step{};
+    dbg.step.kind = kind;
+    dbg.step.depth = PR_CallDepth() - k;
+    dbg.step.statement = frames.empty() ? 0 : frames[k].statement;
+    dbg.step.line = PR_StatementLine(dbg.step.statement);
+    dbg.step.function = frames.empty() ? nullptr : frames[k].function;
+    dbg.step.location = location;
+    // Finishing from the RETURN itself: the hook has seen it already.
+    if (kind == STEP_FINISH && k == 0 && !frames.empty()) NoteReturn(frames[0].statement);
+}
+
+// finish needs a caller of the selected frame to return to.
+bool DBG_CanFinish() {
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    int k = SelectedIndex(frames);
+    return !frames.empty() && !(k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1);
+}
+
+// Each watch sees the values of the new run as its old ones.
+void DBG_RefreshWatches() {
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        if (b.kind != BREAK_WATCH) continue;
+        std::string error;
+        b.old_ok = DBG_Evaluate(b.watched, &b.old_value, &error);
+    }
+}
+
+// Watches first (a changed value), then breakpoints (enabled, condition
+// true or not testable, no ignore count left), then the step in progress.
+DBG_StopInfo DBG_CheckStatement(int32_t s) {
+    DBG_StopInfo info;
+    dbg.stop_statement = s;
+    dbg.selected = 0;
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        if (b.kind != BREAK_WATCH || !b.enabled) continue;
+        DBG_Value now;
+        std::string error;
+        bool ok = DBG_Evaluate(b.watched, &now, &error);
+        if (!ok || (b.old_ok && DBG_SameValue(now, b.old_value))) continue;  // out of reach here, or unchanged
+        DBG_StopInfo::Change change{b.number, b.what, b.old_value, now, b.old_ok};
+        b.old_value = now;
+        b.old_ok = true;
+        b.hits++;
+        info.watches.push_back(change);
+        info.stop = true;
+    }
+    std::vector<int> spent;
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        if (b.kind != BREAK_STATEMENTS || !b.enabled ||
+            std::find(b.statements.begin(), b.statements.end(), s) == b.statements.end())
+            continue;
+        if (b.condition.root >= 0) {
+            DBG_Value v;
+            std::string error;
+            if (!DBG_Evaluate(b.condition, &v, &error)) {
+                // As a condition that holds: the stop shows why it could not be tested.
+                info.errors.push_back("Error in testing condition for breakpoint " + std::to_string(b.number) + ": " + error);
+            } else if (!DBG_ValueTrue(v)) {
+                continue;
+            }
+        }
+        b.hits++;
+        if (b.ignore > 0) {
+            b.ignore--;
+            continue;
+        }
+        info.breakpoints.push_back({b.number, b.temporary, b.commands});
+        if (b.temporary) spent.push_back(b.number);
+        info.stop = true;
+    }
+    for (int number : spent) DBG_DeleteBreakpoint(number);
+    if (dbg.step.kind == STEP_FINISH && PR_CallDepth() == dbg.step.depth) NoteReturn(s);
+    const bool finishing = dbg.step.kind == STEP_FINISH;
+    if (StepEnds(s)) {
+        info.stop = info.step_ended = true;
+        if (finishing) {
+            info.finished = true;
+            if (dbg.step.returned) {
+                DBG_Place p{};
+                p.ok = true;
+                p.at = GLOBAL_RETURN;
+                p.type = dbg.step.return_type;
+                p.typed = true;
+                p.name = "RETURN";
+                info.has_return = DBG_ReadValue(p, &info.return_value);
+            }
+        }
+    }
+    if (info.stop) dbg.step = DBG_Step{};
+    return info;
+}
