@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 # bench/run.py: measures the interpreter against Lua 5.4 and against LuaJIT's
-# interpreter (luajit -joff) on the six workloads of bench/, in one run, and
-# prints one table. Nothing is compared with stored numbers: every figure
+# interpreter (luajit -joff) on the six workloads of bench/ written by hand and
+# the six of bench/compiled/ in the shape a compiler writes, in one run, and
+# prints one table of both. Nothing is compared with stored numbers: every figure
 # comes from this invocation.
 #
 #   python3 bench/run.py [--build DIR] [--runs N] [--no-callgrind] [--only NAME ...]
 #   python3 bench/run.py --check     (checksums and statement counts only, no timing)
 #
-# For each workload: assemble bench/NAME.pasm with progstool asm, check that
+# For each workload: assemble bench/NAME.pasm (bench/compiled/NAME.pasm for
+# compiled/NAME) with progstool asm, check that
 # progsvm, lua5.4 and luajit -joff print the same checksum line, then time
 # all three (median of N rounds; each round runs every command once, in an
 # order that rotates from round to round, all on one CPU) and count their
@@ -30,7 +32,9 @@ import time
 
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH_DIR)
-WORKLOADS = ["floatloop", "vector", "recursion", "calls", "strings", "entities"]
+HAND_WORKLOADS = ["floatloop", "vector", "recursion", "calls", "strings", "entities"]
+COMPILED_WORKLOADS = ["compiled/" + name for name in HAND_WORKLOADS]
+WORKLOADS = HAND_WORKLOADS + COMPILED_WORKLOADS
 LUA = "lua5.4"
 LUAJIT = ["luajit", "-joff"]  # LuaJIT's interpreter, the compiler off
 RUNAWAY_LIMIT = 1000000
@@ -176,6 +180,7 @@ def main():
 
     # Programs: the workloads, the empty program, the large generated file.
     for name in workloads:
+        os.makedirs(os.path.dirname(os.path.join(work, name + ".dat")), exist_ok=True)
         run_checked([progstool, "asm", os.path.join(BENCH_DIR, name + ".pasm"), "-o", os.path.join(work, name + ".dat")],
                     work, "progstool asm %s.pasm" % name)
     gen = os.path.join(BENCH_DIR, "genprog.py")
@@ -203,7 +208,7 @@ def main():
         if statements[name] >= RUNAWAY_LIMIT:
             fail("%s: %d statements, not under the limit of one invocation" % (name, statements[name]))
         if args.check:
-            print("%-10s %7d statements, checksum %s" % (name, statements[name], ours.strip()))
+            print("%-19s %7d statements, checksum %s" % (name, statements[name], ours.strip()))
     if args.check:
         return
 
@@ -253,37 +258,43 @@ def main():
     def net(who, name, table):
         return table[who + " " + name] - table[who + " empty"]
 
-    head = "%-10s %10s | %10s %8s %8s %6s %6s" % ("workload", "statements", "progsvm ms", "lua ms", "jit ms",
+    def ratio(theirs, ours):
+        return theirs / ours if ours > 0 else float("nan")
+
+    head = "%-19s %10s | %10s %8s %8s %6s %6s" % ("workload", "statements", "progsvm ms", "lua ms", "jit ms",
                                                   "x lua", "x jit")
     if use_callgrind:
         head += " | %7s %7s %7s %6s %6s" % ("progsvm", "lua", "jit", "x lua", "x jit")
     print(head)
     if use_callgrind:
-        print("%-10s %10s | %10s %8s %8s %6s %6s | %s" % ("", "", "", "", "", "", "", "Minstr"))
-    print("-" * len(head))
-    ratios = {"t lua": [], "t jit": [], "i lua": [], "i jit": []}
-
-    def ratio(theirs, ours):
-        return theirs / ours if ours > 0 else float("nan")
-
-    for name in workloads:
-        ours, lua, jit = net("progsvm", name, wall), net("lua", name, wall), net("luajit", name, wall)
-        ratios["t lua"].append(ratio(lua, ours))
-        ratios["t jit"].append(ratio(jit, ours))
-        line = "%-10s %10d | %10s %8s %8s %5.2fx %5.2fx" % (name, statements[name], fmt_ms(ours), fmt_ms(lua),
-                                                            fmt_ms(jit), ratio(lua, ours), ratio(jit, ours))
+        print("%-19s %10s | %10s %8s %8s %6s %6s | %s" % ("", "", "", "", "", "", "", "Minstr"))
+    geo = {}
+    for shape, names in (("hand-written", [n for n in workloads if n in HAND_WORKLOADS]),
+                         ("compiler-shaped", [n for n in workloads if n in COMPILED_WORKLOADS])):
+        if not names:
+            continue
+        print("-" * len(head))
+        ratios = {"t lua": [], "t jit": [], "i lua": [], "i jit": []}
+        for name in names:
+            ours, lua, jit = net("progsvm", name, wall), net("lua", name, wall), net("luajit", name, wall)
+            ratios["t lua"].append(ratio(lua, ours))
+            ratios["t jit"].append(ratio(jit, ours))
+            line = "%-19s %10d | %10s %8s %8s %5.2fx %5.2fx" % (name, statements[name], fmt_ms(ours), fmt_ms(lua),
+                                                                fmt_ms(jit), ratio(lua, ours), ratio(jit, ours))
+            if use_callgrind:
+                io, il, ij = net("progsvm", name, instr), net("lua", name, instr), net("luajit", name, instr)
+                ratios["i lua"].append(ratio(il, io))
+                ratios["i jit"].append(ratio(ij, io))
+                line += " | %7s %7s %7s %5.2fx %5.2fx" % (fmt_m(io), fmt_m(il), fmt_m(ij), ratio(il, io),
+                                                           ratio(ij, io))
+            print(line)
+        line = "%-19s %10s | %10s %8s %8s %5.2fx %5.2fx" % ("geomean, " + shape.split("-")[0], "", "", "", "",
+                                                            geomean(ratios["t lua"]), geomean(ratios["t jit"]))
         if use_callgrind:
-            io, il, ij = net("progsvm", name, instr), net("lua", name, instr), net("luajit", name, instr)
-            ratios["i lua"].append(ratio(il, io))
-            ratios["i jit"].append(ratio(ij, io))
-            line += " | %7s %7s %7s %5.2fx %5.2fx" % (fmt_m(io), fmt_m(il), fmt_m(ij), ratio(il, io), ratio(ij, io))
+            line += " | %7s %7s %7s %5.2fx %5.2fx" % ("", "", "", geomean(ratios["i lua"]), geomean(ratios["i jit"]))
         print(line)
+        geo[shape] = {key: geomean(v) for key, v in ratios.items()}
     print("-" * len(head))
-    line = "%-10s %10s | %10s %8s %8s %5.2fx %5.2fx" % ("geomean", "", "", "", "", geomean(ratios["t lua"]),
-                                                        geomean(ratios["t jit"]))
-    if use_callgrind:
-        line += " | %7s %7s %7s %5.2fx %5.2fx" % ("", "", "", geomean(ratios["i lua"]), geomean(ratios["i jit"]))
-    print(line)
     if use_callgrind:
         print()
         print("progsvm instructions per statement: " + ", ".join(
@@ -322,20 +333,37 @@ def main():
               % call_cost)
 
     print()
-    t_geo = geomean(ratios["t lua"])
     print("targets:")
-    print("  speed-up geomean over Lua 5.4 (wall time) %.2fx, at least 2.6x: %s"
-          % (t_geo, "met" if t_geo >= 2.6 else "not met"))
+    hand = [n for n in workloads if n in HAND_WORKLOADS]
+    compiled = [n for n in workloads if n in COMPILED_WORKLOADS]
+    if "hand-written" in geo:
+        t_geo = geo["hand-written"]["t lua"]
+        print("  hand-written: speed-up geomean over Lua 5.4 (wall time) %.2fx, at least 2.6x: %s"
+              % (t_geo, "met" if t_geo >= 2.6 else "not met"))
+        if use_callgrind:
+            i_geo = geo["hand-written"]["i lua"]
+            print("  hand-written: speed-up geomean over Lua 5.4 (instructions) %.2fx, at least 3.2x: %s"
+                  % (i_geo, "met" if i_geo >= 3.2 else "not met"))
+    if "compiler-shaped" in geo and use_callgrind:
+        i_geo = geo["compiler-shaped"]["i lua"]
+        print("  compiler-shaped: speed-up geomean over Lua 5.4 (instructions) %.2fx, at least 3.6x: %s"
+              % (i_geo, "met" if i_geo >= 3.6 else "not met"))
+    if "compiler-shaped" in geo:
+        slower = [n for n in compiled if net("progsvm", n, wall) > net("lua", n, wall)]
+        print("  compiler-shaped: no workload slower than Lua 5.4 in wall time: %s"
+              % ("met" if not slower else "not met (" + ", ".join(slower) + ")"))
     if use_callgrind:
-        i_geo = geomean(ratios["i lua"])
-        print("  speed-up geomean over Lua 5.4 (instructions) %.2fx, at least 3.2x: %s"
-              % (i_geo, "met" if i_geo >= 3.2 else "not met"))
-        above = [n for n in workloads if net("progsvm", n, instr) > net("luajit", n, instr)]
-        print("  every workload at or below luajit -joff in instructions: %s"
-              % ("met" if not above else "not met (" + ", ".join(above) + ")"))
+        for label, names in (("hand-written", hand), ("compiler-shaped", compiled)):
+            if not names:
+                continue
+            above = [n for n in names if net("progsvm", n, instr) > net("luajit", n, instr)]
+            print("  %s: every workload at or below luajit -joff in instructions: %s"
+                  % (label, "met" if not above else "not met (" + ", ".join(above) + ")"))
         print("  CALL2 + RETURN %.1f instructions, at most 75: %s" % (call_cost, "met" if call_cost <= 75 else "not met"))
     print("  start-up %.2fx of lua5.4 -e '', at most 1.5x: %s"
           % (startup_ratio, "met" if startup_ratio <= 1.5 else "not met"))
+    true_ratio = wall["progsvm empty"] / wall["true"]
+    print("  start-up %.2fx of /bin/true, at most 1.3x: %s" % (true_ratio, "met" if true_ratio <= 1.3 else "not met"))
 
 if __name__ == "__main__":
     main()

@@ -1,9 +1,13 @@
 // exec/pr_exec.cpp: the statement loop of PR_ExecuteProgram with every
 // instruction, entering and leaving compiled functions, and the run-time error report.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "builtins/builtins.h"
 #include "entity/edict.h"
@@ -20,7 +24,7 @@ int32_t current_statement;
 int32_t call_depth;
 CallFrame call_stack[PR_CALL_DEPTH_MAX];  // only the pr_limits.call_depth frames in use are touched
 int32_t locals_used;
-PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_SMALL_FRAME_WORDS];
+PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_FRAME_COPY_SPARE_WORDS];
 PR_Limits pr_limits = PR_DEFAULT_LIMITS;
 int trace_enabled;
 int32_t builtin_argc;
@@ -36,11 +40,20 @@ inline bool FloatEqualOrUnordered(float a, float b) { return !(a < b || a > b); 
 
 // The integral conversion of BITAND and BITOR: truncate toward zero to 64
 // bits and keep the low 32 as a signed integer; a NaN or a magnitude of
-// 2^63 or more gives 0.
+// 2^63 or more gives 0. On x86-64 one cvttss2si does it all: out of range
+// and NaN it gives 0x8000000000000000, whose low 32 bits are 0 (and -2^63,
+// in range, gives the same). Elsewhere the range is tested first, since a
+// conversion out of range is undefined in C++.
+#if defined(__x86_64__)
+inline int32_t IntegralBits(float x) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvttss_si64(_mm_set_ss(x)))));
+}
+#else
 inline int32_t IntegralBits(float x) {
     if (!(std::fabs(x) < 9223372036854775808.0f)) return 0;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
 }
+#endif
 
 // x mod d for the free flag test of the pointer stores, without a division
 // per store: the multiplier M = 2^64 / d rounded up gives exact remainders
@@ -184,6 +197,18 @@ inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const 
         memcpy(t, f, 16);
         memcpy(t + bytes - 16, f + bytes - 16, 16);
         break;
+    case RESTORE_9_TO_16:
+        memcpy(t, f, 32);
+        memcpy(t + bytes - 32, f + bytes - 32, 32);
+        break;
+    case RESTORE_17_TO_32:
+        memcpy(t, f, 64);
+        memcpy(t + bytes - 64, f + bytes - 64, 64);
+        break;
+    case RESTORE_33_TO_64:
+        memcpy(t, f, 128);
+        memcpy(t + bytes - 128, f + bytes - 128, 128);
+        break;
     default: memcpy(t, f, static_cast<size_t>(bytes));
     }
 }
@@ -298,6 +323,132 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #define PR_LOOP_ATTRIBUTES
 #endif
 
+// The fused pairs, one X(name, first, second, operands) each: a statement x
+// whose op passes [first] and the next one y whose op passes [second], with
+// operands that pass [operands], run as one handler, fused_<name>, in the
+// loop instance that has the handler table (exec/pr_dispatch.h). Each pair
+// counts, traces and reports exactly as its two statements would: the
+// second is started by SECOND_OF_PAIR, with its count and slow path. A
+// compare whose result the next IF or IFNOT tests, a value whose result the
+// next store copies, the store of an argument before a CALL, a store before
+// a GOTO.
+#define PR_IS_WORD_STORE(op) ((op) >= OP_STORE_F && (op) <= OP_STORE_FNC && (op) != OP_STORE_V)
+#define PR_IS_CALL(op) ((op) >= OP_CALL0 && (op) <= OP_CALL8)
+#define PR_FUSED_PAIRS(X)                                                                      \
+    X(STORE_V_CALL, x.op == OP_STORE_V, PR_IS_CALL(y.op), true)                                 \
+    X(STORE_CALL, PR_IS_WORD_STORE(x.op), PR_IS_CALL(y.op), true)                               \
+    X(STORE_GOTO, PR_IS_WORD_STORE(x.op), y.op == OP_GOTO, true)                                \
+    X(STORE_V_GOTO, x.op == OP_STORE_V, y.op == OP_GOTO, true)                                  \
+    PR_FUSED_COMPARE(X, LT) PR_FUSED_COMPARE(X, LE) PR_FUSED_COMPARE(X, GT)                    \
+    PR_FUSED_COMPARE(X, GE) PR_FUSED_COMPARE(X, EQ_F) PR_FUSED_COMPARE(X, NE_F)                \
+    PR_FUSED_VALUE(X, ADD_F) PR_FUSED_VALUE(X, SUB_F) PR_FUSED_VALUE(X, MUL_F)                 \
+    PR_FUSED_VALUE(X, DIV) PR_FUSED_VALUE(X, MUL_V)                                            \
+    PR_FUSED_VECTOR(X, ADD_V) PR_FUSED_VECTOR(X, SUB_V) PR_FUSED_VECTOR(X, MUL_FV)             \
+    PR_FUSED_VECTOR(X, MUL_VF)
+#define PR_FUSED_COMPARE(X, first)                                      \
+    X(first##_IFNOT, x.op == OP_##first, y.op == OP_IFNOT, y.a == x.c)  \
+    X(first##_IF, x.op == OP_##first, y.op == OP_IF, y.a == x.c)
+#define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first, PR_IS_WORD_STORE(y.op), y.a == x.c)
+#define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first, y.op == OP_STORE_V, y.a == x.c)
+#define PR_FUSED_PAIR_ENUM(name, first, second, operands) FUSED_##name,
+enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) FUSED_PAIR_COUNT };
+#undef PR_FUSED_PAIR_ENUM
+
+#if PR_COMPUTED_GOTO
+// Whether the op of [x] can begin the fused pair [pair].
+constexpr bool PairFirst(int pair, const Statement& x) {
+    switch (pair) {
+#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
+    case FUSED_##name: return (first);
+        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
+#undef PR_FUSED_PAIR_TEST
+    }
+    return false;
+}
+
+// Whether the op of [y] can end the fused pair [pair].
+constexpr bool PairSecond(int pair, const Statement& y) {
+    switch (pair) {
+#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
+    case FUSED_##name: return (second);
+        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
+#undef PR_FUSED_PAIR_TEST
+    }
+    return false;
+}
+
+// Whether the operands of [x] and [y], whose ops make the fused pair
+// [pair], let them run as that pair.
+constexpr bool PairTest(int pair, [[maybe_unused]] const Statement& x, [[maybe_unused]] const Statement& y) {
+    switch (pair) {
+#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
+    case FUSED_##name: return (operands);
+        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
+#undef PR_FUSED_PAIR_TEST
+    }
+    return false;
+}
+
+// The fused pair that an op and the next statement's op may make, by the
+// pairs' op tests; FUSED_PAIR_COUNT for none. The table's fill looks it up
+// and tests the operands of the one pair it names. Row and column OP_COUNT
+// stand for an op past the last or no statement.
+struct PairsByOps {
+    uint8_t pair[OP_COUNT + 1][OP_COUNT + 1];
+    bool first[OP_COUNT + 1];  // whether the op begins some pair
+};
+constexpr PairsByOps MakePairsByOps() {
+    PairsByOps t{};
+    for (int first = 0; first <= OP_COUNT; first++)
+        for (int second = 0; second <= OP_COUNT; second++) t.pair[first][second] = FUSED_PAIR_COUNT;
+    for (int p = 0; p < FUSED_PAIR_COUNT; p++)
+        for (int first = 0; first < OP_COUNT; first++) {
+            if (!PairFirst(p, Statement{static_cast<uint16_t>(first), 0, 0, 0})) continue;
+            t.first[first] = true;
+            for (int second = 0; second < OP_COUNT; second++)
+                if (PairSecond(p, Statement{static_cast<uint16_t>(second), 0, 0, 0}))
+                    t.pair[first][second] = static_cast<uint8_t>(p);
+        }
+    return t;
+}
+constexpr PairsByOps PAIRS_BY_OPS = MakePairsByOps();
+#endif
+
+#if PR_COMPUTED_GOTO
+// Makes the loaded program's handler table: for each statement, the
+// handler of the fused pair that it and the next statement make ([fused],
+// by PR_FusedPair), else that of its op ([ops]); an op past the last (a
+// statement changed after loading) gets [fused]'s entry FUSED_PAIR_COUNT,
+// the report of an unknown op.
+__attribute__((noinline)) void MakeHandlerTable(void* const* ops, void* const* fused) {
+    const Statement* const statements = progs.statements;
+    const int32_t count = progs.header->statement_count;
+    void* by_op[OP_COUNT + 1];
+    for (int op = 0; op < OP_COUNT; op++) by_op[op] = ops[op];
+    by_op[OP_COUNT] = fused[FUSED_PAIR_COUNT];
+    void** h = static_cast<void**>(malloc(sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1)));
+    if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
+    for (int32_t s = 0; s < count; s++) {
+        const int op = std::min<int>(statements[s].op, OP_COUNT);
+        void* handler = by_op[op];
+        if (PAIRS_BY_OPS.first[op] && s + 1 < count) {
+            const int pair = PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
+            if (pair < FUSED_PAIR_COUNT && PairTest(pair, statements[s], statements[s + 1])) handler = fused[pair];
+        }
+        h[s] = handler;
+    }
+    progs.handlers = h;
+}
+#endif
+
+// c := the dot product of the vectors at [a] and [b], summed in that order in
+// double precision and rounded once.
+inline float DotProduct(const PR_Word* a, const PR_Word* b) {
+    double sum = static_cast<double>(a[0].f) * b[0].f + static_cast<double>(a[1].f) * b[1].f;
+    sum += static_cast<double>(a[2].f) * b[2].f;
+    return static_cast<float>(sum);
+}
+
 // The loop's vocabulary, used inside RunStatements only (its locals st, g,
 // state and left are in scope there) and #undefined after it.
 // Operands: word a, b or c of the global store, and their readings. The
@@ -362,6 +513,25 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
         if (--left < 0) [[unlikely]] goto slow_statement;                        \
         DECODE();                                                                \
     } while (0)
+// The same for a statement that may be the marker that ends the invocation,
+// which lies outside the table and has no handler: the jump on its op.
+#define BEGIN_STATEMENT_BY_OP()                                                  \
+    do {                                                                         \
+        if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
+        CHECK_STATEMENT();                                                       \
+        if (--left < 0) [[unlikely]] goto slow_statement;                        \
+        DECODE_BY_OP();                                                          \
+    } while (0)
+// Starts the second statement of a fused pair, the one after st: all that
+// BEGIN_STATEMENT does but the jump, so it counts, and takes the slow path
+// (the runaway limit, the trace line, the hook), exactly as a statement of
+// its own. The pair's handler then runs the second instruction in place.
+#define SECOND_OF_PAIR()                                       \
+    do {                                                       \
+        st++;                                                  \
+        CHECK_STATEMENT();                                     \
+        if (--left < 0) [[unlikely]] goto slow_statement;      \
+    } while (0)
 // Ends an instruction that goes on with the next statement.
 #define NEXT()               \
     do {                     \
@@ -379,6 +549,8 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 // is shown to the hook there, so the other instances carry no test for it.
 template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
+    // The instance that most programs run jumps through the handler table.
+    [[maybe_unused]] constexpr bool kHandlers = PR_COMPUTED_GOTO && !kGuardEnd && !kWatched;
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
@@ -457,11 +629,7 @@ decode:
     ** so (2^24, 1, -2^24) . (1, 1, 1) gives 1.
     */
     CASE(MUL_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        double sum = static_cast<double>(a[0].f) * b[0].f + static_cast<double>(a[1].f) * b[1].f;
-        sum += static_cast<double>(a[2].f) * b[2].f;
-        SET_FC(sum);
+        SET_FC(DotProduct(OPA, OPB));
         NEXT();
     }
 
@@ -470,26 +638,34 @@ decode:
     ** Each component reads a and bi just before it writes ci: a result that
     ** overlaps the float multiplies later components by the fresh c0.
     */
+#define MUL_FV_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = a->f * b[0].f; \
+        c[1].f = a->f * b[1].f; \
+        c[2].f = a->f * b[2].f; \
+    } while (0)
     CASE(MUL_FV) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = a->f * b[0].f;
-        c[1].f = a->f * b[1].f;
-        c[2].f = a->f * b[2].f;
+        MUL_FV_WORK();
         NEXT();
     }
 
     /* OP_MUL_VF  a b c
     ** ci := b * ai, i = 0, 1, 2, each read just before its write
     */
+#define MUL_VF_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = b->f * a[0].f; \
+        c[1].f = b->f * a[1].f; \
+        c[2].f = b->f * a[2].f; \
+    } while (0)
     CASE(MUL_VF) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = b->f * a[0].f;
-        c[1].f = b->f * a[1].f;
-        c[2].f = b->f * a[2].f;
+        MUL_VF_WORK();
         NEXT();
     }
 
@@ -513,13 +689,17 @@ decode:
     /* OP_ADD_V  a b c
     ** ci := ai + bi, i = 0, 1, 2, each read just before its write
     */
+#define ADD_V_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = a[0].f + b[0].f; \
+        c[1].f = a[1].f + b[1].f; \
+        c[2].f = a[2].f + b[2].f; \
+    } while (0)
     CASE(ADD_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = a[0].f + b[0].f;
-        c[1].f = a[1].f + b[1].f;
-        c[2].f = a[2].f + b[2].f;
+        ADD_V_WORK();
         NEXT();
     }
 
@@ -534,13 +714,17 @@ decode:
     /* OP_SUB_V  a b c
     ** ci := ai - bi, i = 0, 1, 2, each read just before its write
     */
+#define SUB_V_WORK()                 \
+    do {                              \
+        const PR_Word* a = OPA;       \
+        const PR_Word* b = OPB;       \
+        PR_Word* c = OPC;             \
+        c[0].f = a[0].f - b[0].f; \
+        c[1].f = a[1].f - b[1].f; \
+        c[2].f = a[2].f - b[2].f; \
+    } while (0)
     CASE(SUB_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        PR_Word* c = OPC;
-        c[0].f = a[0].f - b[0].f;
-        c[1].f = a[1].f - b[1].f;
-        c[2].f = a[2].f - b[2].f;
+        SUB_V_WORK();
         NEXT();
     }
 
@@ -758,12 +942,16 @@ decode:
     ** b+i := a+i, i = 0, 1, 2 in that order
     ** A destination one word after the source fills all three words with a0.
     */
+#define STORE_V_WORK()          \
+    do {                        \
+        const PR_Word* a = OPA; \
+        PR_Word* b = OPB;       \
+        b[0] = a[0];            \
+        b[1] = a[1];            \
+        b[2] = a[2];            \
+    } while (0)
     CASE(STORE_V) {
-        const PR_Word* a = OPA;
-        PR_Word* b = OPB;
-        b[0] = a[0];
-        b[1] = a[1];
-        b[2] = a[2];
+        STORE_V_WORK();
         NEXT();
     }
 
@@ -834,7 +1022,7 @@ decode:
         st = state.frame[-1].call + 1;           \
         state.function = state.frame[-1].caller; \
         state.frame--;                           \
-        JUMP();                                  \
+        BEGIN_STATEMENT_BY_OP();                 \
     } while (0)
 #define RESTORE_CASE(name)                                                          \
     restore_##name : {                                                              \
@@ -944,7 +1132,6 @@ decode:
     CASE(CALL6) CALL_BODY()
     CASE(CALL7) CALL_BODY()
     CASE(CALL8) CALL_BODY()
-#undef CALL_BODY
 
     /* OP_STATE  a b
     ** not supported: ends the run without a report; the call state is
@@ -1056,12 +1243,14 @@ call_described:
         JUMP();                                                               \
     }
 
-    // A compiled function with n one-word parameters and at most
-    // PR_SMALL_FRAME_WORDS frame words: the frame is saved as one fixed copy
-    // into the locals stack's spare words, the parameters moved in ascending
-    // order (a frame over the parameter slots reads each slot after the
-    // writes before it). The same steps and refusals as EnterFunction.
-#define ENTER_ONE_WORD(n)                                                               \
+    // A compiled function of a parameter shape and a frame class: the frame
+    // is saved by the class's fixed copy (or, past 64 words, a loop of
+    // 8-word copies) into the locals stack's spare words, the parameters
+    // moved word by word in ascending order (a frame over the parameter
+    // slots reads each slot after the writes before it). The same steps and
+    // refusals as EnterFunction.
+#define ENTER_COMPILED(argument) ENTER_SHAPE argument
+#define ENTER_SHAPE(shape, words)                                                       \
     {                                                                                   \
         ++state.frame;                                                                  \
         state.frame[-1] = {st, state.function};                                         \
@@ -1071,22 +1260,43 @@ call_described:
             loop.locals_end) [[unlikely]]                                               \
             RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
         PR_Word* o = callee->frame;                                                     \
-        memcpy(state.locals, o, PR_SMALL_FRAME_WORDS * sizeof(PR_Word));                \
+        SAVE_FRAME_##words(state.locals, o, bytes);                                     \
         state.locals = BytesOn(state.locals, bytes);                                    \
-        PARAMS_##n;                                                                     \
+        PARAMS_##shape;                                                                 \
         state.function = callee;                                                        \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
-#define PARAMS_0
-#define PARAMS_1 o[0] = g[GLOBAL_PARM(0)]
-#define PARAMS_2 PARAMS_1; o[1] = g[GLOBAL_PARM(1)]
-#define PARAMS_3 PARAMS_2; o[2] = g[GLOBAL_PARM(2)]
-#define PARAMS_4 PARAMS_3; o[3] = g[GLOBAL_PARM(3)]
-#define PARAMS_5 PARAMS_4; o[4] = g[GLOBAL_PARM(4)]
-#define PARAMS_6 PARAMS_5; o[5] = g[GLOBAL_PARM(5)]
-#define PARAMS_7 PARAMS_6; o[6] = g[GLOBAL_PARM(6)]
-#define PARAMS_8 PARAMS_7; o[7] = g[GLOBAL_PARM(7)]
+#define SAVE_FRAME_8(to, from, bytes) memcpy(to, from, 8 * sizeof(PR_Word))
+#define SAVE_FRAME_16(to, from, bytes) memcpy(to, from, 16 * sizeof(PR_Word))
+#define SAVE_FRAME_32(to, from, bytes) memcpy(to, from, 32 * sizeof(PR_Word))
+#define SAVE_FRAME_64(to, from, bytes) memcpy(to, from, 64 * sizeof(PR_Word))
+#define SAVE_FRAME_LONG(to, from, bytes)                                                    \
+    for (int32_t k = 0; k < (bytes); k += 8 * static_cast<int32_t>(sizeof(PR_Word)))     \
+        memcpy(reinterpret_cast<char*>(to) + k, reinterpret_cast<const char*>(from) + k, 8 * sizeof(PR_Word))
+    // Parameter i's one word, or its three, to frame word w on.
+#define WORD(i, w) o[w] = g[GLOBAL_PARM(i)]
+#define VEC(i, w) o[w] = g[GLOBAL_PARM(i)]; o[(w) + 1] = g[GLOBAL_PARM(i) + 1]; o[(w) + 2] = g[GLOBAL_PARM(i) + 2]
+#define PARAMS_W0
+#define PARAMS_W1 WORD(0, 0)
+#define PARAMS_W2 PARAMS_W1; WORD(1, 1)
+#define PARAMS_W3 PARAMS_W2; WORD(2, 2)
+#define PARAMS_W4 PARAMS_W3; WORD(3, 3)
+#define PARAMS_W5 PARAMS_W4; WORD(4, 4)
+#define PARAMS_W6 PARAMS_W5; WORD(5, 5)
+#define PARAMS_W7 PARAMS_W6; WORD(6, 6)
+#define PARAMS_W8 PARAMS_W7; WORD(7, 7)
+#define PARAMS_V VEC(0, 0)
+#define PARAMS_VW VEC(0, 0); WORD(1, 3)
+#define PARAMS_WV WORD(0, 0); VEC(1, 1)
+#define PARAMS_VV VEC(0, 0); VEC(1, 3)
+#define PARAMS_VWW VEC(0, 0); WORD(1, 3); WORD(2, 4)
+#define PARAMS_WVW WORD(0, 0); VEC(1, 1); WORD(2, 4)
+#define PARAMS_WWV WORD(0, 0); WORD(1, 1); VEC(2, 2)
+#define PARAMS_VVW VEC(0, 0); VEC(1, 3); WORD(2, 6)
+#define PARAMS_VWV VEC(0, 0); WORD(1, 3); VEC(2, 4)
+#define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
+#define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
 #define CALL_KIND_ENTRY(name, entry, argument) \
     call_##name : ENTER_##entry(argument)
     PR_CALL_KINDS(CALL_KIND_ENTRY)
@@ -1096,16 +1306,129 @@ call_described:
 #undef ENTER_BAD_BUILTIN
 #undef ENTER_BUILTIN
 #undef ENTER_GENERAL
-#undef ENTER_ONE_WORD
-#undef PARAMS_0
-#undef PARAMS_1
-#undef PARAMS_2
-#undef PARAMS_3
-#undef PARAMS_4
-#undef PARAMS_5
-#undef PARAMS_6
-#undef PARAMS_7
-#undef PARAMS_8
+#undef ENTER_COMPILED
+#undef ENTER_SHAPE
+#undef SAVE_FRAME_8
+#undef SAVE_FRAME_16
+#undef SAVE_FRAME_32
+#undef SAVE_FRAME_64
+#undef SAVE_FRAME_LONG
+#undef WORD
+#undef VEC
+#undef PARAMS_W0
+#undef PARAMS_W1
+#undef PARAMS_W2
+#undef PARAMS_W3
+#undef PARAMS_W4
+#undef PARAMS_W5
+#undef PARAMS_W6
+#undef PARAMS_W7
+#undef PARAMS_W8
+#undef PARAMS_V
+#undef PARAMS_VW
+#undef PARAMS_WV
+#undef PARAMS_VV
+#undef PARAMS_VWW
+#undef PARAMS_WVW
+#undef PARAMS_WWV
+#undef PARAMS_VVW
+#undef PARAMS_VWV
+#undef PARAMS_WVV
+#undef PARAMS_VVV
+
+#if PR_COMPUTED_GOTO
+    // The handlers of the fused pairs (PR_FUSED_PAIRS): the first
+    // statement's work, the second started by SECOND_OF_PAIR, then the
+    // second's work in place. A compare keeps its truth for the test of its
+    // IF or IFNOT, a value its word for the store that copies it.
+fused_STORE_V_CALL: {
+    STORE_V_WORK();
+    SECOND_OF_PAIR();
+    CALL_BODY()
+}
+fused_STORE_CALL: {
+    *OPB = *OPA;
+    SECOND_OF_PAIR();
+    CALL_BODY()
+}
+fused_STORE_GOTO: {
+    *OPB = *OPA;
+    SECOND_OF_PAIR();
+    st += static_cast<int16_t>(st->a);
+    JUMP();
+}
+fused_STORE_V_GOTO: {
+    STORE_V_WORK();
+    SECOND_OF_PAIR();
+    st += static_cast<int16_t>(st->a);
+    JUMP();
+}
+#define FUSED_COMPARE(op, condition)                \
+    fused_##op##_IFNOT : {                          \
+        const bool truth = (condition);             \
+        SET_TRUTH(truth);                           \
+        SECOND_OF_PAIR();                           \
+        if (!truth) {                               \
+            st += static_cast<int16_t>(st->b);      \
+            JUMP();                                 \
+        }                                           \
+        NEXT();                                     \
+    }                                               \
+    fused_##op##_IF : {                             \
+        const bool truth = (condition);             \
+        SET_TRUTH(truth);                           \
+        SECOND_OF_PAIR();                           \
+        if (truth) {                                \
+            st += static_cast<int16_t>(st->b);      \
+            JUMP();                                 \
+        }                                           \
+        NEXT();                                     \
+    }
+    FUSED_COMPARE(LT, !(FA >= FB))
+    FUSED_COMPARE(LE, !(FA > FB))
+    FUSED_COMPARE(GT, FA > FB)
+    FUSED_COMPARE(GE, FA >= FB)
+    FUSED_COMPARE(EQ_F, FloatEqualOrUnordered(FA, FB))
+    FUSED_COMPARE(NE_F, !FloatEqualOrUnordered(FA, FB))
+#undef FUSED_COMPARE
+#define FUSED_VALUE(op, value)                      \
+    fused_##op##_STORE : {                          \
+        PR_Word word;                               \
+        word.f = static_cast<float>(value);         \
+        *OPC = word;                                \
+        SECOND_OF_PAIR();                           \
+        *OPB = word;                                \
+        NEXT();                                     \
+    }
+    FUSED_VALUE(ADD_F, FA + FB)
+    FUSED_VALUE(SUB_F, FA - FB)
+    FUSED_VALUE(MUL_F, FA * FB)
+    FUSED_VALUE(DIV, FA / FB)
+    FUSED_VALUE(MUL_V, DotProduct(OPA, OPB))
+#undef FUSED_VALUE
+#define FUSED_VECTOR(op)                            \
+    fused_##op##_STORE_V : {                        \
+        op##_WORK();                                \
+        SECOND_OF_PAIR();                           \
+        STORE_V_WORK();                             \
+        NEXT();                                     \
+    }
+    FUSED_VECTOR(ADD_V)
+    FUSED_VECTOR(SUB_V)
+    FUSED_VECTOR(MUL_FV)
+    FUSED_VECTOR(MUL_VF)
+#undef FUSED_VECTOR
+    // An op past the last in the handler table's instance (the loader
+    // refuses them; a statement changed after loading).
+unknown_op:
+    RAISE("Bad opcode %i", st->op);
+#endif
+#undef CALL_BODY
+#undef STORE_V_WORK
+#undef ADD_V_WORK
+#undef SUB_V_WORK
+#undef MUL_FV_WORK
+#undef MUL_VF_WORK
 
 ran_past_end:
     builtin_call.call = nullptr;
@@ -1128,8 +1451,11 @@ ran_past_end:
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
+#undef BEGIN_STATEMENT_BY_OP
+#undef SECOND_OF_PAIR
 #undef CASE
 #undef DECODE
+#undef DECODE_BY_OP
 #undef FIELD_IN_RECORD
 #undef CALL_KIND_JUMP
 #undef RESTORE_JUMP
@@ -1297,7 +1623,7 @@ void PR_ResetExecution() {
     builtin_call = {};
     PR_SetLimits(PR_DEFAULT_LIMITS);
     memset(call_stack, 0, static_cast<size_t>(pr_limits.call_depth) * sizeof(CallFrame));
-    memset(locals_stack, 0, static_cast<size_t>(pr_limits.locals_words + PR_SMALL_FRAME_WORDS) * sizeof(PR_Word));
+    memset(locals_stack, 0, static_cast<size_t>(pr_limits.locals_words + PR_FRAME_COPY_SPARE_WORDS) * sizeof(PR_Word));
 }
 
 void PR_SetLimits(const PR_Limits& limits) {

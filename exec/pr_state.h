@@ -9,11 +9,11 @@
 // something looks (the functions of exec/exec.h, a run-time error report, a
 // nested invocation, a call or return outside the loop), and the invocation
 // writes them when it returns. call_stack holds pr_limits.call_depth frames;
-// locals_stack has PR_SMALL_FRAME_WORDS spare words behind the
-// pr_limits.locals_words in use, so that a small frame is saved as one fixed
-// copy.
+// locals_stack has PR_FRAME_COPY_SPARE_WORDS spare words behind the
+// pr_limits.locals_words in use, so that a frame of up to 64 words is saved
+// as one fixed copy.
 extern int32_t current_statement;  // statement a run-time error report shows
 extern int32_t call_depth;         // CallFrames in use
 extern CallFrame call_stack[PR_CALL_DEPTH_MAX];  // pr_limits.call_depth frames in use
 extern int32_t locals_used;        // words in use in locals_stack
-extern PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_SMALL_FRAME_WORDS];
+extern PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_FRAME_COPY_SPARE_WORDS];

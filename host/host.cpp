@@ -95,7 +95,9 @@ uint8_t* LoadWholeFile(const char* path) {
         return nullptr;
     }
     const size_t size = static_cast<size_t>(st.st_size);
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(size + LOAD_SLACK_BYTES));
+    // Zeroed by calloc: a buffer of this size comes from fresh pages of the
+    // system, zero already, so the slack behind the file costs no clearing.
+    uint8_t* buffer = static_cast<uint8_t*>(calloc(1, size + LOAD_SLACK_BYTES));
     if (!buffer) {
         close(fd);
         return nullptr;
@@ -112,7 +114,6 @@ uint8_t* LoadWholeFile(const char* path) {
         free(buffer);
         return nullptr;
     }
-    memset(buffer + size, 0, LOAD_SLACK_BYTES);
     loaded_file_size = static_cast<uint32_t>(size);
     return buffer;
 }

@@ -8,17 +8,21 @@
 struct stat;
 
 // Bytes that LoadWholeFile allocates behind the file's data, all zero.
-// Three reads land there: the loader reads the 60-byte header before it
+// Four reads land there: the loader reads the 60-byte header before it
 // has compared it with the file's size (a shorter file shows zeros and is
 // refused); the string region ends one byte behind the file, so the file's
 // last text ends at the first zero byte; and a three-word operand may
 // begin at one of the last two words of a store that ends the file
 // (compilers copy one-word values with the vector store), so its two
-// spare words lie behind it. Together that is at most 60 bytes. The slack
-// is a fixed, generous 64 KiB so that no such read has to be counted again
-// when one is added, at the cost of one memset per load; the price is that
-// a sanitizer cannot tell a stray read of these zeros from a correct one.
-constexpr uint32_t LOAD_SLACK_BYTES = 65536;
+// spare words lie behind it; the engine saves a called function's frame
+// of up to 64 words by one fixed copy of its frame class, up to 256 bytes
+// from the frame's first word. Together that is at most 256 bytes. The
+// slack is a fixed, generous 128 KiB so that no such read has to be counted
+// again when one is added, and so that calloc takes every buffer from fresh
+// pages of the system, which are zero already: no clearing at start-up. The
+// price is that a sanitizer cannot tell a stray read of these zeros from a
+// correct one.
+constexpr uint32_t LOAD_SLACK_BYTES = 131072;
 
 constexpr int ARGUMENT_TEXT_SIZE = 1024;
 extern char argument_text[ARGUMENT_TEXT_SIZE];  // joined free arguments, one blank behind each

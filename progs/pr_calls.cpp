@@ -2,12 +2,57 @@
 // loader marks unfilled and the engine fills at each function's first use.
 #include "progs/pr_calls.h"
 
+#include <initializer_list>
+
 namespace {
 
-// The restore class of a frame of 0 to 8 words; longer ones are RESTORE_LONG.
-constexpr uint8_t SMALL_RESTORE[PR_SMALL_FRAME_WORDS + 1] = {
+// The restore class of a frame of 0 to 8 words; longer ones by their size.
+constexpr uint8_t SMALL_RESTORE[9] = {
     RESTORE_NONE,          RESTORE_ONE,           RESTORE_TWO_TO_THREE,  RESTORE_TWO_TO_THREE, RESTORE_FOUR_TO_EIGHT,
     RESTORE_FOUR_TO_EIGHT, RESTORE_FOUR_TO_EIGHT, RESTORE_FOUR_TO_EIGHT, RESTORE_FOUR_TO_EIGHT};
+
+// The restore class of a frame of [n] words, 0 or more.
+uint8_t RestoreClass(int32_t n) {
+    if (n <= 8) return SMALL_RESTORE[n];
+    if (n <= 16) return RESTORE_9_TO_16;
+    if (n <= 32) return RESTORE_17_TO_32;
+    if (n <= 64) return RESTORE_33_TO_64;
+    return RESTORE_LONG;
+}
+
+// The frame class of a frame of [n] words: 0 for at most 8, then 16, 32, 64, longer.
+int32_t FrameClass(int32_t n) { return n <= 8 ? 0 : n <= 16 ? 1 : n <= 32 ? 2 : n <= 64 ? 3 : 4; }
+
+// One parameter shape of PR_PARAMETER_SHAPES: its words in order and the
+// kind of its first frame class.
+struct Shape {
+    int32_t count;
+    uint8_t words[8];
+    uint8_t first_kind;
+};
+constexpr Shape MakeShape(std::initializer_list<int> words, uint8_t first_kind) {
+    Shape s{0, {}, first_kind};
+    for (int w : words) s.words[s.count++] = static_cast<uint8_t>(w);
+    return s;
+}
+#define SHAPE_WORDS(...) __VA_ARGS__
+#define SHAPE_ENTRY(X, shape, words) MakeShape({SHAPE_WORDS words}, CALL_##shape##_8),
+constexpr Shape SHAPES[] = {PR_PARAMETER_SHAPES(SHAPE_ENTRY, 0)};
+#undef SHAPE_ENTRY
+#undef SHAPE_WORDS
+
+// The kind of the compiled function [f] of a frame of [n] words: the one of
+// its parameter shape and frame class, else CALL_GENERAL.
+uint8_t CompiledKind(const FunctionRecord& f, int32_t n) {
+    const int32_t count = f.param_count < 0 ? 0 : f.param_count;
+    for (const Shape& s : SHAPES) {
+        if (s.count != count) continue;
+        bool same = true;
+        for (int32_t p = 0; p < count; p++) same = same && f.param_words[p] == s.words[p];
+        if (same) return static_cast<uint8_t>(s.first_kind + FrameClass(n));
+    }
+    return CALL_GENERAL;
+}
 
 }  // namespace
 
@@ -29,11 +74,8 @@ void PR_DescribeFunction(int32_t i) {
         d.builtin = static_cast<uint16_t>(-f.entry_statement);
     } else {
         const int32_t n = f.frame_words;
-        bool one_word = n <= PR_SMALL_FRAME_WORDS;
-        for (int32_t p = 0; p < f.param_count; p++) one_word = one_word && f.param_words[p] == 1;
-        d.kind = static_cast<uint8_t>(one_word ? CALL_ONE_WORD_0 + (f.param_count < 0 ? 0 : f.param_count)
-                                               : CALL_GENERAL);
-        d.restore = n <= PR_SMALL_FRAME_WORDS ? SMALL_RESTORE[n] : static_cast<uint8_t>(RESTORE_LONG);
+        d.kind = CompiledKind(f, n);
+        d.restore = RestoreClass(n);
         d.frame_bytes = 4 * n;  // within the store, so far below 2^31
         d.frame = progs.globals + f.frame_start;
         d.entry = progs.statements + f.entry_statement;

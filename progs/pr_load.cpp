@@ -286,5 +286,6 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
 void PR_ResetProgram() {
     free(progs.buffer);
     free(progs.calls);
+    free(progs.handlers);
     memset(&progs, 0, sizeof progs);
 }

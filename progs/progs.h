@@ -19,36 +19,54 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 // argument) a kind: kind CALL_name, whose CALL the statement loop takes at
 // its entry ENTER_entry(argument). The enum, the loop's jump table, its
 // switch twin and its entries all expand this one list.
-#define PR_CALL_KINDS(X)                                                                         \
-    X(UNDESCRIBED, UNDESCRIBED, 0) /* not yet filled from the record: the loader's mark, 0 */   \
-    X(NO_FUNCTION, NO_FUNCTION, 0) /* function 0 */                                             \
-    X(BAD_BUILTIN, BAD_BUILTIN, 0) /* a builtin number past the builtin table */                \
-    X(BUILTIN, BUILTIN, 0)                                                                       \
-    X(GENERAL, GENERAL, 0) /* compiled: a longer frame or a parameter of other than one word */ \
-    X(ONE_WORD_0, ONE_WORD, 0) /* compiled: n one-word parameters, at most 8 frame words, */    \
-    X(ONE_WORD_1, ONE_WORD, 1) /* CALL_ONE_WORD_0 + n */                                         \
-    X(ONE_WORD_2, ONE_WORD, 2)                                                                   \
-    X(ONE_WORD_3, ONE_WORD, 3)                                                                   \
-    X(ONE_WORD_4, ONE_WORD, 4)                                                                   \
-    X(ONE_WORD_5, ONE_WORD, 5)                                                                   \
-    X(ONE_WORD_6, ONE_WORD, 6)                                                                   \
-    X(ONE_WORD_7, ONE_WORD, 7)                                                                   \
-    X(ONE_WORD_8, ONE_WORD, 8)
+//
+// A compiled function whose parameters have one of the shapes below gets
+// the kind CALL_<shape>_<class>: its entry moves each parameter by a fixed
+// run of copies, and saves the frame by one fixed copy of the frame class's
+// size (8, 16, 32 or 64 words) or, for a longer frame, by a loop of
+// 8-word copies. Shapes: W0 to W8, that many one-word parameters; V, VW,
+// WV, ... one to three parameters, V a vector (3 words), W one word. Every
+// other compiled function takes CALL_GENERAL.
+#define PR_CALL_KINDS(X)                                                                          \
+    X(UNDESCRIBED, UNDESCRIBED, 0) /* not yet filled from the record: the loader's mark, 0 */    \
+    X(NO_FUNCTION, NO_FUNCTION, 0) /* function 0 */                                              \
+    X(BAD_BUILTIN, BAD_BUILTIN, 0) /* a builtin number past the builtin table */                 \
+    X(BUILTIN, BUILTIN, 0)                                                                        \
+    X(GENERAL, GENERAL, 0) /* compiled, parameters of another shape; the compiled kinds follow */ \
+    PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, X)
+// Each parameter shape, S(X, shape, its words in order).
+#define PR_PARAMETER_SHAPES(S, X)                                                                 \
+    S(X, W0, ()) S(X, W1, (1)) S(X, W2, (1, 1)) S(X, W3, (1, 1, 1)) S(X, W4, (1, 1, 1, 1))           \
+    S(X, W5, (1, 1, 1, 1, 1)) S(X, W6, (1, 1, 1, 1, 1, 1)) S(X, W7, (1, 1, 1, 1, 1, 1, 1))           \
+    S(X, W8, (1, 1, 1, 1, 1, 1, 1, 1)) S(X, V, (3)) S(X, VW, (3, 1)) S(X, WV, (1, 3)) S(X, VV, (3, 3)) \
+    S(X, VWW, (3, 1, 1)) S(X, WVW, (1, 3, 1)) S(X, WWV, (1, 1, 3)) S(X, VVW, (3, 3, 1))              \
+    S(X, VWV, (3, 1, 3)) S(X, WVV, (1, 3, 3)) S(X, VVV, (3, 3, 3))
+// The five kinds of one shape, one a frame class: at most 8, 16, 32 or 64 words, or longer.
+#define PR_FRAME_CLASSES(X, shape, words)                                                         \
+    X(shape##_8, COMPILED, (shape, 8)) X(shape##_16, COMPILED, (shape, 16))                        \
+    X(shape##_32, COMPILED, (shape, 32)) X(shape##_64, COMPILED, (shape, 64))                      \
+    X(shape##_LONG, COMPILED, (shape, LONG))
 #define PR_CALL_KIND_ENUM(name, entry, argument) CALL_##name,
 enum PR_CallKind : uint8_t { PR_CALL_KINDS(PR_CALL_KIND_ENUM) CALL_KIND_COUNT };
 #undef PR_CALL_KIND_ENUM
-static_assert(CALL_UNDESCRIBED == 0 && CALL_ONE_WORD_8 == CALL_ONE_WORD_0 + 8, "PR_CALL_KINDS: the kinds' order");
-// The compiled kinds are CALL_GENERAL and those after it.
-constexpr int32_t PR_SMALL_FRAME_WORDS = 8;
+static_assert(CALL_UNDESCRIBED == 0 && CALL_KIND_COUNT <= 256, "PR_CALL_KINDS: the kinds' order and number");
+constexpr int32_t PR_FRAME_CLASS_COUNT = 5;  // the kinds of each shape: CALL_<shape>_8 + class
+
+// Words that the locals stack holds behind its last word: the largest fixed
+// copy of a frame class writes up to this many past a frame's saved words.
+constexpr int32_t PR_FRAME_COPY_SPARE_WORDS = 64;
 
 // How a return restores a compiled function's frame of n words, one X(name)
 // a class: class RESTORE_name, restored at the loop's restore_name.
-#define PR_RESTORE_CLASSES(X)                                  \
-    X(NONE)          /* n = 0 */                              \
-    X(ONE)           /* n = 1 */                              \
-    X(TWO_TO_THREE)  /* two overlapping two-word copies */    \
-    X(FOUR_TO_EIGHT) /* two overlapping four-word copies */   \
-    X(LONG)          /* n > 8 */
+#define PR_RESTORE_CLASSES(X)                                      \
+    X(NONE)              /* n = 0 */                              \
+    X(ONE)               /* n = 1 */                              \
+    X(TWO_TO_THREE)      /* two overlapping two-word copies */    \
+    X(FOUR_TO_EIGHT)     /* two overlapping four-word copies */   \
+    X(9_TO_16)        /* two overlapping 8-word copies */      \
+    X(17_TO_32)          /* two overlapping 16-word copies */     \
+    X(33_TO_64)          /* two overlapping 32-word copies */     \
+    X(LONG)              /* n > 64 */
 #define PR_RESTORE_CLASS_ENUM(name) RESTORE_##name,
 enum PR_RestoreClass : uint8_t { PR_RESTORE_CLASSES(PR_RESTORE_CLASS_ENUM) RESTORE_CLASS_COUNT };
 #undef PR_RESTORE_CLASS_ENUM
@@ -81,6 +99,7 @@ struct ProgramImage {
     uint32_t string_region_size;     // string references below this name texts of the file
     bool last_statement_falls_through;  // the engine guards the table's end
     PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image, filled at its first use
+    void** handlers;                 // per statement: the loop's handler, owned by the image, made at the loop's first run
 };
 extern ProgramImage progs;
 

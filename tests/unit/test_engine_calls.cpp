@@ -7,8 +7,8 @@
 namespace {
 
 constexpr int32_t kCalleeRef = 35;  // global word holding the callee's number
-constexpr int32_t kDump = 100;      // the callee copies its frame words here
-constexpr int32_t kGlobals = 160;
+constexpr int32_t kDump = 200;      // the callee copies its frame words here
+constexpr int32_t kGlobals = 400;
 
 struct CallShape {
     const char* name;
@@ -40,13 +40,23 @@ TEST(EngineCalls, FramesArePackedAndRestored) {
         {"seven words", 60, 7, {}},
         {"eight words", 60, 8, {}},
         {"nine words", 60, 9, {}},
+        {"sixteen words", 60, 16, {}},
+        {"seventeen words", 60, 17, {}},
         {"twenty words", 60, 20, {}},
+        {"32 words", 60, 32, {1}},
+        {"33 words", 60, 33, {3, 1}},
+        {"64 words", 60, 64, {1, 3}},
+        {"65 words", 60, 65, {1, 1, 3}},
+        {"130 words", 60, 130, {3, 3, 3}},
         {"one float", 60, 2, {1}},
         {"two floats", 60, 3, {1, 1}},
         {"four floats", 60, 4, {1, 1, 1, 1}},
         {"eight floats", 60, 12, {1, 1, 1, 1, 1, 1, 1, 1}},
         {"vector then float", 60, 4, {3, 1}},
         {"float vector float", 60, 6, {1, 3, 1}},
+        {"vector float float in 16 words", 60, 16, {3, 1, 1}},
+        {"three vectors in 17 words", 60, 17, {3, 3, 3}},
+        {"four parameters with a vector", 60, 9, {1, 1, 1, 3}},
         {"eight vectors", 60, 24, {3, 3, 3, 3, 3, 3, 3, 3}},
         {"an empty parameter", 60, 3, {1, 0, 1}},
         {"negative count", 60, 2, {}, -1},
@@ -56,6 +66,7 @@ TEST(EngineCalls, FramesArePackedAndRestored) {
         {"frame over an earlier slot", 5, 3, {1, 1, 1}},
         {"frame over a later slot", 7, 3, {1, 1, 1}},
         {"vector over its own slot", 6, 4, {1, 3}},
+        {"vectors over their slots in 20 words", 5, 20, {3, 1, 3}},
     };
     for (const CallShape& c : shapes) {
         SCOPED_TRACE(c.name);

@@ -80,5 +80,29 @@
     STORE_F bits:0x7f800000, PARM1
     STORE_F 1, PARM2
     CALL3   row
+    STORE_S "-inf       1    ", PARM0
+    STORE_F bits:0xff800000, PARM1
+    STORE_F 1, PARM2
+    CALL3   row
+    STORE_S "1e38       1    ", PARM0
+    STORE_F 1e38, PARM1
+    STORE_F 1, PARM2
+    CALL3   row
+    STORE_S "-1e38      1    ", PARM0
+    STORE_F -1e38, PARM1
+    STORE_F 1, PARM2
+    CALL3   row
+    STORE_S "-2^31      255  ", PARM0
+    STORE_F -2147483648, PARM1
+    STORE_F 255, PARM2
+    CALL3   row
+    STORE_S "-nan       7    ", PARM0
+    STORE_F bits:0xffc00000, PARM1
+    STORE_F 7, PARM2
+    CALL3   row
+    STORE_S "-2^24-2    -1   ", PARM0
+    STORE_F -16777218, PARM1
+    STORE_F -1, PARM2
+    CALL3   row
     RETURN
 .end
