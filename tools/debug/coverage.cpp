@@ -532,17 +532,7 @@ void OnFatalError() {
 }  // namespace
 
 std::string TOOL_FindSource(const std::string& file, const std::string& program_path, const std::string& source_dir) {
-    if (file.empty()) return "";
-    std::vector<std::string> tries;
-    const std::string base = BaseOf(file);
-    if (!source_dir.empty()) {
-        tries.push_back(source_dir + "/" + file);
-        tries.push_back(source_dir + "/" + base);
-    }
-    if (file[0] == '/') tries.push_back(file);
-    tries.push_back(DirectoryOf(program_path) + "/" + file);
-    tries.push_back(DirectoryOf(program_path) + "/" + base);
-    for (const std::string& path : tries) {
+    for (const std::string& path : TOOL_SourceCandidates(file, DirectoryOf(program_path), source_dir)) {
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Absolute(path);
     }

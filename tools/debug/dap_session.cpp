@@ -631,16 +631,7 @@ std::string Absolute(const std::string& path) {
 // The path of source file [file] as the source finder reads it: under the
 // source folder, as named when absolute, beside the program; "" when none is found.
 std::string SourcePath(const std::string& file) {
-    std::vector<std::string> tries;
-    std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
-    if (!dbg.source_dir.empty()) {
-        tries.push_back(dbg.source_dir + "/" + file);
-        tries.push_back(dbg.source_dir + "/" + base);
-    }
-    if (!file.empty() && file[0] == '/') tries.push_back(file);
-    tries.push_back(dbg.program_dir + "/" + file);
-    tries.push_back(dbg.program_dir + "/" + base);
-    for (const std::string& path : tries)
+    for (const std::string& path : TOOL_SourceCandidates(file, dbg.program_dir, dbg.source_dir))
         if (access(path.c_str(), R_OK) == 0) return path;
     return "";
 }

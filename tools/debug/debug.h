@@ -45,3 +45,10 @@ void TOOL_PrintCallStackWithLines(int32_t top);
 // when absolute, beside the program as written and by its last part. ""
 // when none of them is a regular file.
 std::string TOOL_FindSource(const std::string& file, const std::string& program_path, const std::string& source_dir);
+
+// The paths where the source file [file] is looked for, in that order, for
+// a program in the folder [program_dir]; none for an empty name. Every
+// tool that finds a source (the debugger, the adapter, coverage, the
+// profiler) tries these.
+std::vector<std::string> TOOL_SourceCandidates(const std::string& file, const std::string& program_dir,
+                                               const std::string& source_dir);

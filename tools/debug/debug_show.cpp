@@ -91,16 +91,7 @@ std::map<std::string, std::vector<std::string>> source_cache;
 // The lines of the source file [file], searched beside the program file and
 // under --source-dir; null when it is not found.
 const std::vector<std::string>* SourceFile(const std::string& file) {
-    std::vector<std::string> tries;
-    std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
-    if (!dbg.source_dir.empty()) {
-        tries.push_back(dbg.source_dir + "/" + file);
-        tries.push_back(dbg.source_dir + "/" + base);
-    }
-    if (!file.empty() && file[0] == '/') tries.push_back(file);
-    tries.push_back(dbg.program_dir + "/" + file);
-    tries.push_back(dbg.program_dir + "/" + base);
-    for (const std::string& path : tries) {
+    for (const std::string& path : TOOL_SourceCandidates(file, dbg.program_dir, dbg.source_dir)) {
         auto found = source_cache.find(path);
         if (found != source_cache.end()) return &found->second;
         std::vector<uint8_t> bytes;  // read as every input is: a FIFO or a device is passed over

@@ -235,3 +235,18 @@ std::string TOOL_StatementText(int32_t s) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
+
+std::vector<std::string> TOOL_SourceCandidates(const std::string& file, const std::string& program_dir,
+                                               const std::string& source_dir) {
+    std::vector<std::string> tries;
+    if (file.empty()) return tries;
+    const std::string base = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+    if (!source_dir.empty()) {
+        tries.push_back(source_dir + "/" + file);
+        tries.push_back(source_dir + "/" + base);
+    }
+    if (file[0] == '/') tries.push_back(file);
+    tries.push_back(program_dir + "/" + file);
+    tries.push_back(program_dir + "/" + base);
+    return tries;
+}
