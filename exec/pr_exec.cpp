@@ -197,7 +197,11 @@ inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const 
         memcpy(t, f, 16);
         memcpy(t + bytes - 16, f + bytes - 16, 16);
         break;
-    case RESTORE_9_TO_16:
+    case RESTORE_9_TO_12:
+        memcpy(t, f, 32);
+        memcpy(t + bytes - 16, f + bytes - 16, 16);
+        break;
+    case RESTORE_13_TO_16:
         memcpy(t, f, 32);
         memcpy(t + bytes - 32, f + bytes - 32, 32);
         break;
@@ -1273,6 +1277,7 @@ call_described:
         JUMP();                                                                         \
     }
 #define SAVE_FRAME_8(to, from, bytes) memcpy(to, from, 8 * sizeof(PR_Word))
+#define SAVE_FRAME_12(to, from, bytes) memcpy(to, from, 12 * sizeof(PR_Word))
 #define SAVE_FRAME_16(to, from, bytes) memcpy(to, from, 16 * sizeof(PR_Word))
 #define SAVE_FRAME_32(to, from, bytes) memcpy(to, from, 32 * sizeof(PR_Word))
 #define SAVE_FRAME_64(to, from, bytes) memcpy(to, from, 64 * sizeof(PR_Word))
@@ -1314,6 +1319,7 @@ call_described:
 #undef ENTER_COMPILED
 #undef ENTER_SHAPE
 #undef SAVE_FRAME_8
+#undef SAVE_FRAME_12
 #undef SAVE_FRAME_16
 #undef SAVE_FRAME_32
 #undef SAVE_FRAME_64
