@@ -22,9 +22,10 @@ target_include_directories(fuzz_replay_program PUBLIC ${CMAKE_SOURCE_DIR} ${CMAK
 set(FUZZ_TOOL_ROOT ${CMAKE_SOURCE_DIR})
 include(${FUZZ_DIR}/tool_sources.cmake)
 
-foreach(target progs enttext exec dis asm lines debug)
+foreach(target progs enttext exec dis asm lines debug dap)
   add_executable(replay_${target} ${FUZZ_DIR}/fuzz_${target}.cpp ${FUZZ_DIR}/fuzz_replay.cpp ${FUZZ_TOOL_SOURCES_${target}})
   target_link_libraries(replay_${target} PRIVATE fuzz_replay_program fuzz_replay_engine)
   add_test(NAME fuzz-replay/${target} COMMAND replay_${target} ${FUZZ_DIR}/corpus/${target})
   set_tests_properties(fuzz-replay/${target} PROPERTIES TIMEOUT 300)
 endforeach()
+target_link_libraries(replay_dap PRIVATE nlohmann_json::nlohmann_json)

@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
-mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines fuzz/corpus-debug "$findings"
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines fuzz/corpus-debug fuzz/corpus-dap "$findings"
 
 # Seeds: every test case assembled, the entity files beside the cases, the
 # programs and texts that fuzz_seeds writes, and for fuzz_exec the statement
@@ -73,4 +73,7 @@ run fuzz_lines fuzz/corpus-lines fuzz/corpus/lines -max_len=1024
 # Debugger sessions: the committed corpus holds the seeds (a program byte,
 # then the commands).
 run fuzz_debug fuzz/corpus-debug fuzz/corpus/debug -max_len=4096
+# The debug adapter: byte streams of protocol messages, the committed
+# sessions as seeds.
+run fuzz_dap fuzz/corpus-dap fuzz/corpus/dap -max_len=16384 -dict=fuzz/dap.dict
 exit $status

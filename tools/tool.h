@@ -11,8 +11,11 @@ int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
 int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
-// progstool debug [--commands FILE] [--source-dir DIR] PROGRAM [ARGS...]
+// progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]
 int TOOL_Debug(int argc, char** argv);
+// progstool debug as the command table runs it: with --dap among the
+// options the adapter for editors (tools/debug/dap.h), otherwise TOOL_Debug.
+int TOOL_DebugCommand(int argc, char** argv);
 // progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines] [--source-dir DIR] [LIMITS]
 //                   PROGRAM [ARGS...]
 int TOOL_Profile(int argc, char** argv);

@@ -1,0 +1,512 @@
+// tests/dap/dap.test.js: progstool debug --dap driven by DebugClient, the
+// client of the editor's own adapter tests, over the adapter's standard
+// input and output. PROGSTOOL names the progstool under test; the programs
+// under programs/ are assembled with it into a scratch folder first, their
+// .pasm text the source that breakpoints and frames name.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+
+const PROGSTOOL = process.env.PROGSTOOL;
+if (!PROGSTOOL) throw new Error('set PROGSTOOL to the progstool under test');
+
+let work;     // the scratch folder
+let adapter;  // the script that starts the adapter (DebugClient runs one executable)
+const lines = {};  // "program:mark" -> line of "; @mark" in programs/program.pasm
+
+before(() => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'progstool-dap-'));
+  for (const file of fs.readdirSync(path.join(__dirname, 'programs'))) {
+    if (!file.endsWith('.pasm')) continue;
+    const name = file.slice(0, -5);
+    const text = fs.readFileSync(path.join(__dirname, 'programs', file), 'utf8');
+    fs.writeFileSync(path.join(work, file), text);
+    childProcess.execFileSync(PROGSTOOL, ['asm', file, '-o', name + '.dat'], { cwd: work });
+    text.split('\n').forEach((line, i) => {
+      const mark = /; @([\w-]+)/.exec(line);
+      if (mark) lines[name + ':' + mark[1]] = i + 1;
+    });
+  }
+  adapter = path.join(work, 'adapter.sh');
+  fs.writeFileSync(adapter, 'exec "$PROGSTOOL" debug --dap $ADAPTER_OPTIONS "$@"\n');
+});
+
+after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+const source = (name) => path.join(work, name + '.pasm');
+const program = (name) => path.join(work, name + '.dat');
+const line = (name, mark) => {
+  assert.ok(lines[name + ':' + mark], 'no mark ' + mark + ' in ' + name);
+  return lines[name + ':' + mark];
+};
+
+// Runs [body] with a started client; the adapter, given the command-line
+// [options], is stopped after it.
+async function withClient(body, options = '') {
+  const dc = new DebugClient('/bin/sh', adapter, 'progs', { env: { ...process.env, PROGSTOOL, ADAPTER_OPTIONS: options } });
+  dc.defaultTimeout = 10000;
+  await dc.start();
+  // Every output event, by category, as it comes.
+  dc.output = { stdout: '', stderr: '', console: '' };
+  dc.on('output', (e) => { dc.output[e.body.category] = (dc.output[e.body.category] || '') + e.body.output; });
+  try {
+    await body(dc);
+  } finally {
+    // A client whose adapter has ended sends no disconnect; one that does not
+    // answer it within five seconds is ended all the same.
+    if (dc._adapterProcess && dc._adapterProcess.exitCode === null) {
+      let timer;
+      await Promise.race([dc.stop(), new Promise((r) => { timer = setTimeout(r, 5000); })]);
+      clearTimeout(timer);
+    }
+    dc.stopAdapter();
+  }
+}
+
+// Launches [name] with breakpoints [breakpoints] in its source (each with
+// its line given by mark) and waits for the first stop of [reason].
+async function launchTo(dc, name, breakpoints, reason, extra = {}) {
+  const stopped = dc.waitForEvent('stopped');
+  await Promise.all([
+    dc.waitForEvent('initialized').then(async () => {
+      if (breakpoints.length) {
+        await dc.setBreakpointsRequest({
+          source: { path: source(name) },
+          breakpoints: breakpoints.map((b) => ({ ...b, line: b.line || line(name, b.mark), mark: undefined })),
+        });
+      }
+      return dc.configurationDoneRequest();
+    }),
+    dc.launch({ program: program(name), ...extra }),
+  ]);
+  const event = await stopped;
+  assert.strictEqual(event.body.reason, reason);
+  return event;
+}
+
+async function topFrame(dc) {
+  const trace = await dc.stackTraceRequest({ threadId: 1 });
+  return trace.body.stackFrames[0];
+}
+
+// The variables of scope [scopeName] of the newest frame, by name.
+async function scopeVariables(dc, scopeName) {
+  const frame = await topFrame(dc);
+  const scopes = await dc.scopesRequest({ frameId: frame.id });
+  const scope = scopes.body.scopes.find((s) => s.name === scopeName);
+  assert.ok(scope, 'no scope ' + scopeName);
+  const vars = await dc.variablesRequest({ variablesReference: scope.variablesReference });
+  return Object.fromEntries(vars.body.variables.map((v) => [v.name, v]));
+}
+
+async function children(dc, variable) {
+  assert.ok(variable.variablesReference > 0, variable.name + ' does not open');
+  const vars = await dc.variablesRequest({ variablesReference: variable.variablesReference });
+  return Object.fromEntries(vars.body.variables.map((v) => [v.name, v]));
+}
+
+async function evaluate(dc, expression, context = 'watch') {
+  const frame = await topFrame(dc);
+  return (await dc.evaluateRequest({ expression, frameId: frame.id, context })).body.result;
+}
+
+// Continues without the breakpoints and waits for the end: the exit status.
+async function runToEnd(dc, name = 'counter') {
+  await dc.setBreakpointsRequest({ source: { path: source(name) }, breakpoints: [] });
+  await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+  const exited = dc.waitForEvent('exited');
+  const terminated = dc.waitForEvent('terminated');
+  await dc.continueRequest({ threadId: 1 });
+  const status = (await exited).body.exitCode;
+  await terminated;
+  return status;
+}
+
+describe('progstool debug --dap', () => {
+  it('states its capabilities honestly', () => withClient(async (dc) => {
+    const caps = (await dc.initializeRequest()).body;
+    for (const c of ['supportsConfigurationDoneRequest', 'supportsConditionalBreakpoints', 'supportsHitConditionalBreakpoints',
+      'supportsLogPoints', 'supportsFunctionBreakpoints', 'supportsEvaluateForHovers', 'supportsSetVariable',
+      'supportsSteppingGranularity', 'supportsTerminateRequest']) assert.strictEqual(caps[c], true, c);
+    assert.deepStrictEqual(caps.exceptionBreakpointFilters.map((f) => f.filter), ['runtime', 'fatal']);
+  }));
+
+  it('reads every launch attribute that the editor extension declares', () => withClient(async (dc) => {
+    const extension = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'editors', 'vscode', 'package.json'), 'utf8'));
+    const debuggerEntry = extension.contributes.debuggers.find((d) => d.type === 'progs');
+    assert.deepStrictEqual([debuggerEntry.runtime, ...debuggerEntry.runtimeArgs], ['progstool', 'debug', '--dap']);
+    await dc.initializeRequest();
+    const wrong = { string: 1, array: 'x', boolean: 'yes' };
+    const properties = debuggerEntry.configurationAttributes.launch.properties;
+    for (const [name, schema] of Object.entries(properties)) {
+      // A value of the wrong type is refused by name: the adapter reads it.
+      const args = { program: program('counter'), [name]: wrong[schema.type] };
+      await assert.rejects(dc.launchRequest(args), new RegExp(`'${name}' must be`), name);
+    }
+  }));
+
+  it('runs a program to its end: output events and the exit status', () => withClient(async (dc) => {
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('counter') })]);
+    assert.strictEqual((await exited).body.exitCode, 0);
+    await terminated;
+    assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
+  }));
+
+  it('keeps the program\'s output and its commands\' off the protocol stream', async () => {
+    // The adapter run directly: every byte it writes must belong to a frame.
+    const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let raw = Buffer.alloc(0);
+    child.stdout.on('data', (d) => { raw = Buffer.concat([raw, d]); });
+    const send = (seq, command, args) => {
+      const body = JSON.stringify({ seq, type: 'request', command, arguments: args });
+      child.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+    };
+    const messages = () => {
+      const list = [];
+      let at = 0;
+      while (at < raw.length) {
+        const head = /^Content-Length: (\d+)\r\n\r\n/.exec(raw.subarray(at, at + 40).toString('latin1'));
+        assert.ok(head, 'bytes outside a frame: ' + JSON.stringify(raw.subarray(at, at + 40).toString()));
+        const start = at + head[0].length;
+        if (start + Number(head[1]) > raw.length) break;
+        list.push(JSON.parse(raw.subarray(start, start + Number(head[1])).toString('utf8')));
+        at = start + Number(head[1]);
+      }
+      return list;
+    };
+    send(1, 'initialize', { adapterID: 'progs' });
+    send(2, 'launch', { program: program('shout') });
+    send(3, 'configurationDone', {});
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    for (let i = 0; i < 200 && !messages().some((m) => m.event === 'terminated'); i++) await new Promise((r) => setTimeout(r, 25));
+    send(4, 'disconnect', {});
+    assert.strictEqual(await exited, 0);
+    const all = messages();
+    const output = (category) => all.filter((m) => m.event === 'output' && m.body.category === category).map((m) => m.body.output).join('');
+    assert.strictEqual(output('stdout'), 'printed\nfrom a command\n');
+    assert.strictEqual(output('stderr'), 'on stderr\n');
+    assert.strictEqual(all.find((m) => m.event === 'exited').body.exitCode, 0);
+    assert.ok(all.some((m) => m.type === 'response' && m.command === 'disconnect' && m.success));
+  });
+
+  it('stops at a line breakpoint with the stack trace and the variables', () => withClient(async (dc) => {
+    await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.strictEqual(frames.length, 2);
+    assert.match(frames[0].name, /^show \(n = 1\)/);
+    assert.strictEqual(frames[0].source.path, source('counter'));
+    assert.strictEqual(frames[1].line, line('counter', 'call-show'));
+    assert.match(frames[1].name, /^main/);
+    const locals = await scopeVariables(dc, 'Locals');
+    assert.strictEqual(locals.n.value, '1');
+    assert.strictEqual(locals.twice.value, '0');
+    // The caller's locals through its own frame.
+    const scopes = await dc.scopesRequest({ frameId: frames[1].id });
+    const mainLocals = await dc.variablesRequest({ variablesReference: scopes.body.scopes[0].variablesReference });
+    assert.strictEqual(mainLocals.body.variables.find((v) => v.name === 'i').value, '1');
+    const globals = await scopeVariables(dc, 'Globals');
+    assert.strictEqual(globals.total.value, '0');
+    const home = await children(dc, globals.home);
+    assert.deepStrictEqual([home.x.value, home.y.value, home.z.value], ['1', '2', '3']);
+    const entities = await scopeVariables(dc, 'Entities');
+    const fields = await children(dc, entities['entity 1']);
+    assert.strictEqual(fields.health.value, '100');
+    assert.strictEqual(fields.classname.value, '"box"');
+    const origin = await children(dc, fields.origin);
+    assert.strictEqual(origin.z.value, '3');
+    assert.strictEqual(await runToEnd(dc), 0);
+  }));
+
+  it('moves a breakpoint to the next line with code and refuses one past the code', () => withClient(async (dc) => {
+    await dc.launch({ program: program('counter') });
+    const blank = line('counter', 'loop-add') - 2;  // the empty line above "loop:"
+    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: blank }, { line: 9999 }] });
+    const [moved, past] = set.body.breakpoints;
+    assert.strictEqual(moved.verified, true);
+    assert.strictEqual(moved.line, line('counter', 'loop-add'));
+    assert.strictEqual(past.verified, false);
+    assert.match(past.message, /no code at or after line 9999/);
+  }));
+
+  it('resolves a breakpoint set before the launch and says so', () => withClient(async (dc) => {
+    await dc.initializeRequest();
+    const early = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: line('counter', 'show-first') }] });
+    assert.strictEqual(early.body.breakpoints[0].verified, false);
+    const changed = dc.waitForEvent('breakpoint');
+    await dc.launchRequest({ program: program('counter') });
+    const event = await changed;
+    assert.strictEqual(event.body.breakpoint.id, early.body.breakpoints[0].id);
+    assert.strictEqual(event.body.breakpoint.verified, true);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'show-first'));
+  }));
+
+  it('stops where a condition holds, and at a hit count', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first', condition: 'n == 2' }, { mark: 'loop-test', hitCondition: '3' }], 'breakpoint');
+    assert.strictEqual(await evaluate(dc, 'n'), '2');
+    // The third pass of the loop's test: i is 3 there.
+    const next = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    const stop = await next;
+    assert.strictEqual(stop.body.reason, 'breakpoint');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'loop-test'));
+    assert.strictEqual(await evaluate(dc, 'i'), '3');
+    assert.strictEqual(await runToEnd(dc), 0);
+  }));
+
+  it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
+    await dc.launch({ program: program('counter') });
+    const set = await dc.setBreakpointsRequest({
+      source: { path: source('counter') },
+      breakpoints: [{ line: line('counter', 'show-first'), condition: 'n ==' }, { line: line('counter', 'loop-add'), hitCondition: 'often' }],
+    });
+    const [cond, hits] = set.body.breakpoints;
+    assert.strictEqual(cond.verified, false);
+    assert.match(cond.message, /^condition: /);
+    assert.strictEqual(hits.verified, false);
+    assert.match(hits.message, /hit condition 'often'/);
+  }));
+
+  it('prints a log point with its {expressions} and does not stop', () => withClient(async (dc) => {
+    const terminated = dc.waitForEvent('terminated');
+    await Promise.all([
+      dc.waitForEvent('initialized').then(() => dc.setBreakpointsRequest({
+        source: { path: source('counter') },
+        breakpoints: [{ line: line('counter', 'after-show'), logMessage: 'i={i} total={total} home.z={home.z}' }],
+      })).then(() => dc.configurationDoneRequest()),
+      dc.launch({ program: program('counter') }),
+    ]);
+    await terminated;
+    assert.strictEqual(dc.output.console, 'i=1 total=0 home.z=3\ni=2 total=1 home.z=3\ni=3 total=3 home.z=3\n');
+    assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
+  }));
+
+  it('steps over, in and out', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'call-show-arg' }], 'breakpoint');
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    const stepTo = async (request, where, granularity) => {
+      const stopped = dc.waitForEvent('stopped');
+      await request({ threadId: 1, granularity });
+      assert.strictEqual((await stopped).body.reason, 'step');
+      const at = typeof where === 'number' ? where : line('counter', where);
+      assert.strictEqual((await topFrame(dc)).line, at, 'after a step to ' + where);
+    };
+    await stepTo((a) => dc.nextRequest(a), 'call-show');
+    await stepTo((a) => dc.stepInRequest(a), 'show-first');
+    assert.match((await topFrame(dc)).name, /^show \(n = 1\)/);
+    await stepTo((a) => dc.nextRequest(a), line('counter', 'show-first') + 1);
+    await stepTo((a) => dc.stepInRequest(a), line('counter', 'show-first') + 2, 'instruction');
+    assert.strictEqual(dc.output.stdout, '');
+    // Out of show: its print has run, and main goes on after the call.
+    await stepTo((a) => dc.stepOutRequest(a), 'after-show');
+    assert.strictEqual(dc.output.stdout, '1\n');
+    assert.match((await topFrame(dc)).name, /^main/);
+    // Over a whole call.
+    await stepTo((a) => dc.nextRequest(a), 'loop-test');
+    await stepTo((a) => dc.nextRequest(a), line('counter', 'loop-test') + 1);
+    await stepTo((a) => dc.nextRequest(a), 'loop-add');
+    await stepTo((a) => dc.nextRequest(a), 'call-show-arg');
+    await stepTo((a) => dc.nextRequest(a), 'call-show');
+    await stepTo((a) => dc.nextRequest(a), 'after-show');
+    assert.strictEqual(dc.output.stdout, '1\n2\n');
+    assert.strictEqual(await runToEnd(dc), 0);
+  }));
+
+  it('evaluates names, fields, components and arithmetic', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'after-show' }], 'breakpoint');
+    assert.strictEqual(await evaluate(dc, 'thing.health'), '100');
+    assert.strictEqual(await evaluate(dc, 'thing.classname', 'hover'), '"box"');
+    assert.strictEqual(await evaluate(dc, 'thing.origin.y'), '2');
+    assert.strictEqual(await evaluate(dc, 'i * 10 + home.x', 'repl'), '11');
+    assert.strictEqual(await evaluate(dc, 'thing.health > 50 && i == 1'), '1');
+    const frame = await topFrame(dc);
+    const result = await dc.evaluateRequest({ expression: 'thing', frameId: frame.id, context: 'watch' });
+    assert.ok(result.body.variablesReference > 0, 'an entity opens into its fields');
+    await assert.rejects(dc.evaluateRequest({ expression: 'nosuch', frameId: frame.id }), /nosuch/);
+    await assert.rejects(dc.evaluateRequest({ expression: 'thing.nofield', frameId: frame.id }), /nofield/);
+    const deep = '('.repeat(5000) + '1' + ')'.repeat(5000);
+    await assert.rejects(dc.evaluateRequest({ expression: deep, frameId: frame.id }), /nested too deeply/);
+    await assert.rejects(dc.evaluateRequest({ expression: '!'.repeat(1000) + '1', frameId: frame.id }), /nested too deeply/);
+    assert.strictEqual(await evaluate(dc, '('.repeat(60) + 'i' + ')'.repeat(60)), '1');
+  }));
+
+  it('sets a variable, and the program goes on with the new value', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'after-show' }], 'breakpoint');
+    const frame = await topFrame(dc);
+    const scopes = await dc.scopesRequest({ frameId: frame.id });
+    const locals = scopes.body.scopes.find((s) => s.name === 'Locals');
+    const set = await dc.setVariableRequest({ variablesReference: locals.variablesReference, name: 'i', value: '10' });
+    assert.strictEqual(set.body.value, '10');
+    await assert.rejects(dc.setVariableRequest({ variablesReference: locals.variablesReference, name: 'i', value: 'ten' }), /expected a float/);
+    await assert.rejects(dc.setVariableRequest({ variablesReference: locals.variablesReference, name: 'nosuch', value: '1' }), /nosuch/);
+    // An entity's field, through the Entities scope.
+    const entities = await scopeVariables(dc, 'Entities');
+    const set2 = await dc.setVariableRequest({ variablesReference: entities['entity 1'].variablesReference, name: 'health', value: '5' });
+    assert.strictEqual(set2.body.value, '5');
+    assert.strictEqual(await evaluate(dc, 'thing.health'), '5');
+    // The breakpoint is taken away: total = 0 + 10, and the loop ends.
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    assert.strictEqual(await runToEnd(dc), 0);
+    assert.strictEqual(dc.output.stdout, '1\ntotal 10\n');
+  }));
+
+  it('stops at a run-time error as an exception with its text', () => withClient(async (dc) => {
+    const event = await launchTo(dc, 'fail', [], 'exception');
+    assert.match(event.body.description, /assignment to world entity/);
+    const frame = await topFrame(dc);
+    assert.match(frame.name, /^break_world/);
+    assert.strictEqual(frame.line, line('fail', 'bad-store'));
+    const info = await dc.exceptionInfoRequest({ threadId: 1 });
+    assert.strictEqual(info.body.exceptionId, 'runtime');
+    assert.strictEqual(await runToEnd(dc, 'fail'), 1);
+    assert.match(dc.output.stdout, /^before\n/);
+    assert.match(dc.output.stdout, /assignment to world entity/);
+  }));
+
+  it('stops at a fatal error of a builtin as an exception with its report', () => withClient(async (dc) => {
+    const event = await launchTo(dc, 'fatal', [], 'exception');
+    assert.match(event.body.description, /^======SERVER ERROR in main:\nit broke\n/);
+    assert.match(event.body.description, /Error:Program error$/);
+    assert.strictEqual((await topFrame(dc)).line, line('fatal', 'call-error'));
+    assert.strictEqual((await dc.exceptionInfoRequest({ threadId: 1 })).body.exceptionId, 'fatal');
+    assert.strictEqual(await runToEnd(dc, 'fatal'), 1);
+  }));
+
+  it('lets a run-time error end the program when its filter is off', () => withClient(async (dc) => {
+    const exited = dc.waitForEvent('exited');
+    await Promise.all([
+      dc.waitForEvent('initialized').then(() => dc.setExceptionBreakpointsRequest({ filters: [] }))
+        .then(() => dc.configurationDoneRequest()),
+      dc.launch({ program: program('fail') }),
+    ]);
+    assert.strictEqual((await exited).body.exitCode, 1);
+    await assert.rejects(dc.setExceptionBreakpointsRequest({ filters: ['everything'] }), /no filter 'everything'/);
+  }));
+
+  it('pauses a looping program', () => withClient(async (dc) => {
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('spin') })]);
+    await new Promise((r) => setTimeout(r, 200));
+    for (let round = 0; round < 2; round++) {
+      const stopped = dc.waitForEvent('stopped', 2000);
+      const start = process.hrtime.bigint();
+      await dc.pauseRequest({ threadId: 1 });
+      assert.strictEqual((await stopped).body.reason, 'pause');
+      const ms = Number(process.hrtime.bigint() - start) / 1e6;
+      console.log(`# pause stopped the looping program in ${ms.toFixed(1)} ms`);
+      assert.match((await topFrame(dc)).name, /^main/);
+      assert.ok(Number(await evaluate(dc, 'passes')) > 0);
+      await dc.continueRequest({ threadId: 1 });
+    }
+  }));
+
+  it('pauses a program that runs statements without end', () => withClient(async (dc) => {
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('forever') })]);
+    await new Promise((r) => setTimeout(r, 100));
+    const stopped = dc.waitForEvent('stopped', 2000);
+    const start = process.hrtime.bigint();
+    await dc.pauseRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'pause');
+    console.log(`# pause stopped the program running statements in ${(Number(process.hrtime.bigint() - start) / 1e6).toFixed(1)} ms`);
+    const count = Number(await evaluate(dc, 'count'));
+    assert.ok(count > 1000, 'count ' + count);
+    // Stepping on from the pause: one pass of the loop.
+    const stepped = dc.waitForEvent('stopped');
+    await dc.nextRequest({ threadId: 1 });
+    await stepped;
+    assert.ok(Number(await evaluate(dc, 'count')) >= count);
+  }, '--max-statements=none'));
+
+  it('pauses a program waiting in a read, which then reads on', () => withClient(async (dc) => {
+    const fifo = path.join(work, 'input.fifo');
+    fs.rmSync(fifo, { force: true });
+    childProcess.execFileSync('mkfifo', [fifo]);
+    const writer = fs.openSync(fifo, 'r+');  // a writer that has not written yet: the read waits
+    try {
+      await Promise.all([dc.configurationSequence(), dc.launch({ program: program('echo'), stdin: fifo })]);
+      await new Promise((r) => setTimeout(r, 200));
+      const stopped = dc.waitForEvent('stopped', 2000);
+      const start = process.hrtime.bigint();
+      await dc.pauseRequest({ threadId: 1 });
+      assert.strictEqual((await stopped).body.reason, 'pause');
+      console.log(`# pause stopped the program waiting in a read in ${(Number(process.hrtime.bigint() - start) / 1e6).toFixed(1)} ms`);
+      assert.strictEqual((await topFrame(dc)).line, line('echo', 'read'));
+      const exited = dc.waitForEvent('exited');
+      await dc.continueRequest({ threadId: 1 });
+      fs.writeSync(writer, 'hello world\n');
+      fs.closeSync(writer);  // the end of its input: the program ends
+      assert.strictEqual((await exited).body.exitCode, 0);
+    } catch (e) {
+      try { fs.closeSync(writer); } catch (ignored) { /* closed already */ }
+      throw e;
+    }
+    assert.strictEqual(dc.output.stdout, 'hello\nworld\n');
+  }));
+
+  it('answers malformed messages, unknown requests and bad arguments with errors, and goes on', () => withClient(async (dc) => {
+    const raw = (text) => new Promise((resolve) => {
+      dc.pendingRequests.set(0, resolve);  // responses to what has no seq come with request_seq 0
+      dc.outputStream.write(text);
+    });
+    let answer = await raw('Content-Length: 9\r\n\r\n{"seq": 1');
+    assert.strictEqual(answer.success, false);
+    assert.match(answer.message, /not JSON/);
+    answer = await raw('Content-Length: 2\r\n\r\n[]');
+    assert.match(answer.message, /not a JSON object/);
+    answer = await raw('Content-Size: 2\r\n\r\n');
+    assert.match(answer.message, /without Content-Length/);
+    answer = await new Promise((resolve) => {
+      dc.pendingRequests.set(77, resolve);
+      const body = JSON.stringify({ seq: 77, type: 'request' });
+      dc.outputStream.write(`Content-Length: ${body.length}\r\n\r\n${body}`);
+    });
+    assert.strictEqual(answer.request_seq, 77);
+    assert.match(answer.message, /without a 'command'/);
+    await assert.rejects(dc.customRequest('frobnicate'), /unknown request 'frobnicate'/);
+    await assert.rejects(dc.launchRequest({ program: 42 }), /launch: 'program' must be a string/);
+    await assert.rejects(dc.launchRequest({ program: path.join(work, 'missing.dat') }), /missing\.dat/);
+    await assert.rejects(dc.setBreakpointsRequest({ breakpoints: [] }), /'source'/);
+    // The session goes on: a breakpoint is hit, then bad requests at the stop.
+    await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
+    await assert.rejects(dc.variablesRequest({ variablesReference: 'x' }), /'variablesReference' must be an integer/);
+    await assert.rejects(dc.variablesRequest({ variablesReference: 999 }), /no variablesReference 999/);
+    await assert.rejects(dc.stackTraceRequest({ threadId: 5 }), /no thread 5/);
+    await assert.rejects(dc.scopesRequest({ frameId: 40 }), /no frame 40/);
+    assert.strictEqual(await evaluate(dc, 'n'), '1');
+    assert.strictEqual(await runToEnd(dc), 0);
+  }));
+
+  it('stops at a function breakpoint and on entry', () => withClient(async (dc) => {
+    await dc.launch({ program: program('counter'), stopOnEntry: true });
+    const entry = dc.waitForEvent('stopped');
+    const set = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'show' }, { name: 'nosuch' }, { name: 'print' }] });
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false, false]);
+    assert.match(set.body.breakpoints[2].message, /builtin/);
+    await dc.configurationDoneRequest();
+    assert.strictEqual((await entry).body.reason, 'entry');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
+    const hit = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await hit).body.reason, 'function breakpoint');
+    assert.match((await topFrame(dc)).name, /^show/);
+  }));
+
+  it('ends the session and the program when its input closes', () => withClient(async (dc) => {
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('spin') })]);
+    const child = dc._adapterProcess;
+    const gone = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    child.stdin.end();
+    let timer;
+    const code = await Promise.race([gone, new Promise((r) => { timer = setTimeout(() => r('still running'), 5000); })]);
+    clearTimeout(timer);
+    assert.strictEqual(code, 0);
+  }));
+});
