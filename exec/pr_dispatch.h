@@ -10,9 +10,11 @@
 //
 // The instance of the loop that runs most programs (no end guard, no hook;
 // kHandlers) jumps through a handler table beside the statements, one
-// address per statement, made at its first run for the loaded program: the
-// case of the statement's op, or the handler of a fused pair when the
-// statement and the next one make one (PR_FUSED_PAIRS in the loop). The
+// address per statement, made at its first run for the loaded program with
+// the resolve step in every entry, which puts in a statement's entry at its
+// first run the case of the statement's op, or the handler of a fused pair
+// when the statement and the next one make one (PR_FUSED_PAIRS in the
+// loop). The
 // statements themselves stay as loaded, so traces, reports, the profile and
 // the debugger see them; a branch into a pair's second statement finds that
 // statement's own handler.
@@ -24,7 +26,9 @@
     // filled at run time, its label addresses need no relocation when the
     // process starts, and a loop that never runs never fills its table.
     static void* dispatch_table[OP_END_OF_INVOCATION + 1];
-    static void* fused_table[FUSED_PAIR_COUNT + 1];  // the fused pairs' handlers, then that of an unknown op
+    // The fused pairs' handlers, then that of an unknown op, then the step
+    // that resolves a statement's handler at its first run.
+    static void* fused_table[FUSED_PAIR_COUNT + 2];
     if (!dispatch_table[0]) [[unlikely]] {
         void** t = dispatch_table;
 #define OPCODE(num, name, ...) t[num] = &&op_##name;
@@ -43,11 +47,12 @@
         PR_FUSED_PAIRS(FILL_FUSED_PAIR)
 #undef FILL_FUSED_PAIR
         fused_table[FUSED_PAIR_COUNT] = &&unknown_op;
+        fused_table[FUSED_PAIR_COUNT + 1] = &&resolve_handler;
     }
     [[maybe_unused]] uintptr_t handler_delta = 0;  // the handler table's address less the statement table's
     if constexpr (kHandlers) {
         if (!progs.handlers) [[unlikely]] {
-            MakeHandlerTable(dispatch_table, fused_table);
+            MakeHandlerTable(fused_table[FUSED_PAIR_COUNT + 1]);
         }
         handler_delta = reinterpret_cast<uintptr_t>(progs.handlers) - reinterpret_cast<uintptr_t>(statements);
     }

@@ -197,7 +197,11 @@ inline __attribute__((always_inline)) void RestoreFrameWords(PR_Word* to, const 
         memcpy(t, f, 16);
         memcpy(t + bytes - 16, f + bytes - 16, 16);
         break;
-    case RESTORE_9_TO_16:
+    case RESTORE_9_TO_12:
+        memcpy(t, f, 32);
+        memcpy(t + bytes - 16, f + bytes - 16, 16);
+        break;
+    case RESTORE_13_TO_16:
         memcpy(t, f, 32);
         memcpy(t + bytes - 32, f + bytes - 32, 32);
         break;
@@ -415,28 +419,33 @@ constexpr PairsByOps PAIRS_BY_OPS = MakePairsByOps();
 #endif
 
 #if PR_COMPUTED_GOTO
-// Makes the loaded program's handler table: for each statement, the
-// handler of the fused pair that it and the next statement make ([fused],
-// by PR_FusedPair), else that of its op ([ops]); an op past the last (a
-// statement changed after loading) gets [fused]'s entry FUSED_PAIR_COUNT,
-// the report of an unknown op.
-__attribute__((noinline)) void MakeHandlerTable(void* const* ops, void* const* fused) {
+// The handler of statement [s] of the loaded program: that of the fused
+// pair it and the next statement make ([fused], by PR_FusedPair), else that
+// of its op ([ops]); an op past the last (a statement changed after
+// loading) gets [fused]'s entry FUSED_PAIR_COUNT, the report of an unknown
+// op.
+__attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, void* const* fused) {
     const Statement* const statements = progs.statements;
     const int32_t count = progs.header->statement_count;
-    void* by_op[OP_COUNT + 1];
-    for (int op = 0; op < OP_COUNT; op++) by_op[op] = ops[op];
-    by_op[OP_COUNT] = fused[FUSED_PAIR_COUNT];
-    void** h = static_cast<void**>(malloc(sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1)));
-    if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
-    for (int32_t s = 0; s < count; s++) {
-        const int op = std::min<int>(statements[s].op, OP_COUNT);
-        void* handler = by_op[op];
-        if (PAIRS_BY_OPS.first[op] && s + 1 < count) {
-            const int pair = PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
-            if (pair < FUSED_PAIR_COUNT && PairTest(pair, statements[s], statements[s + 1])) handler = fused[pair];
-        }
-        h[s] = handler;
+    const int op = std::min<int>(statements[s].op, OP_COUNT);
+    if (op == OP_COUNT) return fused[FUSED_PAIR_COUNT];
+    if (PAIRS_BY_OPS.first[op] && s + 1 < count) {
+        const int pair = PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
+        if (pair < FUSED_PAIR_COUNT && PairTest(pair, statements[s], statements[s + 1])) return fused[pair];
     }
+    return ops[op];
+}
+
+// Makes the loaded program's handler table with every entry [resolve],
+// the loop's step that puts a statement's own handler (StatementHandler)
+// in its entry the first time the statement runs: a statement that never
+// runs costs one word of the fill.
+__attribute__((noinline)) void MakeHandlerTable(void* resolve) {
+    const int32_t count = progs.header->statement_count;
+    const size_t entries = static_cast<size_t>(count > 0 ? count : 1);
+    void** h = static_cast<void**>(malloc(sizeof(void*) * entries));
+    if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
+    std::fill(h, h + entries, resolve);
     progs.handlers = h;
 }
 #endif
@@ -1268,6 +1277,7 @@ call_described:
         JUMP();                                                                         \
     }
 #define SAVE_FRAME_8(to, from, bytes) memcpy(to, from, 8 * sizeof(PR_Word))
+#define SAVE_FRAME_12(to, from, bytes) memcpy(to, from, 12 * sizeof(PR_Word))
 #define SAVE_FRAME_16(to, from, bytes) memcpy(to, from, 16 * sizeof(PR_Word))
 #define SAVE_FRAME_32(to, from, bytes) memcpy(to, from, 32 * sizeof(PR_Word))
 #define SAVE_FRAME_64(to, from, bytes) memcpy(to, from, 64 * sizeof(PR_Word))
@@ -1309,6 +1319,7 @@ call_described:
 #undef ENTER_COMPILED
 #undef ENTER_SHAPE
 #undef SAVE_FRAME_8
+#undef SAVE_FRAME_12
 #undef SAVE_FRAME_16
 #undef SAVE_FRAME_32
 #undef SAVE_FRAME_64
@@ -1422,6 +1433,14 @@ fused_STORE_V_GOTO: {
     // refuses them; a statement changed after loading).
 unknown_op:
     RAISE("Bad opcode %i", st->op);
+    // A statement's first run in the handler table's instance: its
+    // entry, the resolve step until now, made its own handler, then the
+    // jump to it. The statement is counted already.
+resolve_handler: {
+    void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
+    *entry = StatementHandler(static_cast<int32_t>(st - statements), dispatch_table, fused_table);
+    goto** entry;
+}
 #endif
 #undef CALL_BODY
 #undef STORE_V_WORK

@@ -14,14 +14,15 @@ constexpr uint8_t SMALL_RESTORE[9] = {
 // The restore class of a frame of [n] words, 0 or more.
 uint8_t RestoreClass(int32_t n) {
     if (n <= 8) return SMALL_RESTORE[n];
-    if (n <= 16) return RESTORE_9_TO_16;
+    if (n <= 12) return RESTORE_9_TO_12;
+    if (n <= 16) return RESTORE_13_TO_16;
     if (n <= 32) return RESTORE_17_TO_32;
     if (n <= 64) return RESTORE_33_TO_64;
     return RESTORE_LONG;
 }
 
-// The frame class of a frame of [n] words: 0 for at most 8, then 16, 32, 64, longer.
-int32_t FrameClass(int32_t n) { return n <= 8 ? 0 : n <= 16 ? 1 : n <= 32 ? 2 : n <= 64 ? 3 : 4; }
+// The frame class of a frame of [n] words: 0 for at most 8, then 12, 16, 32, 64, longer.
+int32_t FrameClass(int32_t n) { return n <= 8 ? 0 : n <= 12 ? 1 : n <= 16 ? 2 : n <= 32 ? 3 : n <= 64 ? 4 : 5; }
 
 // One parameter shape of PR_PARAMETER_SHAPES: its words in order and the
 // kind of its first frame class.

@@ -23,7 +23,7 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 // A compiled function whose parameters have one of the shapes below gets
 // the kind CALL_<shape>_<class>: its entry moves each parameter by a fixed
 // run of copies, and saves the frame by one fixed copy of the frame class's
-// size (8, 16, 32 or 64 words) or, for a longer frame, by a loop of
+// size (8, 12, 16, 32 or 64 words) or, for a longer frame, by a loop of
 // 8-word copies. Shapes: W0 to W8, that many one-word parameters; V, VW,
 // WV, ... one to three parameters, V a vector (3 words), W one word. Every
 // other compiled function takes CALL_GENERAL.
@@ -41,16 +41,17 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
     S(X, W8, (1, 1, 1, 1, 1, 1, 1, 1)) S(X, V, (3)) S(X, VW, (3, 1)) S(X, WV, (1, 3)) S(X, VV, (3, 3)) \
     S(X, VWW, (3, 1, 1)) S(X, WVW, (1, 3, 1)) S(X, WWV, (1, 1, 3)) S(X, VVW, (3, 3, 1))              \
     S(X, VWV, (3, 1, 3)) S(X, WVV, (1, 3, 3)) S(X, VVV, (3, 3, 3))
-// The five kinds of one shape, one a frame class: at most 8, 16, 32 or 64 words, or longer.
+// The six kinds of one shape, one a frame class: at most 8, 12, 16, 32 or 64 words, or longer.
 #define PR_FRAME_CLASSES(X, shape, words)                                                         \
-    X(shape##_8, COMPILED, (shape, 8)) X(shape##_16, COMPILED, (shape, 16))                        \
+    X(shape##_8, COMPILED, (shape, 8)) X(shape##_12, COMPILED, (shape, 12))                        \
+    X(shape##_16, COMPILED, (shape, 16))                                                          \
     X(shape##_32, COMPILED, (shape, 32)) X(shape##_64, COMPILED, (shape, 64))                      \
     X(shape##_LONG, COMPILED, (shape, LONG))
 #define PR_CALL_KIND_ENUM(name, entry, argument) CALL_##name,
 enum PR_CallKind : uint8_t { PR_CALL_KINDS(PR_CALL_KIND_ENUM) CALL_KIND_COUNT };
 #undef PR_CALL_KIND_ENUM
 static_assert(CALL_UNDESCRIBED == 0 && CALL_KIND_COUNT <= 256, "PR_CALL_KINDS: the kinds' order and number");
-constexpr int32_t PR_FRAME_CLASS_COUNT = 5;  // the kinds of each shape: CALL_<shape>_8 + class
+constexpr int32_t PR_FRAME_CLASS_COUNT = 6;  // the kinds of each shape: CALL_<shape>_8 + class
 
 // Words that the locals stack holds behind its last word: the largest fixed
 // copy of a frame class writes up to this many past a frame's saved words.
@@ -63,7 +64,8 @@ constexpr int32_t PR_FRAME_COPY_SPARE_WORDS = 64;
     X(ONE)               /* n = 1 */                              \
     X(TWO_TO_THREE)      /* two overlapping two-word copies */    \
     X(FOUR_TO_EIGHT)     /* two overlapping four-word copies */   \
-    X(9_TO_16)        /* two overlapping 8-word copies */      \
+    X(9_TO_12)           /* 8 words, then 4 at the end */         \
+    X(13_TO_16)          /* two overlapping 8-word copies */      \
     X(17_TO_32)          /* two overlapping 16-word copies */     \
     X(33_TO_64)          /* two overlapping 32-word copies */     \
     X(LONG)              /* n > 64 */
