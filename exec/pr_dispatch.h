@@ -14,7 +14,7 @@
 // the resolve step in every entry, which puts in a statement's entry at its
 // first run the case of the statement's op, or the handler of a fused pair
 // when the statement and the next one make one (PR_FUSED_PAIRS in the
-// loop). The
+// loop), or a GOTO and the compare it branches to (PR_GOTO_PAIRS). The
 // statements themselves stay as loaded, so traces, reports, the profile and
 // the debugger see them; a branch into a pair's second statement finds that
 // statement's own handler.
@@ -46,6 +46,9 @@
 #define FILL_FUSED_PAIR(name, first, second, operands) fused_table[FUSED_##name] = &&fused_##name;
         PR_FUSED_PAIRS(FILL_FUSED_PAIR)
 #undef FILL_FUSED_PAIR
+#define FILL_GOTO_PAIR(name, kind, target) fused_table[FUSED_##name] = &&fused_##name;
+        PR_GOTO_PAIRS(FILL_GOTO_PAIR)
+#undef FILL_GOTO_PAIR
         fused_table[FUSED_PAIR_COUNT] = &&unknown_op;
         fused_table[FUSED_PAIR_COUNT + 1] = &&resolve_handler;
     }

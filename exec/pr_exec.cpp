@@ -354,8 +354,23 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     X(first##_IF, x.op == OP_##first, y.op == OP_IF, y.a == x.c)
 #define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first, PR_IS_WORD_STORE(y.op), y.a == x.c)
 #define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first, y.op == OP_STORE_V, y.a == x.c)
+// The pairs of a GOTO and the compare it branches to, one X(name, kind,
+// target) each: paired by the branch target, not the next statement. The
+// GOTO's handler, fused_<name>, starts the compare as a statement of its
+// own and jumps straight to the compare's handler, [target], the one that
+// the table holds for it: that of its op ([kind] false) or of the fused
+// pair it makes with its IF or IFNOT ([kind] true).
+#define PR_GOTO_PAIRS(X)                                                                        \
+    PR_GOTO_COMPARE(X, LT) PR_GOTO_COMPARE(X, LE) PR_GOTO_COMPARE(X, GT) PR_GOTO_COMPARE(X, GE) \
+    PR_GOTO_COMPARE(X, EQ_F) PR_GOTO_COMPARE(X, NE_F)
+#define PR_GOTO_COMPARE(X, compare)                              \
+    X(GOTO_##compare, false, compare)                            \
+    X(GOTO_##compare##_IFNOT, true, compare##_IFNOT)             \
+    X(GOTO_##compare##_IF, true, compare##_IF)
 #define PR_FUSED_PAIR_ENUM(name, first, second, operands) FUSED_##name,
-enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) FUSED_PAIR_COUNT };
+#define PR_GOTO_PAIR_ENUM(name, kind, target) FUSED_##name,
+enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) PR_GOTO_PAIRS(PR_GOTO_PAIR_ENUM) FUSED_PAIR_COUNT };
+#undef PR_GOTO_PAIR_ENUM
 #undef PR_FUSED_PAIR_ENUM
 
 #if PR_COMPUTED_GOTO
@@ -429,6 +444,22 @@ __attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, vo
     const int32_t count = progs.header->statement_count;
     const int op = std::min<int>(statements[s].op, OP_COUNT);
     if (op == OP_COUNT) return fused[FUSED_PAIR_COUNT];
+    if (op == OP_GOTO) {
+        // Paired by its target: the handler the target's statement has
+        // (a compare's own or its fused pair's) picks the GOTO's pair.
+        const int32_t target = s + static_cast<int16_t>(statements[s].a);
+        if (target < 0 || target >= count || target == s || statements[target].op == OP_GOTO) return ops[op];
+        void* const handler = StatementHandler(target, ops, fused);
+#define PR_GOTO_TARGET_false(target_name) ops[OP_##target_name]
+#define PR_GOTO_TARGET_true(target_name) fused[FUSED_##target_name]
+#define PR_GOTO_PAIR_TEST(name, kind, target_name) \
+    if (handler == PR_GOTO_TARGET_##kind(target_name)) return fused[FUSED_##name];
+        PR_GOTO_PAIRS(PR_GOTO_PAIR_TEST)
+#undef PR_GOTO_PAIR_TEST
+#undef PR_GOTO_TARGET_true
+#undef PR_GOTO_TARGET_false
+        return ops[op];
+    }
     if (PAIRS_BY_OPS.first[op] && s + 1 < count) {
         const int pair = PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
         if (pair < FUSED_PAIR_COUNT && PairTest(pair, statements[s], statements[s + 1])) return fused[pair];
@@ -538,6 +569,15 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
 #define SECOND_OF_PAIR()                                       \
     do {                                                       \
         st++;                                                  \
+        CHECK_STATEMENT();                                     \
+        if (--left < 0) [[unlikely]] goto slow_statement;      \
+    } while (0)
+// Starts the target of a GOTO paired with it (PR_GOTO_PAIRS) as
+// SECOND_OF_PAIR starts the next statement: the branch, then the count and
+// the slow path of a statement of its own.
+#define TARGET_OF_PAIR()                                       \
+    do {                                                       \
+        st += static_cast<int16_t>(st->a);                     \
         CHECK_STATEMENT();                                     \
         if (--left < 0) [[unlikely]] goto slow_statement;      \
     } while (0)
@@ -1429,6 +1469,19 @@ fused_STORE_V_GOTO: {
     FUSED_VECTOR(MUL_FV)
     FUSED_VECTOR(MUL_VF)
 #undef FUSED_VECTOR
+    // A GOTO and the compare it branches to: the branch, the compare
+    // started, then a direct jump to the compare's handler.
+#define FUSED_GOTO(name, kind, target) \
+    fused_##name : {                   \
+        TARGET_OF_PAIR();              \
+        goto FUSED_GOTO_##kind(target); \
+    }
+#define FUSED_GOTO_false(target) op_##target
+#define FUSED_GOTO_true(target) fused_##target
+    PR_GOTO_PAIRS(FUSED_GOTO)
+#undef FUSED_GOTO_true
+#undef FUSED_GOTO_false
+#undef FUSED_GOTO
     // An op past the last in the handler table's instance (the loader
     // refuses them; a statement changed after loading).
 unknown_op:
@@ -1472,6 +1525,7 @@ ran_past_end:
 #undef JUMP
 #undef BEGIN_STATEMENT_BY_OP
 #undef SECOND_OF_PAIR
+#undef TARGET_OF_PAIR
 #undef CASE
 #undef DECODE
 #undef DECODE_BY_OP
