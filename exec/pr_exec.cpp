@@ -543,14 +543,19 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
     do {                  \
     } while (0)
 #endif
-// Starts statement st: the end guard, the debug builds' check, then the
-// count whose limit test also covers tracing (the slow path sorts the two
-// out), then the op.
+// Counts statement st as started: the debug builds' check, then the count
+// whose limit test also covers tracing (the slow path sorts the two out).
+// Every way into a statement goes through it.
+#define COUNT_STATEMENT()                                      \
+    do {                                                       \
+        CHECK_STATEMENT();                                     \
+        if (--left < 0) [[unlikely]] goto slow_statement;      \
+    } while (0)
+// Starts statement st: the end guard, the count, then the op.
 #define BEGIN_STATEMENT()                                                        \
     do {                                                                         \
         if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
-        CHECK_STATEMENT();                                                       \
-        if (--left < 0) [[unlikely]] goto slow_statement;                        \
+        COUNT_STATEMENT();                                                       \
         DECODE();                                                                \
     } while (0)
 // The same for a statement that may be the marker that ends the invocation,
@@ -558,8 +563,7 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
 #define BEGIN_STATEMENT_BY_OP()                                                  \
     do {                                                                         \
         if (kGuardEnd && st == statements_end) [[unlikely]] goto ran_past_end;   \
-        CHECK_STATEMENT();                                                       \
-        if (--left < 0) [[unlikely]] goto slow_statement;                        \
+        COUNT_STATEMENT();                                                       \
         DECODE_BY_OP();                                                          \
     } while (0)
 // Starts the second statement of a fused pair, the one after st: all that
@@ -569,8 +573,7 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
 #define SECOND_OF_PAIR()                                       \
     do {                                                       \
         st++;                                                  \
-        CHECK_STATEMENT();                                     \
-        if (--left < 0) [[unlikely]] goto slow_statement;      \
+        COUNT_STATEMENT();                                     \
     } while (0)
 // Starts the target of a GOTO paired with it (PR_GOTO_PAIRS) as
 // SECOND_OF_PAIR starts the next statement: the branch, then the count and
@@ -578,8 +581,7 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
 #define TARGET_OF_PAIR()                                       \
     do {                                                       \
         st += static_cast<int16_t>(st->a);                     \
-        CHECK_STATEMENT();                                     \
-        if (--left < 0) [[unlikely]] goto slow_statement;      \
+        COUNT_STATEMENT();                                     \
     } while (0)
 // Ends an instruction that goes on with the next statement.
 #define NEXT()               \
@@ -1520,6 +1522,7 @@ ran_past_end:
 #undef STATEMENT_INDEX
 #undef RAISE
 #undef CHECK_STATEMENT
+#undef COUNT_STATEMENT
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
