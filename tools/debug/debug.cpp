@@ -183,24 +183,16 @@ bool SetArguments(const std::string& args) {
     return true;
 }
 
-// Returns the program to a fresh load of the same image: the global store,
-// the call state, the pool, the run-time texts and the builtins' state as
-// at start-up. Breakpoints, watches and displays stay; the program's
-// standard input is whatever remains of it.
+// Returns the program to a fresh load of the same image (HOST_FreshRun,
+// the limits of the command line kept). Breakpoints, watches and displays
+// stay; the program's standard input is whatever remains of it.
 void Reload() {
-    PR_ResetExecution();
-    PR_ResetRuntimeTexts();
-    uint8_t* buffer = progs.buffer;  // the loader's buffer, kept: as large as the pristine copy
-    const uint32_t size = progs.file_size;
+    uint8_t* buffer = progs.buffer;  // the loader's buffer, kept by its owner: as large as the pristine copy
+    progs.buffer = nullptr;          // not the fresh run's to free
+    HOST_FreshRun(KEEP_LIMITS);
     memcpy(buffer, pristine.data(), pristine.size());
-    progs.buffer = nullptr;  // not this reset's to free
-    PR_ResetProgram();
-    PR_LoadProgsFromBuffer(buffer, size);
+    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(pristine.size() - LOAD_SLACK_BYTES));
     TOOL_ResetLookups();
-    const int32_t records = edict_pool_records;  // as --entities set it; the reset forgets it
-    ED_ResetPool();
-    edict_pool_records = records;
-    PF_ResetBuiltins();
     dbg.start_function = HOST_StartLoadedProgram();
     dbg.started = dbg.ended = dbg.failed = false;
     dbg.selected = 0;
