@@ -2,7 +2,7 @@
 # run, one list for the libFuzzer build (fuzz/CMakeLists.txt) and the corpus
 # replay (fuzz/replay.cmake). [FUZZ_TOOL_ROOT] is the source tree's top.
 set(FUZZ_TOOL_SHELL ${FUZZ_TOOL_ROOT}/tools/tool_input.cpp ${FUZZ_TOOL_ROOT}/tools/tool_cli.cpp
-  ${FUZZ_TOOL_ROOT}/tools/text_forms.cpp ${FUZZ_TOOL_ROOT}/tools/text/text_form.cpp)
+  ${FUZZ_TOOL_ROOT}/tools/value_texts.cpp ${FUZZ_TOOL_ROOT}/tools/text/asm_syntax.cpp)
 # progstool dis and info over any bytes.
 set(FUZZ_TOOL_SOURCES_dis ${FUZZ_TOOL_ROOT}/tools/text/dis.cpp ${FUZZ_TOOL_ROOT}/tools/tool_info.cpp ${FUZZ_TOOL_SHELL})
 # progstool asm over any text, its output back through dis and asm.
