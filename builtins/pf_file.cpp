@@ -99,7 +99,11 @@ void PF_FileOpen() {
         flags = O_WRONLY | O_CREAT | O_APPEND;
     else
         flags = O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
-    int fd = open(name, flags, S_IRUSR | S_IWUSR);
+    // An open that waits (a FIFO without a writer) and that a signal a tool
+    // watching the run takes interrupted is made again, as a read is.
+    int fd;
+    while ((fd = open(name, flags, S_IRUSR | S_IWUSR)) < 0 && errno == EINTR && pr_hooks.read_interrupted)
+        pr_hooks.read_interrupted();
     if (fd >= 0) {
         held_bytes.erase(fd);
         opened.insert(fd);

@@ -655,6 +655,7 @@ slow_statement:
         left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
+        builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
         StoreCallState(state);
         pr_hooks.statement(STATEMENT_INDEX());
     }
