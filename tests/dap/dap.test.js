@@ -451,6 +451,25 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, 'hello\nworld\n');
   }));
 
+  it('pauses a program waiting to open a FIFO, which then opens it', () => withClient(async (dc) => {
+    const fifo = path.join(work, 'opener.fifo');
+    fs.rmSync(fifo, { force: true });
+    childProcess.execFileSync('mkfifo', [fifo]);
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('opener'), cwd: work })]);
+    await new Promise((r) => setTimeout(r, 200));
+    const stopped = dc.waitForEvent('stopped', 2000);
+    await dc.pauseRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'pause');
+    assert.strictEqual((await topFrame(dc)).line, line('opener', 'open'));
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    const writer = fs.openSync(fifo, 'w');  // meets the open made again
+    fs.writeSync(writer, 'through the pipe\n');
+    fs.closeSync(writer);
+    assert.strictEqual((await exited).body.exitCode, 0);
+    assert.strictEqual(dc.output.stdout, 'through the pipe\n');
+  }));
+
   it('answers malformed messages, unknown requests and bad arguments with errors, and goes on', () => withClient(async (dc) => {
     const raw = (text) => new Promise((resolve) => {
       dc.pendingRequests.set(0, resolve);  // responses to what has no seq come with request_seq 0

@@ -1,5 +1,5 @@
-// tools/debug/debug_state.h: the debugger's records shared by its files: the
-// stop, the frames of the stopped program, breakpoints, watches, displays.
+// tools/debug/debug_state.h: the model of a stopped program that both front
+// ends share: the stop, its frames, breakpoints, watches, steps, displays.
 #pragma once
 
 #include <cstdint>
