@@ -84,12 +84,16 @@ std::string LogText(const std::string& text) {
     return out;
 }
 
-// Marks the statements some breakpoint has, for the quick test of each statement.
+// Marks the statements some breakpoint has, and notes whether there are
+// watches, for the quick test of each statement.
 void MarkBreakpoints() {
     dbg.marks.assign(progs.header ? progs.header->statement_count : 0, 0);
-    for (const DBG_Breakpoint& b : dbg.breakpoints)
+    dbg.watching = false;
+    for (const DBG_Breakpoint& b : dbg.breakpoints) {
+        dbg.watching = dbg.watching || b.kind == BREAK_WATCH;
         for (int32_t s : b.statements)
             if (s >= 0 && static_cast<size_t>(s) < dbg.marks.size()) dbg.marks[s] = 1;
+    }
     dbg.marks_stale = false;
 }
 
@@ -248,6 +252,7 @@ DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) 
     bp.kind = BREAK_WATCH;
     bp.what = bp.watched.source;
     dbg.breakpoints.push_back(bp);
+    dbg.marks_stale = true;
     return &dbg.breakpoints.back();
 }
 
@@ -374,10 +379,8 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
     dbg.stop_statement = s;
     dbg.selected = 0;
     if (dbg.marks_stale) MarkBreakpoints();
-    bool watching = false;
-    for (const DBG_Breakpoint& b : dbg.breakpoints) watching = watching || (b.kind == BREAK_WATCH && b.enabled);
     const bool marked = s >= 0 && static_cast<size_t>(s) < dbg.marks.size() && dbg.marks[s];
-    if (!watching && !marked && dbg.step.kind == STEP_NONE) return info;  // nothing can stop here
+    if (!dbg.watching && !marked && dbg.step.kind == STEP_NONE) return info;  // nothing can stop here
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         if (b.kind != BREAK_WATCH || !b.enabled) continue;
         DBG_Value now;

@@ -115,6 +115,7 @@ struct DBG_State {
     int next_display = 1;
     DBG_Step step;            // the step in progress
     std::vector<uint8_t> marks;  // by statement: some breakpoint has it
+    bool watching = false;    // some watch is set (enabled or not)
     bool marks_stale = true;  // the breakpoints changed since [marks] was made
     int32_t start_function;   // the function run starts
     std::string source_dir;   // --source-dir
