@@ -54,8 +54,7 @@ int FrameOrNewest(int k) {
 // The function of frame [k], null when not stopped.
 const FunctionRecord* FunctionOf(int k) {
     std::vector<DBG_Frame> frames = DBG_Frames();
-    k = FrameOrNewest(k);
-    return k < static_cast<int>(frames.size()) ? frames[k].function : nullptr;
+    return k >= 0 && k < static_cast<int>(frames.size()) ? frames[k].function : nullptr;
 }
 
 // The global definition called [name]: a local of [f] first, then one
