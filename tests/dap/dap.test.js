@@ -263,6 +263,24 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(await runToEnd(dc), 0);
   }));
 
+  // The loop's test runs with i = 1, 2, 3: the passes each hit condition stops at.
+  for (const [hitCondition, passes] of [
+    ['2', ['2', '3']], ['== 2', ['2']], ['!= 2', ['1', '3']], ['< 2', ['1']],
+    ['<= 2', ['1', '2']], ['> 2', ['3']], ['>= 2', ['2', '3']], ['% 2', ['2']],
+  ]) {
+    it(`stops at the passes that the hit condition '${hitCondition}' lets through`, () => withClient(async (dc) => {
+      await launchTo(dc, 'counter', [{ mark: 'loop-test', hitCondition }], 'breakpoint');
+      const seen = [];
+      for (;;) {
+        seen.push(await evaluate(dc, 'i'));
+        const next = Promise.race([dc.waitForEvent('stopped'), dc.waitForEvent('exited')]);
+        await dc.continueRequest({ threadId: 1 });
+        if ((await next).event === 'exited') break;
+      }
+      assert.deepStrictEqual(seen, passes);
+    }));
+  }
+
   it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
