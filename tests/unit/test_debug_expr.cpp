@@ -74,7 +74,8 @@ const ExprCase kCases[] = {
     {"comparison_before_and", "1 + 1 == 2 && 3 >= 3", kLoaded, "1"},
     // The program's arithmetic on its values.
     {"global", "amount / 4", kLoaded, "2.5"},
-    {"dot_product", "home * '1 2 0.5'", kLoaded, "32"},
+    {"dot_product", "'1 2 3' * '4 5 6'", kLoaded, "32"},
+    {"dot_product_rounded_once", "'16777216 1 1' * '1 1 1'", kLoaded, "16777218"},
     {"scaled_on_the_left", "2 * home", kLoaded, "'0 0 128'"},
     {"scaled_on_the_right", "home * 0.5", kLoaded, "'0 0 32'"},
     {"vector_difference", "home - '1 1 1'", kLoaded, "'-1 -1 63'"},
@@ -124,6 +125,8 @@ const ExprCase kCases[] = {
     {"field_component", "thing.origin.z", kInShow, "64"},
     {"field_of_entity_one", "1.name == \"Ogre\"", kInShow, "1"},
     {"entity_by_number", "thing == 1", kInShow, "1"},
+    {"entity_equal", "thing == thing", kInShow, "1"},
+    {"fields_unequal", "health == name", kLoaded, "0"},
     {"no_such_field", "thing.nosuch", kInShow, "no field called 'nosuch'"},
     {"no_such_entity", "9999.name", kInShow, "no entity 9999 (entities are 0 to 255)"},
     {"field_of_a_float", "amount.name", kLoaded, "'amount' is a float, not an entity or a vector"},
