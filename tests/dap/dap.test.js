@@ -419,6 +419,24 @@ describe('progstool debug --dap', () => {
     await assert.rejects(dc.setExceptionBreakpointsRequest({ filters: ['everything'] }), /no filter 'everything'/);
   }));
 
+  // Each filter stops its own kind of error only.
+  for (const [name, filters, stops] of [
+    ['fatal', ['fatal'], true], ['fatal', ['runtime'], false], ['fail', ['runtime'], true], ['fail', ['fatal'], false],
+  ]) {
+    it(`${stops ? 'stops' : 'does not stop'} at the error of ${name} with the filters ${filters}`, () => withClient(async (dc) => {
+      const first = Promise.race([dc.waitForEvent('stopped'), dc.waitForEvent('exited')]);
+      await Promise.all([
+        dc.waitForEvent('initialized').then(() => dc.setExceptionBreakpointsRequest({ filters }))
+          .then(() => dc.configurationDoneRequest()),
+        dc.launch({ program: program(name) }),
+      ]);
+      const event = await first;
+      assert.strictEqual(event.event, stops ? 'stopped' : 'exited');
+      if (stops) assert.strictEqual(await runToEnd(dc, name), 1);
+      else assert.strictEqual(event.body.exitCode, 1);
+    }));
+  }
+
   it('pauses a looping program', () => withClient(async (dc) => {
     await Promise.all([dc.configurationSequence(), dc.launch({ program: program('spin') })]);
     await new Promise((r) => setTimeout(r, 200));
