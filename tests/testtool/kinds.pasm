@@ -1,7 +1,9 @@
 ; kinds.pasm: one test of each outcome progstool test reports. Run with
 ; --max-statements=1000 --max-locals=64 --entities=8 so that each limit
 ; is met quickly; test_add and test_prints pass, every other test fails in
-; its own way, the ones that print before they fail after "before".
+; its own way, most that print before they fail print "before";
+; test_objerror prints a control byte, a byte that is no UTF-8 and an
+; accented letter, which the XML and TAP reports must keep readable.
 .builtin print 8
 .builtin spawn 5
 .builtin error 3
@@ -32,7 +34,7 @@
 .end
 
 .function test_prints()
-    STORE_S "hello\n", PARM0
+    STORE_S "hello\nnot ok 1 - posing: as a test\n...\n", PARM0
     CALL1   print
     RETURN
 .end
@@ -55,6 +57,8 @@
 .end
 
 .function test_objerror()
+    STORE_S "\x01\xff\xc3\xa9\n", PARM0
+    CALL1   print
     CALL0   spawn
     STORE_ENT RETURN, self
     STORE_S "bad entity", PARM0
@@ -91,7 +95,7 @@ loop:
 .function test_killed()
     STORE_S "before\n", PARM0
     CALL1   print
-    STORE_S "kill -SEGV $PPID", PARM0
+    STORE_S "kill -TERM $PPID", PARM0
     CALL1   system
     RETURN
 .end
