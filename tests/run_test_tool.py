@@ -92,7 +92,8 @@ def run_checks(tool, testdir, man, work):
         "test_prints": None,
         "test_runtime": ("run-time error", "assignment to world entity", at("ADDRESS", "test_runtime"), "before\n"),
         "test_error": ("error", "expected 3, found 4", at("CALL2   error", "test_error"), "before\n"),
-        "test_objerror": ("objerror", "bad entity", at("CALL1   objerror", "test_objerror"), "\\x01\\xff\u00e9\n"),
+        "test_objerror": ("objerror", "bad entity", at("CALL1   objerror", "test_objerror"), "\\x01\\xff\u00e9 \\xc0\\x80 \\xed\\xa0\\x80 \\xef\\xbf\\xbe \U0001f600 "
+                          "\\xf4\\x90\\x80\\x80\n"),
         "test_forever": ("run-time error", "runaway loop error", at("GOTO", "test_forever"), ""),
         "test_deep": ("run-time error", "stack overflow", at("CALL0   helper_deep", "helper_deep"), ""),
         "test_locals": ("run-time error", "PR_ExecuteProgram: locals stack overflow",
@@ -302,26 +303,29 @@ def isolation_checks(tool, testdir, work):
 
 
 def coverage_checks(tool, work):
-    """--coverage: every test's counts land in one tracefile, -j 4 too."""
+    """--coverage: every test's counts land in one tracefile, -j 4 too; a failing test's up to its failure."""
     with open(os.path.join(work, "cov.pasm"), "w") as f:
         f.write(".global float x\n"
                 ".function pick(float a)\n    IF a, yes\n    STORE_F 1, x\n    RETURN\nyes:\n    STORE_F 2, x\n    RETURN\n.end\n"
                 ".function test_no()\n    STORE_F 0, PARM0\n    CALL1 pick\n    RETURN\n.end\n"
                 ".function test_yes()\n    STORE_F 1, PARM0\n    CALL1 pick\n    RETURN\n.end\n"
                 ".function test_yes_again()\n    STORE_F 1, PARM0\n    CALL1 pick\n    RETURN\n.end\n"
+                ".builtin error 3\n"
+                ".function test_fails()\n    STORE_F 0, PARM0\n    CALL1 pick\n    STORE_S \"no\", PARM0\n    CALL1 error\n"
+                "    RETURN\n.end\n"
                 ".function main\n    RETURN\n.end\n")
     assemble(tool, "cov.pasm", "cov.dat", work)
     for jobs in ("1", "4"):
         info = os.path.join(work, f"cov{jobs}.info")
         r = run([tool, "test", "-j", jobs, f"--coverage={info}", "cov.dat"], work)
-        check(r.returncode == 0 and r.stdout.decode(errors='replace').endswith("3 passed, 0 failed\n"), f"coverage -j {jobs}: {r.stdout!r}")
+        check(r.returncode == 1 and r.stdout.decode(errors='replace').endswith("3 passed, 1 failed\n"), f"coverage -j {jobs}: {r.stdout!r}")
         check("coverage:" not in r.stderr.decode(errors='replace'), f"coverage -j {jobs}: a run's summary on standard error {r.stderr!r}")
         trace = open(info).read() if os.path.exists(info) else ""
         da = dict(re.findall(r"^DA:(\d+),(\d+)$", trace, re.M))
         brda = re.findall(r"^BRDA:3,0,(\d),(\d+)$", trace, re.M)
-        check(da.get("3") == "3" and da.get("4") == "1" and da.get("7") == "2", f"coverage -j {jobs}: lines {da}")
-        check(sorted(brda) == [("0", "2"), ("1", "1")], f"coverage -j {jobs}: branches {brda}")
-        check(re.search(r"^FNDA:3,pick$", trace, re.M) is not None, f"coverage -j {jobs}: functions\n{trace}")
+        check(da.get("3") == "4" and da.get("4") == "2" and da.get("7") == "2", f"coverage -j {jobs}: lines {da}")
+        check(sorted(brda) == [("0", "2"), ("1", "2")], f"coverage -j {jobs}: branches {brda}")
+        check(re.search(r"^FNDA:4,pick$", trace, re.M) is not None, f"coverage -j {jobs}: functions\n{trace}")
 
 
 if __name__ == "__main__":

@@ -53,5 +53,5 @@ void TOOL_EndTestReport(TOOL_TestReport* report, const std::string& summary);
 
 // [bytes] as text that stays valid in an XML document or a YAML string: well-formed
 // UTF-8 as it is, every control byte but tab and line end, and every byte of
-// a malformed sequence, as \xhh. Exposed for its tests.
+// a malformed sequence, as \xhh.
 std::string TOOL_TestSafeText(const std::string& bytes);

@@ -2,8 +2,10 @@
 ; --max-statements=1000 --max-locals=64 --entities=8 so that each limit
 ; is met quickly; test_add and test_prints pass, every other test fails in
 ; its own way, most that print before they fail print "before";
-; test_objerror prints a control byte, a byte that is no UTF-8 and an
-; accented letter, which the XML and TAP reports must keep readable.
+; test_objerror prints a control byte, a byte that is no UTF-8, an
+; accented letter, an overlong form, a surrogate, U+FFFE, a four-byte
+; letter and a code above U+10FFFF: the XML and TAP reports keep the
+; letters and write the rest as \xhh.
 .builtin print 8
 .builtin spawn 5
 .builtin error 3
@@ -57,7 +59,7 @@
 .end
 
 .function test_objerror()
-    STORE_S "\x01\xff\xc3\xa9\n", PARM0
+    STORE_S "\x01\xff\xc3\xa9 \xc0\x80 \xed\xa0\x80 \xef\xbf\xbe \xf0\x9f\x98\x80 \xf4\x90\x80\x80\n", PARM0
     CALL1   print
     CALL0   spawn
     STORE_ENT RETURN, self
