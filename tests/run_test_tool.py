@@ -178,6 +178,9 @@ def run_checks(tool, testdir, man, work):
     check(r.stderr.decode(errors='replace').endswith("1 passed, 0 failed, 10 skipped\n"), f"-o: standard error {r.stderr!r}")
     check(open(os.path.join(work, "report.txt")).read() == "ok   test_add\n1 passed, 0 failed, 10 skipped\n",
           "-o: the file")
+    r = test("--output=report2.txt", "--filter=add", "kinds.dat")
+    check(r.returncode == 0 and r.stdout == b"" and open(os.path.join(work, "report2.txt")).read().startswith("ok   test_add\n"),
+          f"--output=: {r.returncode} {r.stdout!r}")
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 
@@ -198,7 +201,9 @@ def run_checks(tool, testdir, man, work):
         r = test(*words)
         check(r.returncode == 2 and word in r.stderr.decode(errors='replace') and "progstool test --help" in r.stderr.decode(errors='replace'),
               f"usage error {words}: {r.returncode} {r.stderr!r}")
-    usage = test("--help").stdout.decode(errors='replace')
+    r = test("--help")
+    check(r.returncode == 0 and r.stderr == b"", f"--help: {r.returncode} {r.stderr!r}")
+    usage = r.stdout.decode(errors='replace')
     page = open(man).read().replace("\\-", "-")
     for option in ("--filter=PATTERN", "--format=text", "--format=tap", "--format=junit", "-o FILE", "-j N",
                    "--coverage=FILE", "--source-dir DIR", "--lines", "--verbose", "--max-statements"):
@@ -227,6 +232,8 @@ def junit_checks(tool, work, expected, summary):
     check(suite.tests == len(expected) and suite.failures == sum(1 for v in expected.values() if v),
           f"junit: suite counts {suite.tests} {suite.failures}")
     cases = list(suite)
+    check(abs(suite.time - sum(c.time for c in cases)) < 0.001 * (len(cases) + 1),
+          f"junit: the suite's time {suite.time} is not its cases' {[c.time for c in cases]}")
     check([c.name for c in cases] == list(expected), f"junit: cases {[c.name for c in cases]}")
     for case in cases:
         want = expected.get(case.name)
@@ -254,6 +261,8 @@ def junit_checks(tool, work, expected, summary):
     check(kinds["test_add"] == [] and all(kinds[n] == ["Skipped"] for n in expected if n != "test_add"),
           f"junit: skipped {kinds}")
     check(suite.skipped == len(expected) - 1, f"junit: skipped count {suite.skipped}")
+    check(suite.time < 1 and all(c.time == 0 for c in suite if c.name != "test_add"),
+          f"junit: the time of skipped tests {suite.time}")
 
 
 def tap_checks(tool, work, expected):
