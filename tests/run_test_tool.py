@@ -181,6 +181,9 @@ def run_checks(tool, testdir, man, work):
     r = test("--output=report2.txt", "--filter=add", "kinds.dat")
     check(r.returncode == 0 and r.stdout == b"" and open(os.path.join(work, "report2.txt")).read().startswith("ok   test_add\n"),
           f"--output=: {r.returncode} {r.stdout!r}")
+    r = test("-o", "nodir/report.txt", "kinds.dat")
+    check(r.returncode == 1 and r.stdout == b"" and "cannot write nodir/report.txt" in r.stderr.decode(errors='replace'),
+          f"-o where no file can be made: {r.returncode} {r.stderr!r}")
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 
