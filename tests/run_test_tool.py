@@ -338,6 +338,12 @@ def coverage_checks(tool, work):
         check(da.get("3") == "4" and da.get("4") == "2" and da.get("7") == "2", f"coverage -j {jobs}: lines {da}")
         check(sorted(brda) == [("0", "2"), ("1", "2")], f"coverage -j {jobs}: branches {brda}")
         check(re.search(r"^FNDA:4,pick$", trace, re.M) is not None, f"coverage -j {jobs}: functions\n{trace}")
+    # A source the tracefile cannot find is warned of once, not once a test.
+    os.rename(os.path.join(work, "cov.pasm"), os.path.join(work, "cov-moved.pasm"))
+    r = run([tool, "test", "-j", "2", "--coverage=moved.info", "cov.dat"], work)
+    warnings = [line for line in r.stderr.decode(errors='replace').split("\n") if "warning" in line]
+    check(len(warnings) == 1 and warnings[0].startswith("progstool ") and "source file cov.pasm not found" in warnings[0],
+          f"coverage: the warning of a missing source {r.stderr!r}")
 
 
 if __name__ == "__main__":
