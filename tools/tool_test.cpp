@@ -85,6 +85,7 @@ struct Worker {
     std::chrono::steady_clock::time_point start;
 };
 
+// Prints the usage of progstool test.
 void Usage() {
     printf("usage: progstool test [--filter=PATTERN] [--format=text|tap|junit] [-o FILE] [-j N]\n"
            "                      [--coverage=FILE [--source-dir DIR]] [--lines] [--verbose]\n"
@@ -372,9 +373,9 @@ TOOL_TestResult Outcome(Worker& w, int status, std::string* coverage_errors, std
     return r;
 }
 
-// Appends what can be read from [w]'s output pipe now; closes it at its
-// end, or after an error. [drain]: the child has ended, so read only what
-// is there.
+// Appends what can be read from [w]'s output pipe now, keeping at most
+// TOOL_TEST_OUTPUT_KEEP bytes and counting the rest; closes it at its end
+// or after an error.
 void ReadOutput(Worker& w) {
     char buffer[65536];
     for (;;) {
@@ -386,7 +387,8 @@ void ReadOutput(Worker& w) {
             w.out_fd = -1;
             return;
         }
-        size_t keep = std::min(static_cast<size_t>(n), TOOL_TEST_OUTPUT_KEEP - std::min(TOOL_TEST_OUTPUT_KEEP, w.output.size()));
+        const size_t room = TOOL_TEST_OUTPUT_KEEP - std::min(TOOL_TEST_OUTPUT_KEEP, w.output.size());
+        const size_t keep = std::min(static_cast<size_t>(n), room);
         w.output.append(buffer, keep);
         w.output_cut += static_cast<uint64_t>(n) - keep;
     }
@@ -428,9 +430,9 @@ bool StartWorker(size_t index, Worker* w) {
     if (w->pid < 0) {
         close(out[0]);
         close(result[0]);
-        return TOOL_Fail(COMMAND, "cannot start a process for %s: %s", TOOL_EscapeControls(run.tests[index].name).c_str(),
-                         strerror(error)),
-               false;
+        TOOL_Fail(COMMAND, "cannot start a process for %s: %s", TOOL_EscapeControls(run.tests[index].name).c_str(),
+                  strerror(error));
+        return false;
     }
     fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
     fcntl(result[0], F_SETFL, fcntl(result[0], F_GETFL) | O_NONBLOCK);

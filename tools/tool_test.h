@@ -16,12 +16,14 @@ enum TOOL_TestStatus { TEST_PASSED, TEST_FAILED, TEST_SKIPPED };
 struct TOOL_TestResult {
     std::string name;                     // the test function's name
     TOOL_TestStatus status = TEST_SKIPPED;
-    std::string kind;                     // of a failure: "run-time error", "error", "objerror", "fatal error", "signal"
+    std::string kind;                     // of a failure: "run-time error", "error", "objerror", "fatal error",
+                                          // "signal"
     std::string message;                  // of a failure: one line
     std::string place;                    // FILE:LINE of the failing statement; empty without a line table
     bool in_setup = false;                // the failure came while setup ran
     std::string report;                   // the error report as the run printed it, the fatal error's place behind it
-    std::string output;                   // what the test printed (its standard output and error), at most TOOL_TEST_OUTPUT_KEEP bytes
+    std::string output;                   // what the test printed (standard output and error), at most
+                                          // TOOL_TEST_OUTPUT_KEEP bytes
     uint64_t output_cut = 0;              // bytes printed beyond those
     double seconds = 0;                   // wall time of the test's process
 };

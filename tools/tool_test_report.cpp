@@ -107,6 +107,8 @@ void TextBlock(FILE* out, const char* title, const std::string& text) {
     for (const std::string& line : Lines(text)) fprintf(out, "    %s\n", TOOL_EscapeControls(line).c_str());
 }
 
+// The text report's lines of [r]: ok or FAIL with the message, the
+// failure's report and the output; nothing for a skipped test.
 void TextTest(TOOL_TestReport* report, const TOOL_TestResult& r) {
     FILE* out = report->out;
     if (r.status == TEST_SKIPPED) return;  // counted in the summary only
@@ -130,6 +132,8 @@ void YamlLines(FILE* out, const char* key, const std::string& text) {
     for (const std::string& line : Lines(text)) fprintf(out, "    - %s\n", YamlQuoted(line).c_str());
 }
 
+// The TAP lines of [r], the [number]th test: its ok or not ok line, and a
+// YAML block with the failure and the output.
 void TapTest(TOOL_TestReport* report, size_t number, const TOOL_TestResult& r) {
     FILE* out = report->out;
     const std::string name = TapName(r.name);
@@ -155,6 +159,7 @@ void TapTest(TOOL_TestReport* report, size_t number, const TOOL_TestResult& r) {
     fprintf(out, "  ...\n");
 }
 
+// The testcase element of [r], kept in [report] until the end.
 void JunitTest(TOOL_TestReport* report, const TOOL_TestResult& r) {
     std::string& x = report->cases;
     char time[32];
