@@ -187,6 +187,20 @@ def run_checks(tool, testdir, man, work):
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 
+    # What a test prints is kept up to 64 KiB; the report counts the rest.
+    line = "x" * 99
+    with open(os.path.join(work, "flood.pasm"), "w") as f:
+        f.write(f".builtin print 8\n.function test_floods()\n    .local float i\n    .local float more\nloop:\n"
+                f"    STORE_S \"{line}\\n\", PARM0\n    CALL1 print\n    ADD_F i, 1, i\n    LT i, 1000, more\n"
+                f"    IF more, loop\n    RETURN\n.end\n.function main\n    RETURN\n.end\n")
+    assemble(tool, "flood.pasm", "flood.dat", work)
+    r = test("--verbose", "flood.dat")
+    out = r.stdout.decode(errors='replace')
+    check(r.returncode == 0 and out.count(f"    {line}\n") == 655 and f"    {'x' * 36}\n" in out and
+          f"    [{100000 - 65536} more bytes printed, not kept]\n" in out, f"a flood of output:\n{out[-300:]}")
+    r = test("--verbose", "--format=junit", "flood.dat")
+    check(f"[{100000 - 65536} more bytes printed, not kept]" in r.stdout.decode(errors='replace'), "junit: the flood's note")
+
     # A program without tests is a failure with a message.
     with open(os.path.join(work, "none.pasm"), "w") as f:
         f.write(".function main\n    RETURN\n.end\n.function test_args(float x)\n    RETURN\n.end\n")
