@@ -94,13 +94,13 @@ def run_checks(tool, testdir, man, work):
         "test_error": ("error", "expected 3, found 4", at("CALL2   error", "test_error"), "before\n"),
         "test_objerror": ("objerror", "bad entity", at("CALL1   objerror", "test_objerror"), "\\x01\\xff\u00e9 \\xc0\\x80 \\xed\\xa0\\x80 \\xef\\xbf\\xbe \U0001f600 "
                           "\\xf4\\x90\\x80\\x80\n"),
+        "test_killed": ("signal", "the test's process was killed by SIGTERM (Terminated)", "", "before\n"),
         "test_forever": ("run-time error", "runaway loop error", at("GOTO", "test_forever"), ""),
         "test_deep": ("run-time error", "stack overflow", at("CALL0   helper_deep", "helper_deep"), ""),
         "test_locals": ("run-time error", "PR_ExecuteProgram: locals stack overflow",
                         at("CALL0   helper_locals", "helper_locals"), ""),
         "test_entities": ("fatal error", "ED_Alloc: no free edicts", at("CALL0   spawn", "test_entities"), ""),
         "test_state": ("fatal error", "OP_STATE not supported by this interpretter", at("STATE", "test_state"), ""),
-        "test_killed": ("signal", "the test's process was killed by SIGTERM (Terminated)", "", "before\n"),
     }
     names = list(expected)
     passed = sum(1 for v in expected.values() if v is None)

@@ -5,7 +5,8 @@
 ; test_objerror prints a control byte, a byte that is no UTF-8, an
 ; accented letter, an overlong form, a surrogate, U+FFFE, a four-byte
 ; letter and a code above U+10FFFF: the XML and TAP reports keep the
-; letters and write the rest as \xhh.
+; letters and write the rest as \xhh. test_killed has its own process
+; killed by a signal; the tests behind it run all the same.
 .builtin print 8
 .builtin spawn 5
 .builtin error 3
@@ -68,6 +69,14 @@
     RETURN
 .end
 
+.function test_killed()
+    STORE_S "before\n", PARM0
+    CALL1   print
+    STORE_S "kill -TERM $PPID", PARM0
+    CALL1   system
+    RETURN
+.end
+
 .function test_forever()
 loop:
     GOTO    loop
@@ -91,14 +100,6 @@ loop:
 
 .function test_state()
     STATE   world, world
-    RETURN
-.end
-
-.function test_killed()
-    STORE_S "before\n", PARM0
-    CALL1   print
-    STORE_S "kill -TERM $PPID", PARM0
-    CALL1   system
     RETURN
 .end
 
