@@ -184,6 +184,11 @@ def run_checks(tool, testdir, man, work):
     r = test("-o", "nodir/report.txt", "kinds.dat")
     check(r.returncode == 1 and r.stdout == b"" and "cannot write nodir/report.txt" in r.stderr.decode(errors='replace'),
           f"-o where no file can be made: {r.returncode} {r.stderr!r}")
+    # A report that cannot be written is a failure, whatever the tests did.
+    for words in (["-o", "/dev/full"], ["--format=tap", "-o", "/dev/full"]):
+        r = test(*words, "--filter=add", "kinds.dat")
+        check(r.returncode == 1 and "cannot write /dev/full: No space left on device" in r.stderr.decode(errors='replace'),
+              f"{words}: {r.returncode} {r.stderr!r}")
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 
