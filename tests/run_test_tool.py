@@ -206,6 +206,19 @@ def run_checks(tool, testdir, man, work):
     r = test("--verbose", "--format=junit", "flood.dat")
     check(f"[{100000 - 65536} more bytes printed, not kept]" in r.stdout.decode(errors='replace'), "junit: the flood's note")
 
+    # A command a test leaves running keeps the test's output open; the test
+    # ends with its own process all the same, not with that command.
+    with open(os.path.join(work, "background.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function test_leaves()\n    STORE_S "sleep 30 &", PARM0\n    CALL1 system\n'
+                '    RETURN\n.end\n.function main\n    RETURN\n.end\n')
+    assemble(tool, "background.pasm", "background.dat", work)
+    try:
+        r = subprocess.run([tool, "test", "background.dat"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=20)
+        check(r.returncode == 0 and r.stdout == b"ok   test_leaves\n1 passed, 0 failed\n", f"a command left running: {r.stdout!r}")
+    except subprocess.TimeoutExpired:
+        check(False, "progstool test waited for a command a test left running")
+
     # A program without tests is a failure with a message.
     with open(os.path.join(work, "none.pasm"), "w") as f:
         f.write(".function main\n    RETURN\n.end\n.function test_args(float x)\n    RETURN\n.end\n")
