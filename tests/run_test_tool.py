@@ -341,6 +341,14 @@ def isolation_checks(tool, testdir, work):
         f.write(".builtin error 3\n.function setup()\n    STORE_S \"no fixture\", PARM0\n    CALL1 error\n    RETURN\n.end\n"
                 ".function test_one()\n    RETURN\n.end\n.function main\n    RETURN\n.end\n")
     assemble(tool, "badsetup.pasm", "badsetup.dat", work)
+    with open(os.path.join(work, "argsetup.pasm"), "w") as f:
+        f.write(".function setup(float x)\n    RETURN\n.end\n.function test_one()\n    RETURN\n.end\n"
+                ".function main\n    RETURN\n.end\n")
+    assemble(tool, "argsetup.pasm", "argsetup.dat", work)
+    r = run([tool, "test", "argsetup.dat"], work)
+    check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
+          "progstool test: setup takes parameters; a setup function is compiled code that takes no parameters\n",
+          f"a setup with parameters: {r.returncode} {r.stdout!r} {r.stderr!r}")
     r = run([tool, "test", "--lines", "badsetup.dat"], work)
     check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith("FAIL test_one: in setup: no fixture (badsetup.pasm:4)\n"),
           f"setup fails: {r.stdout.decode(errors='replace')}")
