@@ -28,7 +28,7 @@
 #include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 
 using nlohmann::json;
 
@@ -865,6 +865,9 @@ void OnFatalError() {
     Ended(1);
 }
 
+// The engine's hook: the statement and fatal events.
+void OnHook(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); }
+
 // --- requests ------------------------------------------------------------------------------
 
 json Capabilities() {
@@ -925,7 +928,6 @@ void Launch(int64_t seq, Args& a) {
         return Refuse(seq, "launch", "launch: " + error);
     }
     session.loading = false;
-    host_fatal_hook = OnFatalError;  // the line reports' set-up in the load has its own
     session.launched = true;
     session.stop_on_entry = stop_on_entry;
     session.no_debug = no_debug;
@@ -936,7 +938,7 @@ void Launch(int64_t seq, Args& a) {
     for (std::string& w : words) argv.push_back(w.data());
     HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     session.start_function = HOST_StartLoadedProgram();
-    pr_hooks.statement = OnStatement;
+    PR_AddHook(OnHook, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
     pr_hooks.runtime_error = OnRuntimeError;
     // Breakpoints set before the program was there: resolved now, the client told.
     for (auto& [path, list] : session.line_breakpoints)
@@ -1319,7 +1321,7 @@ void DAP_ServePending() {
 // Requests until configurationDone after a launch; then the program runs.
 void DAP_RunSession(const DAP_Transport& transport) {
     io = &transport;
-    host_fatal_hook = OnFatalError;
+    PR_AddHook(OnHook, PR_HOOK_FATAL);
     while (Handle(io->next()) != ACTION_START) {
     }
     dbg.started = true;
