@@ -129,7 +129,9 @@ void Enter(int32_t fn) {
             frame.site = memo->site;
         else
             frame.site = SiteOf(caller.fn, caller.last_call, fn);
-        if (memo && memo->parent_node == caller.node && prof.nodes[memo->node].fn == fn)
+        if (prof.nodes[static_cast<size_t>(caller.node)].fn == fn)
+            frame.node = caller.node;  // a recursive run of one function is one frame of the stack
+        else if (memo && memo->parent_node == caller.node && prof.nodes[memo->node].fn == fn)
             frame.node = memo->node;
         else
             frame.node = NodeOf(caller.node, fn);
@@ -312,12 +314,18 @@ void WriteText(FILE* out) {
             "\ncall graph (each function with its callers (<) above and its callees (>) below; the calls and "
             "inclusive statements of each edge):\n");
     fprintf(out, "%12s %12s  %s\n", "calls", "inclusive", "function");
+    // Each edge listed once under its caller and once under its callee, in
+    // the order of the edges, so that the graph costs its edges, not
+    // functions times edges.
+    std::vector<std::vector<std::pair<int32_t, Edge>>> callers_of(static_cast<size_t>(progs.header->function_count));
+    std::vector<std::vector<std::pair<int32_t, Edge>>> callees_of(callers_of.size());
+    for (const auto& [key, e] : edges) {
+        callers_of[static_cast<size_t>(key.second)].push_back({key.first, e});
+        callees_of[static_cast<size_t>(key.first)].push_back({key.second, e});
+    }
     for (int32_t fn : FunctionsBy(prof.inclusive)) {
-        std::vector<std::pair<int32_t, Edge>> callers, callees;
-        for (const auto& [key, e] : edges) {
-            if (key.second == fn) callers.push_back({key.first, e});
-            if (key.first == fn) callees.push_back({key.second, e});
-        }
+        std::vector<std::pair<int32_t, Edge>>& callers = callers_of[static_cast<size_t>(fn)];
+        std::vector<std::pair<int32_t, Edge>>& callees = callees_of[static_cast<size_t>(fn)];
         auto by_inclusive = [](const std::pair<int32_t, Edge>& a, const std::pair<int32_t, Edge>& b) {
             return a.second.inclusive > b.second.inclusive;
         };
@@ -398,7 +406,8 @@ void WriteCallgrind(FILE* out) {
 }
 
 // The folded stacks: one line per distinct call stack with statements of
-// its own, "outer;inner COUNT".
+// its own, "outer;inner COUNT"; a function that calls itself shows once for
+// the whole recursive run (Enter), so deep recursion stays one line.
 void WriteFolded(FILE* out) {
     std::vector<std::string> lines;
     for (const StackNode& node : prof.nodes) {
