@@ -137,8 +137,9 @@ enum PR_HookEvent : unsigned {
 constexpr unsigned PR_HOOK_RUN_EVENTS = PR_HOOK_CALL | PR_HOOK_RETURN | PR_HOOK_STATEMENT;
 
 // What a hook is told; the call state is stored (PR_CallDepth and the rest
-// read it current, current_function is the running function: for CALL the
-// one entered, for RETURN the one leaving).
+// read it current). current_function is the compiled function running: at
+// the CALL of a compiled function the one entered, at its RETURN the one
+// leaving; a builtin's CALL and RETURN find its caller there.
 struct PR_HookInfo {
     PR_HookEvent event;
     int32_t statement;       // the statement about to run, the CALL (-1 for an invocation's entry), the RETURN or DONE
