@@ -163,6 +163,7 @@ struct PR_Hooks {
         unsigned mask;             // PR_HookEvent bits
     } watches[PR_HOOK_SLOTS];
     unsigned mask;                                // the union of the watches' masks
+    PR_HookFunction statement_hook;               // the one hook for statements, or PR_CallHooks for several
     void (*trace_place)(const Statement* st);     // adds to a trace line before its newline
     void (*call_stack)();                         // prints the stack trace in place of the plain one
     void (*runtime_error)(const char* message);   // after a run-time error's report, before the fatal exit

@@ -667,7 +667,7 @@ slow_statement:
     if constexpr (kWatched) {
         if (pr_hooks.mask & PR_HOOK_STATEMENT) {
             StoreCallState(state);
-            PR_CallHooks({PR_HOOK_STATEMENT, STATEMENT_INDEX(), -1, nullptr, nullptr});
+            pr_hooks.statement_hook({PR_HOOK_STATEMENT, STATEMENT_INDEX(), -1, nullptr, nullptr});
         }
     }
     if (trace_enabled) PR_TraceStatement(st);

@@ -18,12 +18,22 @@ void FatalEvent(const char* message) {
     PR_CallHooks({PR_HOOK_FATAL, PR_CurrentStatement(), -1, message, run_error});
 }
 
-// Puts the union of the watches' masks in pr_hooks.mask, and the fatal
-// exit's hook in place while a watch wants fatal errors.
+// Puts the union of the watches' masks in pr_hooks.mask, the statement
+// event's call in pr_hooks.statement_hook, and the fatal exit's hook in
+// place while a watch wants fatal errors.
+// With one hook for statements, the loop calls it without the table.
 void UpdateMask() {
     unsigned mask = 0;
-    for (const PR_Hooks::Watch& w : pr_hooks.watches)
-        if (w.function) mask |= w.mask;
+    int statement_hooks = 0;
+    for (const PR_Hooks::Watch& w : pr_hooks.watches) {
+        if (!w.function) continue;
+        mask |= w.mask;
+        if (w.mask & PR_HOOK_STATEMENT) {
+            statement_hooks++;
+            pr_hooks.statement_hook = w.function;
+        }
+    }
+    if (statement_hooks != 1) pr_hooks.statement_hook = statement_hooks ? PR_CallHooks : nullptr;
     pr_hooks.mask = mask;
     host_fatal_hook = mask & PR_HOOK_FATAL ? FatalEvent : nullptr;
 }
@@ -51,12 +61,15 @@ void PR_RemoveHook(PR_HookFunction hook) {
     UpdateMask();
 }
 
-// The hooks in place when the event comes are called, each once, also
-// when one of them adds or removes hooks.
+// Each hook is called once, in the table's order; the table is read in
+// place, no copy per event. A hook may add or remove hooks: one removed
+// before its turn is not called, one added is called from this event on.
+// After each call, a slot that no longer holds the hook just called has
+// had the hooks behind it moved down into it, so it is read again.
 void PR_CallHooks(const PR_HookInfo& info) {
-    const PR_Hooks hooks = pr_hooks;
-    for (const PR_Hooks::Watch& w : hooks.watches) {
-        if (!w.function) break;
-        if (w.mask & info.event) w.function(info);
+    for (int i = 0; i < PR_HOOK_SLOTS && pr_hooks.watches[i].function;) {
+        const PR_HookFunction hook = pr_hooks.watches[i].function;
+        if (pr_hooks.watches[i].mask & info.event) hook(info);
+        if (pr_hooks.watches[i].function == hook) i++;
     }
 }
