@@ -1659,7 +1659,8 @@ void PR_RuntimeError(const char* format, ...) {
     printf("%s\n", message);
     if (pr_hooks.runtime_error) pr_hooks.runtime_error(message);
     call_depth = 0;
-    pending_run_error = message;  // for the hooks' fatal event (exec/pr_hooks.cpp)
+    // For the hooks' fatal event, which takes it back at once (exec/pr_hooks.cpp).
+    if (pr_hooks.mask & PR_HOOK_FATAL) pending_run_error = message;
     FatalError("Program error");
 }
 
@@ -1711,6 +1712,7 @@ void PR_PrintCallStack() {
 
 void PR_ResetExecution() {
     current_function = nullptr;
+    pending_run_error = nullptr;
     current_statement = 0;
     call_depth = 0;
     locals_used = 0;
