@@ -262,15 +262,21 @@ def main():
         for signal_number in (signal.SIGINT, signal.SIGTERM):
             folder = os.path.join(work, f"signal{int(signal_number)}")
             os.mkdir(folder)
+            # The signals as a shell's foreground command finds them, also where this test's were ignored.
             p = subprocess.Popen([tool, "profile", "--max-statements=none", "-o", "p.txt", "../spin.dat"], cwd=folder,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=lambda: [signal.signal(s, signal.SIG_DFL) for s in (signal.SIGINT, signal.SIGTERM)])
             for _ in range(500):
                 if os.listdir(folder):
                     break
                 time.sleep(0.01)
             made = os.listdir(folder)
             p.send_signal(signal_number)
-            status = p.wait(timeout=60)
+            try:
+                status = p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                status = p.wait()
             check(made and status == -signal_number and os.listdir(folder) == [],
                   f"profile -o ended by signal {int(signal_number)}: status {status}, made {made}, "
                   f"left {os.listdir(folder)}")
