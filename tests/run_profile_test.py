@@ -165,6 +165,7 @@ def main():
         check(sum(selfs) == TOTAL, f"self statements add up to {sum(selfs)}, not {TOTAL}")
         order = re.findall(r"^\s*\d+\s+[\d.]+%\s+\d+\s+[\d.]+%\s+\d+  (\S+)", text, re.M)
         check(order[:3] == ["leaf", "down", "ping"], f"functions not by self statements: {order}")
+        check(re.search(r"^\s+statements\s+%  line\s+function$", text, re.M), "the hottest lines' header")
         hot = re.findall(r"^\s*(\d+)\s+[\d.]+%  hot\.pasm:(\d+)\s+(\S+)$", text, re.M)
         with open(os.path.join(src, "hot.pasm")) as f:
             source = f.read().splitlines()
@@ -230,7 +231,12 @@ def main():
         r = run([tool, "profile", "bare.dat"], work, text=True)
         check(flat_profile(r.stdout) == FUNCTIONS, "figures without a line table")
         check(re.search(r"^hottest statements \(no line table\)", r.stdout, re.M) and
+              re.search(r"^\s+statements\s+%  statement\s+function$", r.stdout, re.M) and
               re.search(r"^\s*20\s+[\d.]+%  @\d+ LT ", r.stdout, re.M), f"statements without a table: {r.stdout}")
+        # The callgrind file then gives each position as the statement and line 0.
+        r = run([tool, "profile", "--format=callgrind", "bare.dat"], work, text=True)
+        positions = re.findall(r"^(0x[0-9a-f]+) (\d+) \d+$", r.stdout, re.M)
+        check(positions and all(line == "0" for _, line in positions), f"callgrind lines without a table: {positions[:5]}")
 
         # Refusals, before the program runs: nothing on standard output.
         for command, status, message in [
