@@ -16,7 +16,7 @@
 
 char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
-void (*host_fatal_hook)();
+void (*host_fatal_hook)(const char* message);
 void (*host_report_hook)();
 
 #ifdef PROGSVM_FUZZ
@@ -24,16 +24,24 @@ void (*host_report_hook)();
 #endif
 
 // Prints "Error:" and the message formatted from [format] by printf rules,
-// then ends the process with status 1; exit flushes standard output.
+// then ends the process with status 1; exit flushes standard output. The
+// hook, when set, gets the message as printed.
 void FatalError(const char* format, ...) {
     if (host_report_hook) host_report_hook();
     fputs("Error:", stdout);
     va_list args;
     va_start(args, format);
+    char message[HOST_FATAL_MESSAGE_SIZE];
+    if (host_fatal_hook) {
+        va_list copy;
+        va_copy(copy, args);
+        vsnprintf(message, sizeof message, format, copy);
+        va_end(copy);
+    }
     vprintf(format, args);
     va_end(args);
     fputs("\n", stdout);
-    if (host_fatal_hook) host_fatal_hook();
+    if (host_fatal_hook) host_fatal_hook(message);
 #ifdef PROGSVM_FUZZ
     HOST_FuzzUnwind();
 #endif

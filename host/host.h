@@ -28,9 +28,11 @@ constexpr int ARGUMENT_TEXT_SIZE = 1024;
 extern char argument_text[ARGUMENT_TEXT_SIZE];  // joined free arguments, one blank behind each
 extern uint32_t loaded_file_size;               // bytes read by the last successful LoadWholeFile
 
-// Called by FatalError after its message, before the process ends (tools
-// that watch a run set it; null in progsvm).
-extern void (*host_fatal_hook)();
+// Called by FatalError with its message (cut at HOST_FATAL_MESSAGE_SIZE - 1
+// bytes) after the Error: line, before the process ends; the engine sets it
+// for the tools' hooks (null in progsvm).
+constexpr int HOST_FATAL_MESSAGE_SIZE = 1024;
+extern void (*host_fatal_hook)(const char* message);
 
 // Called as an error report begins, before anything of it is printed: by
 // FatalError, by the run-time error report and by the error builtins'

@@ -122,7 +122,7 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
     w.Main(main);
     LoadEngineProgram(w);
     ChildResult r = RunInChild([main] {
-        host_fatal_hook = [] {
+        host_fatal_hook = [](const char*) {
             // Frame 0 was pushed by the invocation's entry, frame 1 by main's CALL.
             printf("depth %d, statement %d, locals %d, calls %d %d\n", PR_CallDepth(), PR_CurrentStatement(),
                    PR_LocalsUsed(), PR_CallFrameAt(0).call == nullptr,
