@@ -15,6 +15,9 @@ namespace {
 
 std::string Tool(const std::string& words) { return std::string(PROGSTOOL_BIN) + " " + words; }
 
+// The last line of the top-level usage, behind a blank line.
+const std::string kHelpPointer = "progstool COMMAND --help (or progstool help COMMAND) shows the usage of one command.\n";
+
 // A small good program file.
 std::string GoodProgram() {
     ProgramWriter w;
@@ -56,7 +59,10 @@ TEST(ToolCli, UsageErrorsNameTheWordOnStandardError) {
         EXPECT_EQ(r.status, 2) << c.words;
         EXPECT_EQ(r.output, "") << c.words;
         if (c.expected) EXPECT_EQ(r.errors, c.expected) << c.words;
-        else EXPECT_EQ(r.errors.rfind("usage: progstool COMMAND", 0), 0u) << r.errors;
+        else {
+            EXPECT_EQ(r.errors.rfind("usage: progstool COMMAND", 0), 0u) << r.errors;
+            EXPECT_TRUE(r.errors.ends_with("\n\n" + kHelpPointer)) << r.errors;
+        }
     }
 }
 
@@ -64,6 +70,7 @@ TEST(ToolCli, HelpCommandIsTheHelpOption) {
     ProcessResult top = RunKeepingErrors(Tool("--help"));
     EXPECT_EQ(top.status, 0);
     EXPECT_EQ(top.errors, "");
+    EXPECT_TRUE(top.output.ends_with("\n\n" + kHelpPointer)) << top.output;
     EXPECT_EQ(RunCommand(Tool("help")).output, top.output);
     for (const char* command : {"info", "run", "asm", "dis", "spawn"}) {
         ProcessResult option = RunKeepingErrors(Tool(std::string(command) + " --help"));
