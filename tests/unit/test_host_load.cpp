@@ -47,12 +47,19 @@ TEST(HostLoad, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     }
 }
 
-// A file larger than any program is refused by its size, before it is read.
+// A file larger than any program is refused by its size, before it is read
+// (the files are sparse): 2 GB, and the first size whose data and the
+// LOAD_SLACK_BYTES behind them pass 2147483647 bytes.
 TEST(HostLoad, FileOverTwoGigabytesIsRefusedBySize) {
     std::string big = TempPath("load-big");
     fclose(fopen(big.c_str(), "wb"));
-    ASSERT_EQ(truncate(big.c_str(), int64_t{1} << 31), 0);
-    EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr);
+    for (int64_t size : {int64_t{1} << 31, int64_t{0x7FFFFFFF} - LOAD_SLACK_BYTES + 1}) {
+        ASSERT_EQ(truncate(big.c_str(), size), 0);
+        EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr) << size;
+        ProcessResult r = RunProgsvm("'" + big + "'");
+        EXPECT_EQ(r.status, 1) << size;
+        EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + big + "\n") << size;
+    }
     remove(big.c_str());
 }
 
