@@ -162,10 +162,10 @@ TEST(ToolCli, FilesOverTwoGigabytesAreRefusedBeforeReading) {
     remove(big.c_str());
 }
 
-// A kernel file that stat calls regular with a size of 0 but that is not
-// empty when read (/proc/self/status here; /proc/kmsg is such a file whose
-// reads wait, and consume the kernel's log, so no test touches it) is
-// refused by every reader, never read to its end: as the input of each
+// A kernel file that stat calls regular with a size of 0 but that holds
+// bytes (/proc/self/status here; /proc/kmsg is such a file whose reads wait,
+// and consume the kernel's log, so no test reads it) is refused unread by
+// every reader, told by its file system: as the input of each
 // command, standard input included, as a line table linked beside a
 // program, and as the source a program names.
 TEST(ToolCli, KernelFilesThatGiveTheirSizeAsZeroAreRefused) {
@@ -175,7 +175,7 @@ TEST(ToolCli, KernelFilesThatGiveTheirSizeAsZeroAreRefused) {
         GTEST_SKIP() << kernel << " is not a regular file of size 0 here";
     const std::string good = GoodProgram(), ents = WriteText("kernel.ent", "{ }");
     const std::string commands = WriteText("kernel.commands", "run\n");
-    const std::string refused = " gives its size as 0 but is not empty (a kernel file); it is not read\n";
+    const std::string refused = " is a kernel file that gives its size as 0; it is not read\n";
     const struct {
         std::string command, words, input;
     } uses[] = {
