@@ -215,7 +215,8 @@ TEST(ToolLimits, OutOfRangeIsAUsageErrorNamingTheOption) {
 }
 
 // A pool that would pass 2147483647 bytes for the program's record size is
-// refused, naming --entities, though the count alone is in range.
+// refused, naming --entities and the most records, though the count alone
+// is in range; a count past the range is refused with the range.
 TEST(ToolLimits, PoolBytesAreBoundedByTheRecordSize) {
     ProgramWriter w;
     w.Op(OP_DONE);
@@ -232,6 +233,11 @@ TEST(ToolLimits, PoolBytesAreBoundedByTheRecordSize) {
               "allow at most 2670999\nTry 'progstool run --help' for more information.\n");
     r = RunKeepingErrors(kTool + " run --entities=2670999 " + path);
     EXPECT_EQ(r.status, 0) << r.errors;
+    r = RunKeepingErrors(kTool + " run --entities=16777217 " + path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors,
+              "progstool run: --entities: expected a whole number from 1 to 16777216, found '16777217'\n"
+              "Try 'progstool run --help' for more information.\n");
 }
 
 // With no limit option, and with every default given, each program's output
