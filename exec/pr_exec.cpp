@@ -655,6 +655,7 @@ slow_statement:
         left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
+        builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
         StoreCallState(state);
         pr_hooks.statement(STATEMENT_INDEX());
     }
@@ -1632,6 +1633,7 @@ PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
     WriteBuiltinCallState();  // when a builtin reports
+    if (host_report_hook) host_report_hook();
     char message[1024];
     va_list args;
     va_start(args, format);
