@@ -1043,7 +1043,9 @@ decode:
 
     /* OP_STOREP_V  a b
     ** the three pool words from byte b on := a, a+1, a+2 in that order
-    ** No free flag test: a pointer at a record's start writes its flag.
+    ** No free flag test: a pointer at a record's start writes its flag, one
+    ** at a record's last two words the next record's; the pool hears of
+    ** every such store, so that spawning still finds the lowest free record.
     */
     CASE(STOREP_V) {
         int32_t p = IB;
@@ -1054,6 +1056,8 @@ decode:
         to[0] = a[0];
         to[1] = a[1];
         to[2] = a[2];
+        uint32_t r = Remainder(record_bytes, static_cast<uint32_t>(p));
+        if (r < 4 || r + 12 > record_bytes.d) [[unlikely]] ED_NotePoolWrite(p, 12);
         NEXT();
     }
 

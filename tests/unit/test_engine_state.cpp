@@ -140,6 +140,33 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
     EXPECT_NE(r.output.find("saved 5, 1 1, beyond 1\n"), std::string::npos) << r.output;
 }
 
+// Each PR_PushCall saves the caller's values of the entered function's frame
+// words; PR_PopCall puts them back, newest first, and returns the statement
+// that made the call.
+TEST_F(EngineState, PopCallRestoresTheFrameWordsPushCallSaved) {
+    FunctionRecord* main = &progs.functions[1];  // frame word 62
+    FunctionRecord* inner = &progs.functions[2];  // frame words 60 and 61
+    for (int32_t w : {60, 61, 62}) progs.globals[w].f = static_cast<float>(w);
+    PR_PushCall(main);
+    progs.globals[62].f = -1;
+    progs.globals[60].f = 10;
+    current_statement = 1;
+    PR_PushCall(inner);
+    EXPECT_EQ(PR_LocalsUsed(), 3);
+    for (int32_t w : {60, 61, 62}) progs.globals[w].f = 99;
+    EXPECT_EQ(PR_PopCall(), 1);
+    EXPECT_EQ(progs.globals[60].f, 10.0f);
+    EXPECT_EQ(progs.globals[61].f, 61.0f);
+    EXPECT_EQ(progs.globals[62].f, 99.0f) << "main's own word is not inner's to restore";
+    EXPECT_EQ(PR_CallDepth(), 1);
+    EXPECT_EQ(PR_LocalsUsed(), 1);
+    PR_PopCall();
+    EXPECT_EQ(progs.globals[62].f, 62.0f);
+    EXPECT_EQ(progs.globals[60].f, 10.0f);
+    EXPECT_EQ(PR_CallDepth(), 0);
+    EXPECT_EQ(PR_LocalsUsed(), 0);
+}
+
 TEST_F(EngineState, CallStackAndUnderflows) {
     EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
     EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));
