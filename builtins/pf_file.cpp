@@ -182,9 +182,11 @@ void PF_FileWrite() {
         HOST_WriteOutput(text, length);
     } else if (length > 0) {
         // Failures are not reported; a write that a signal interrupted
-        // before it wrote anything (the debugger's Ctrl-C) is made again.
-        while (write(fd, text, length) < 0 && errno == EINTR) {
-        }
+        // before it wrote anything is made again, once a tool watching the
+        // run has taken the interruption (a write to a FIFO nobody reads
+        // waits, and the debugger stops it there, as it stops a read).
+        while (write(fd, text, length) < 0 && errno == EINTR)
+            if (pr_hooks.read_interrupted) pr_hooks.read_interrupted();
     }
 }
 

@@ -168,7 +168,7 @@ struct PR_Hooks {
     void (*call_stack)();                         // prints the stack trace in place of the plain one
     void (*runtime_error)(const char* message);   // after a run-time error's report, before the fatal exit
     void (*break_builtin)();                      // the break builtin ran: in place of its message
-    void (*read_interrupted)();                   // a read of input was interrupted by a signal; it is tried again
+    void (*read_interrupted)();                   // a read, open or write that waits was interrupted by a signal; it is tried again
 };
 extern PR_Hooks pr_hooks;
 

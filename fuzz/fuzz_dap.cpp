@@ -40,9 +40,11 @@ int answers_before = 0;    // responses sent when the last message was taken
 bool wants_answer = false;  // the last message taken asks for a response
 
 // The program: main counts i up to three, calling show(i), which adds it to
-// the total and prints a text; an entity with a name and a vector global.
+// the total and prints a text; an entity with a name and a vector global,
+// and main's locals hold an entity and a vector too (they open into
+// containers of their own while Locals is listed).
 std::vector<uint8_t> BuildProgram() {
-    enum : uint16_t { TOTAL = 42, HOME = 43, THING = 46, ONE = 47, THREE = 48, I = 49, MORE = 50, N = 51, TEXT = 52 };
+    enum : uint16_t { TOTAL = 42, HOME = 43, THING = 46, ONE = 47, THREE = 48, N = 51, TEXT = 52, I = 56, MORE = 57, WHO = 58, SPOT = 59 };
     ProgramWriter w;
     w.globals.assign(64, PR_Word{});
     w.entity_field_words = 5;
@@ -56,6 +58,8 @@ std::vector<uint8_t> BuildProgram() {
     w.GlobalDef(TYPE_FLOAT, THREE, "IMMEDIATE");
     w.GlobalDef(TYPE_FLOAT, I, "i");
     w.GlobalDef(TYPE_FLOAT, MORE, "more");
+    w.GlobalDef(TYPE_ENTITY, WHO, "who");
+    w.GlobalDef(TYPE_VECTOR, SPOT, "spot");
     w.GlobalDef(TYPE_FLOAT, N, "n");
     w.GlobalDef(TYPE_STRING, TEXT, "IMMEDIATE");
     w.SetFloat(HOME, 1);
@@ -75,9 +79,11 @@ std::vector<uint8_t> BuildProgram() {
     w.Op(OP_CALL1, 54);
     w.Op(OP_RETURN, 0);
     w.SetInt(55, show);
-    int32_t main = w.Function("main", I, 2);
+    int32_t main = w.Function("main", I, 6);
     w.Op(OP_CALL0, 53);
     w.Op(OP_STORE_ENT, 1, THING);
+    w.Op(OP_STORE_ENT, 1, WHO);
+    w.Op(OP_STORE_V, HOME, SPOT);
     int loop = w.Op(OP_ADD_F, I, ONE, I);
     w.Op(OP_STORE_F, I, 4);
     w.Op(OP_CALL1, 55);
@@ -121,9 +127,6 @@ void Send(const nlohmann::json& message) {
 // The program's output goes to /dev/null here.
 void FlushOutput() { fflush(stdout); }
 
-// A fatal error's text stands in for the program's output.
-std::string LastOutput() { return "Error:fuzz"; }
-
 // The fixed program, whatever the path says, unless it names a missing or a broken one.
 bool Load(const std::string& path, std::string* error) {
     if (path.find("missing") != std::string::npos) {
@@ -153,7 +156,7 @@ void Running(bool) {}
 // The end of a session unwinds back to the target.
 void End(int) { HOST_FuzzUnwind(); }
 
-const DAP_Transport transport = {Next, Pending, Send, FlushOutput, LastOutput, Load, SetStdin, Running, End};
+const DAP_Transport transport = {Next, Pending, Send, FlushOutput, Load, SetStdin, Running, End};
 
 // One session over the input's messages.
 void RunSession() { DAP_RunSession(transport); }

@@ -401,8 +401,9 @@ describe('progstool debug --dap', () => {
 
   it('stops at a fatal error of a builtin as an exception with its report', () => withClient(async (dc) => {
     const event = await launchTo(dc, 'fatal', [], 'exception');
-    assert.match(event.body.description, /^======SERVER ERROR in main:\nit broke\n/);
-    assert.match(event.body.description, /Error:Program error$/);
+    // The description is the engine's message; the builtin's report came before the stop.
+    assert.strictEqual(event.body.description, 'Error:Program error');
+    assert.match(dc.output.stdout, /^======SERVER ERROR in main:\nit broke\n(.|\n)*Error:Program error\n/);
     assert.strictEqual((await topFrame(dc)).line, line('fatal', 'call-error'));
     assert.strictEqual((await dc.exceptionInfoRequest({ threadId: 1 })).body.exceptionId, 'fatal');
     assert.strictEqual(await runToEnd(dc, 'fatal'), 1);

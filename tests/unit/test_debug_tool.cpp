@@ -257,7 +257,7 @@ TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
              "(progs) list\nLine 2147483647 is past the end of test.pr (3 lines).\n",
              "(progs) list 9223372036854775807\nLine 9223372036854775807 is past the end of test.pr (3 lines).\n",
              "(progs) list -9223372036854775808\nLines are numbered from 1.\n",
-             "(progs) frame 4294967297\nInitial frame selected; you cannot go up.\n",
+             "(progs) frame 4294967297\nNo frame at level 4294967297.\n",
              "(progs) up 9223372036854775807\n#1  main () at test.pr:2147483647, statement 3\n@3\tCALL0      inner\n"
              "(progs) up 9223372036854775807\nInitial frame selected; you cannot go up.\n",
              "(progs) down 9223372036854775807\n#0  inner () at test.pr:2147483647, statement 1\n",

@@ -65,8 +65,6 @@ struct DAP_Transport {
     // Sends what the program printed so far as output events, before
     // anything sent after this call.
     void (*flush_output)();
-    // The last text the program printed (for the description of a fatal error).
-    std::string (*last_output)();
     // Loads the program file [path] (a launch) and its line table; false
     // with [error]. A file the loader refuses goes through the fatal path.
     bool (*load)(const std::string& path, std::string* error);

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <unistd.h>
 
@@ -58,7 +59,6 @@ struct Session {
     bool stop_on_runtime = true;
     bool stop_on_fatal = true;
     bool loading = false;
-    int64_t launch_seq = 0;
     int32_t start_function = 0;
     int stops = 0;                             // stops so far
     std::string exception_id, exception_text;  // the error stopped at
@@ -220,7 +220,7 @@ bool Load(const DBG_Place& place, int frame, Value* out, std::string* error) {
 // Evaluates [text] in frame [frame]; false with [error].
 bool Evaluate(const std::string& text, int frame, Value* out, std::string* error) {
     DBG_Value v;
-    if (!DBG_EvaluateIn(frame, text, &v, error)) return false;
+    if (!DBG_EvaluateText(text, frame, &v, error)) return false;
     *out = Value{};
     out->type = v.type;
     for (int i = 0; i < 3; i++) out->words[i] = v.words[i];
@@ -241,17 +241,27 @@ std::string ValueText(const Value& v) {
 
 // --- variables ------------------------------------------------------------------------
 
-// The reference of [c]: the one it already has, so that asking again and
-// again while stopped does not grow the table.
+// The containers by what they stand for, to their references: asking
+// again and again while stopped does not grow the table, and a large
+// entity pool is listed in one pass.
+using ContainerKey = std::tuple<int, int, int32_t, int32_t, bool>;
+std::map<ContainerKey, int> container_refs;
+
+// The reference of [c]: the one it already has, or a new one.
 int NewContainer(const Container& c) {
-    for (size_t i = 0; i < containers.size(); i++) {
-        const Container& o = containers[i];
-        if (o.kind == c.kind && o.frame == c.frame && o.entity == c.entity && o.place.at == c.place.at &&
-            o.place.in_pool == c.place.in_pool)
-            return static_cast<int>(i + 1);
-    }
+    ContainerKey key{c.kind, c.frame, c.entity, c.place.at, c.place.in_pool};
+    auto found = container_refs.find(key);
+    if (found != container_refs.end()) return found->second;
     containers.push_back(c);
-    return static_cast<int>(containers.size());
+    int ref = static_cast<int>(containers.size());
+    container_refs.emplace(key, ref);
+    return ref;
+}
+
+// Forgets every container (the program goes on).
+void ClearContainers() {
+    containers.clear();
+    container_refs.clear();
 }
 
 // The variablesReference for a value: vectors open into components,
@@ -297,15 +307,33 @@ std::vector<const Definition*> LocalsOf(const FunctionRecord* f) {
     return defs;
 }
 
-// The variables of container [c]: a frame's locals, the globals, the entities, an entity's fields, a vector's components.
-json Variables(const Container& c) {
+// The end of the slice that begins at [start] and holds [count] items (all
+// for a count of 0 or less), clamped so that no sum overflows.
+int64_t SliceEnd(int64_t start, int64_t count) {
+    if (count <= 0 || start > INT64_MAX - count) return INT64_MAX;
+    return start + count;
+}
+
+// The variables of container [c] from index [start] to before [end]: a
+// frame's locals, the globals, the entities, an entity's fields, a
+// vector's components. Only those in the slice are read and given
+// references of their own.
+json Variables(const Container& c, int64_t start, int64_t end) {
     json list = json::array();
+    int64_t index = 0;
+    auto wanted = [&] { return index >= start && index < end; };  // the next item is in the slice
+    auto add = [&](json var) {
+        list.push_back(std::move(var));
+        index++;
+    };
     std::vector<DBG_Frame> frames = DBG_Frames();
     switch (c.kind) {
     case C_LOCALS: {
         if (c.frame >= static_cast<int>(frames.size())) break;
-        for (const Definition* d : LocalsOf(frames[c.frame].function))
-            list.push_back(Variable(Text(d->name), GlobalPlace(Text(d->name), d->offset, d->type & DEF_TYPE_MASK), c.frame, Text(d->name)));
+        for (const Definition* d : LocalsOf(frames[c.frame].function)) {
+            if (!wanted()) index++;
+            else add(Variable(Text(d->name), GlobalPlace(Text(d->name), d->offset, d->type & DEF_TYPE_MASK), c.frame, Text(d->name)));
+        }
         break;
     }
     case C_GLOBALS: {
@@ -315,24 +343,29 @@ json Variables(const Container& c) {
             unsigned type = d.type & DEF_TYPE_MASK;
             if (IsImmediate(d) || !Text(d.name)[0] || type == TYPE_FUNCTION || TOOL_InAnyFrame(d.offset)) continue;
             if (!names.insert(Text(d.name)).second) continue;
-            list.push_back(Variable(Text(d.name), GlobalPlace(Text(d.name), d.offset, type), 0, "#" + std::to_string(d.offset)));
+            if (!wanted()) index++;
+            else add(Variable(Text(d.name), GlobalPlace(Text(d.name), d.offset, type), 0, "#" + std::to_string(d.offset)));
         }
         break;
     }
     case C_ENTITIES: {
         int32_t count = std::min(num_edicts, edict_pool_records);
-        for (int32_t n = 0; n < count; n++) {
+        for (int32_t n = 0; n < count && index < end; n++) {
             const Edict* e = reinterpret_cast<const Edict*>(edict_pool + static_cast<int64_t>(n) * progs.edict_size);
             if (e->free) continue;
+            if (!wanted()) {
+                index++;
+                continue;
+            }
             std::string value = "entity " + std::to_string(n);
             if (progs.header->entity_field_words >= 1 && ED_Fields(e)[0].i != 0) {
                 const char* name = PR_StringText(ED_Fields(e)[0].i);
                 if (name) value += " (" + std::string(name) + ")";
             }
-            list.push_back({{"name", "entity " + std::to_string(n)},
-                            {"value", value},
-                            {"type", "entity"},
-                            {"variablesReference", NewContainer({C_ENTITY, 0, n, {}})}});
+            add({{"name", "entity " + std::to_string(n)},
+                 {"value", value},
+                 {"type", "entity"},
+                 {"variablesReference", NewContainer({C_ENTITY, 0, n, {}})}});
         }
         break;
     }
@@ -344,14 +377,16 @@ json Variables(const Container& c) {
             DBG_Place p = FieldPlace(c.entity, Text(d.name));
             if (!p.ok) continue;
             p.name = Text(d.name);
-            list.push_back(Variable(Text(d.name), p, 0, std::to_string(c.entity) + "." + Text(d.name)));
+            if (!wanted()) index++;
+            else add(Variable(Text(d.name), p, 0, std::to_string(c.entity) + "." + Text(d.name)));
         }
         break;
     }
     case C_VECTOR:
         for (int i = 0; i < 3; i++) {
             DBG_Place p = Component(c.place, i);
-            list.push_back(Variable(std::string(1, "xyz"[i]), p, c.frame, c.place.name.empty() ? "" : p.name));
+            if (!wanted()) index++;
+            else add(Variable(std::string(1, "xyz"[i]), p, c.frame, c.place.name.empty() ? "" : p.name));
         }
         break;
     }
@@ -511,8 +546,9 @@ std::string SourcePath(const std::string& file) {
 json StackTrace(int64_t start, int64_t levels) {
     std::vector<DBG_Frame> frames = DBG_Frames();
     json list = json::array();
-    for (int64_t k = std::max<int64_t>(start, 0); k < static_cast<int64_t>(frames.size()); k++) {
-        if (levels > 0 && k >= start + levels) break;
+    const int64_t first = std::max<int64_t>(start, 0);
+    const int64_t end = SliceEnd(first, levels);
+    for (int64_t k = first; k < static_cast<int64_t>(frames.size()) && k < end; k++) {
         int32_t s = frames[k].statement;
         json frame = {{"id", k + 1}, {"name", DBG_FrameTitle(static_cast<int>(k))}, {"line", 0}, {"column", 0}};
         int32_t line = PR_StatementLine(s);
@@ -544,7 +580,7 @@ void ServeStopped() {
     io->running(false);
     while (Handle(io->next()) != ACTION_RESUME) {
     }
-    containers.clear();
+    ClearContainers();
     session.stopped = false;
     io->running(true);
 }
@@ -631,47 +667,19 @@ void OnRuntimeError(const char* message) {
     if (session.stop_on_runtime && !session.no_debug) Stop("exception", message);
 }
 
-// The last line of [text] that holds something.
-std::string LastLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    size_t nl = text.find_last_of('\n');
-    return nl == std::string::npos ? text : text.substr(nl + 1);
-}
+// Thrown from the fatal hook when the loader refuses the launched file: the
+// launch is refused and the session goes on.
+struct LoadRefused {
+    std::string message;
+};
 
-// The report of a fatal error at the end of the output [text]: its
-// "Error:" line, from the "======" line of a builtin's report when one is
-// among the ten lines before it, blank lines left out.
-std::string FatalReport(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        if (!line.empty()) lines.push_back(line);
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    size_t end = lines.size();
-    while (end > 0 && lines[end - 1].rfind("Error:", 0) != 0) end--;
-    if (end == 0) return LastLine(text);
-    size_t begin = end - 1;
-    for (size_t k = end - 1; k > 0 && end - k <= 10; k--)
-        if (lines[k - 1].rfind("======", 0) == 0) {
-            begin = k - 1;
-            break;
-        }
-    std::string report;
-    for (size_t k = begin; k < end; k++) report += (k > begin ? "\n" : "") + lines[k];
-    return report;
-}
-
-// The fatal exit hook: after a run-time error, or an error of its own.
-void OnFatalError() {
+// The fatal exit hook, with the message of its Error: line: a refused load,
+// the end after a run-time error, or an error of its own.
+void OnFatalError(const char* message) {
     if (session.loading) {
         session.loading = false;
         io->flush_output();
-        Refuse(session.launch_seq, "launch", "cannot load the program: " + LastLine(io->last_output()));
-        Event("terminated");
-        while (true) Handle(io->next());
+        throw LoadRefused{message ? message : ""};
     }
     if (!dbg.started || dbg.ended) return;
     if (!dbg.failed) {
@@ -679,14 +687,14 @@ void OnFatalError() {
         if (!pr_lines.line.empty()) TOOL_PrintFatalPlace();  // as run --lines shows it
         session.exception_id = "fatal";
         io->flush_output();
-        session.exception_text = FatalReport(io->last_output());
+        session.exception_text = std::string("Error:") + (message ? message : "");
         if (session.stop_on_fatal && !session.no_debug && !DBG_Frames().empty()) Stop("exception", session.exception_text);
     }
     Ended(1);
 }
 
 // The engine's hook: the statement and fatal events.
-void OnHook(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); }
+void OnHook(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(e.message); }
 
 // --- requests ------------------------------------------------------------------------------
 
@@ -735,13 +743,17 @@ bool Launch(int64_t seq, Args& a) {
     std::string error;
     if (!io->set_stdin(input, &error)) return refuse("launch: 'stdin': " + error);
     program = Absolute(program);
-    session.launch_seq = seq;
     session.loading = true;
-    if (!io->load(program, &error)) {
-        session.loading = false;
-        return refuse("launch: " + error);
+    bool loaded = false;
+    try {
+        loaded = io->load(program, &error);
+    } catch (const LoadRefused& refused) {
+        // What the loader left is cleared: a later launch loads afresh.
+        HOST_FreshRun(KEEP_LIMITS);
+        return refuse("cannot load the program: Error:" + refused.message);
     }
     session.loading = false;
+    if (!loaded) return refuse("launch: " + error);
     session.launched = true;
     session.stop_on_entry = stop_on_entry;
     session.no_debug = no_debug;
@@ -1008,13 +1020,10 @@ bool VariablesRequest(int64_t seq, Args& a) {
     else if (ref < 1 || ref > static_cast<int64_t>(containers.size()))
         Refuse(seq, a.command, "variables: no variablesReference " + std::to_string(ref));
     else {
-        json all = Variables(containers[ref - 1]);
-        if (start > 0 || count > 0) {
-            json part = json::array();
-            for (int64_t i = std::max<int64_t>(start, 0); i < static_cast<int64_t>(all.size()) && (count <= 0 || i < start + count); i++)
-                part.push_back(all[i]);
-            all = part;
-        }
+        // A copy: listing adds containers, which may move the table.
+        const Container c = containers[ref - 1];
+        const int64_t from = std::max<int64_t>(start, 0);
+        json all = Variables(c, from, SliceEnd(from, count));
         Respond(seq, a.command, {{"variables", all}});
     }
     return true;
@@ -1248,6 +1257,6 @@ void DAP_RunSession(const DAP_Transport& transport) {
 
 void DAP_ResetSession() {
     session = Session{};
-    containers.clear();
+    ClearContainers();
     dbg = DBG_State{};
 }

@@ -41,7 +41,6 @@ namespace {
 constexpr size_t MAX_QUEUED_MESSAGES = 1024;
 constexpr size_t MAX_QUEUED_BYTES = 64u << 20;  // bodies waiting, at most
 constexpr size_t MAX_OUTGOING_BYTES = 16u << 20;
-constexpr size_t TAIL_BYTES = 4096;
 
 int protocol_in = -1;   // the client's messages
 int protocol_out = -1;  // to the client
@@ -74,7 +73,6 @@ int64_t next_seq = 1;
 // The program's output.
 std::mutex& pump_mutex = *new std::mutex;
 std::string* const held = new std::string[2];  // an incomplete UTF-8 sequence at the end of the last read
-std::string& tail = *new std::string;           // the last TAIL_BYTES of output
 
 // Queues [message] for the writer, numbered with the next seq.
 void Send(const nlohmann::json& message) {
@@ -143,19 +141,21 @@ void DrainLocked() {
         held[i] = text.substr(text.size() - keep);
         text.resize(text.size() - keep);
         if (text.empty()) continue;
-        tail += text;
-        if (tail.size() > TAIL_BYTES) tail.erase(0, tail.size() - TAIL_BYTES);
         Send({{"type", "event"}, {"event", "output"}, {"body", {{"category", categories[i]}, {"output", text}}}});
     }
 }
 
-// The pump thread: the program's output as it comes.
+// The pump thread: the program's output as it comes. A pipe whose writing
+// end the program closed is watched no more (poll would report its hang-up
+// again and again); what was in it has been sent.
 void Pump() {
-    while (true) {
-        pollfd fds[2] = {{program_out, POLLIN, 0}, {program_err, POLLIN, 0}};
+    pollfd fds[2] = {{program_out, POLLIN, 0}, {program_err, POLLIN, 0}};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         std::lock_guard<std::mutex> lock(pump_mutex);
         DrainLocked();
+        for (pollfd& p : fds)
+            if (p.fd >= 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) p.fd = -1;
     }
 }
 
@@ -165,12 +165,6 @@ void FlushOutput() {
     fflush(stderr);
     std::lock_guard<std::mutex> lock(pump_mutex);
     DrainLocked();
-}
-
-// The last bytes the program printed.
-std::string LastOutput() {
-    std::lock_guard<std::mutex> lock(pump_mutex);
-    return tail;
 }
 
 // The handler of the hand-over signal: it does nothing but interrupt the
@@ -400,6 +394,6 @@ int TOOL_DebugAdapter(int argc, char** argv) {
     std::thread(Pump).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 
-    static const DAP_Transport transport = {Next, Pending, Send, FlushOutput, LastOutput, Load, SetStdin, Running, End};
+    static const DAP_Transport transport = {Next, Pending, Send, FlushOutput, Load, SetStdin, Running, End};
     DAP_RunSession(transport);
 }

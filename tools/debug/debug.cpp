@@ -128,13 +128,17 @@ bool Running() { return dbg.started && !dbg.ended; }
 
 // Reads one command line with [prompt] at a terminal; false at the end of
 // the commands. [echoed] says whether it came from a file (and is echoed).
-bool ReadLine(std::string* line, const char* prompt, bool* echoed) {
+// With [in_text], a file's lines end at that file's end (the lines of a
+// commands block go no further than the file they began in). A Ctrl-C at
+// the prompt cancels the line typed so far and prompts again.
+bool ReadLine(std::string* line, const char* prompt, bool* echoed, bool in_text = false) {
     fflush(stdout);
     line->clear();
     *echoed = false;
     while (!input.texts.empty()) {
         CommandText& t = input.texts.back();
         if (t.at >= t.text.size()) {
+            if (in_text) return false;
             input.texts.pop_back();
             if (input.texts.empty() && !input.terminal) return false;  // the end of the commands file
             continue;
@@ -146,23 +150,43 @@ bool ReadLine(std::string* line, const char* prompt, bool* echoed) {
         *echoed = true;
         return true;
     }
-    if (!input.terminal) return false;
+    if (!input.terminal || in_text) return false;
+    for (;;) {
+        interrupted = 0;
 #ifdef PROGSTOOL_HAVE_LIBEDIT
-    if (input.editing) {
-        char* text = readline(prompt);
-        if (!text) return false;
-        *line = text;
-        if (!DBG_Trim(*line).empty()) add_history(text);
-        free(text);
-        return true;
-    }
+        if (input.editing) {
+            char* text = readline(prompt);
+            if (!text && interrupted) {  // the line editor gives up the line at the signal
+                fputc('\n', input.file);
+                continue;
+            }
+            if (!text) return false;
+            *line = text;
+            if (!DBG_Trim(*line).empty()) add_history(text);
+            free(text);
+            return true;
+        }
 #endif
-    fputs(prompt, input.file);
-    fflush(input.file);
-    int c;
-    while ((c = fgetc(input.file)) != EOF && c != '\n')
-        if (line->size() < 65536) *line += static_cast<char>(c);
-    return c != EOF || !line->empty();
+        fputs(prompt, input.file);
+        fflush(input.file);
+        // The read ends at a Ctrl-C (no SA_RESTART while it waits).
+        struct sigaction action {}, old {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &old);
+        int c;
+        line->clear();
+        while ((c = fgetc(input.file)) != EOF && c != '\n')
+            if (line->size() < 65536) *line += static_cast<char>(c);
+        const bool cancelled = c == EOF && interrupted;
+        sigaction(SIGINT, &old, nullptr);
+        if (cancelled) {
+            clearerr(input.file);
+            fputc('\n', input.file);
+            continue;
+        }
+        return c != EOF || !line->empty();
+    }
 }
 
 // --- the program's runs -------------------------------------------------------
@@ -571,7 +595,8 @@ bool CmdCommands(const std::string& args) {
     std::string line;
     bool echoed;
     bool ended = false;
-    while (ReadLine(&line, ">", &echoed)) {
+    const bool in_text = !input.texts.empty();  // a sourced file's block ends with the file
+    while (ReadLine(&line, ">", &echoed, in_text)) {
         std::string text = DBG_Trim(line);
         if (echoed) printf(">%s%s\n", text.empty() ? "" : " ", text.c_str());
         if (text == "end") {
@@ -795,6 +820,11 @@ bool CmdFrame(const std::string& args) {
         printf("frame takes a frame number.\n");
         return false;
     }
+    const int64_t frames = static_cast<int64_t>(DBG_Frames().size());
+    if (frames > 0 && (n < 0 || n >= frames)) {
+        printf("No frame at level %s.\n", DBG_Trim(args).c_str());
+        return false;
+    }
     SelectFrame(n);
     return false;
 }
@@ -851,7 +881,7 @@ bool CmdPrint(const std::string& args) {
     if (!ReadFormat(args, &hex, &expression)) return false;
     DBG_Value v;
     std::string error;
-    if (!DBG_EvaluateText(expression.empty() ? "$" : expression, &v, &error)) {
+    if (!DBG_EvaluateText(expression.empty() ? "$" : expression, dbg.selected, &v, &error)) {
         printf("%s\n", error.c_str());
         return false;
     }

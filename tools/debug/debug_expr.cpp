@@ -601,6 +601,7 @@ struct Parser {
 // which the parser bounds.
 struct Evaluator {
     const DBG_Expression& e;
+    int frame;  // the frame whose locals the names see
     std::string error;
 
     // Keeps the first error; false.
@@ -624,9 +625,9 @@ struct Evaluator {
         case NODE_VECTOR: *out = VectorValue(n.vector); return true;
         case NODE_NAME:
         case NODE_WORD: {
-            DBG_Place place = DBG_Resolve(n.kind == NODE_NAME ? n.name : "#" + std::to_string(n.index));
+            DBG_Place place = DBG_Resolve(n.kind == NODE_NAME ? n.name : "#" + std::to_string(n.index), frame);
             if (!place.ok) return Fail(place.error);
-            if (!DBG_ReadValue(place, out)) return Fail("'" + place.name + "' lies outside its store");
+            if (!DBG_ReadValue(place, frame, out)) return Fail("'" + place.name + "' lies outside its store");
             return true;
         }
         case NODE_HISTORY: {
@@ -688,7 +689,7 @@ struct Evaluator {
         }
         DBG_Place place = DBG_FieldPlace(number, n.name, left.kind == NODE_NUMBER ? std::to_string(number) : holder.place.ok ? holder.place.name : "?");
         if (!place.ok) return Fail(place.error);
-        if (!DBG_ReadValue(place, out)) return Fail("'" + place.name + "' lies outside the pool");
+        if (!DBG_ReadValue(place, frame, out)) return Fail("'" + place.name + "' lies outside the pool");
         return true;
     }
 };
@@ -714,12 +715,12 @@ bool DBG_ParseExpression(const std::string& text, DBG_Expression* out, std::stri
 }
 
 // The value of [e]; the first error met.
-bool DBG_Evaluate(const DBG_Expression& e, DBG_Value* out, std::string* error) {
+bool DBG_Evaluate(const DBG_Expression& e, int frame, DBG_Value* out, std::string* error) {
     if (e.root < 0 || !progs.header) {
         *error = "no expression";
         return false;
     }
-    Evaluator ev{e, ""};
+    Evaluator ev{e, frame, ""};
     if (!ev.Eval(e.root, out)) {
         *error = ev.error;
         return false;
@@ -728,9 +729,9 @@ bool DBG_Evaluate(const DBG_Expression& e, DBG_Value* out, std::string* error) {
 }
 
 // Parse and evaluate in one.
-bool DBG_EvaluateText(const std::string& text, DBG_Value* out, std::string* error) {
+bool DBG_EvaluateText(const std::string& text, int frame, DBG_Value* out, std::string* error) {
     DBG_Expression e;
-    return DBG_ParseExpression(text, &e, error) && DBG_Evaluate(e, out, error);
+    return DBG_ParseExpression(text, &e, error) && DBG_Evaluate(e, frame, out, error);
 }
 
 // The entity number in range, the field by name, the field inside the record.
@@ -760,9 +761,9 @@ DBG_Place DBG_FieldPlace(int64_t number, const std::string& field, const std::st
 }
 
 // The words at [place], with a text's content.
-bool DBG_ReadValue(const DBG_Place& place, DBG_Value* out) {
+bool DBG_ReadValue(const DBG_Place& place, int frame, DBG_Value* out) {
     std::vector<uint32_t> words;
-    if (!DBG_ReadPlace(place, &words)) return false;
+    if (!DBG_ReadPlace(place, frame, &words)) return false;
     *out = DBG_Value{};
     out->type = place.type;
     out->typed = place.typed;

@@ -2,7 +2,7 @@
 // command line (print, display, watch, condition) and the adapter front end.
 //
 // An expression is parsed once into a DBG_Expression and evaluated as often
-// as needed against the stopped program, through the selected frame. Errors
+// as needed against the stopped program, through the frame it is given. Errors
 // are one line: a parse error names the token and its column, an evaluation
 // error the operator or name that failed.
 #pragma once
@@ -91,12 +91,12 @@ struct DBG_Expression {
 // of [text] that is not a blank).
 bool DBG_ParseExpression(const std::string& text, DBG_Expression* out, std::string* error);
 
-// Evaluates [e] against the stopped program (the selected frame); false
-// with the reason in [error].
-bool DBG_Evaluate(const DBG_Expression& e, DBG_Value* out, std::string* error);
+// Evaluates [e] against the stopped program as frame [frame] sees it (0
+// the newest); false with the reason in [error].
+bool DBG_Evaluate(const DBG_Expression& e, int frame, DBG_Value* out, std::string* error);
 
-// Parses and evaluates [text].
-bool DBG_EvaluateText(const std::string& text, DBG_Value* out, std::string* error);
+// Parses and evaluates [text] in frame [frame].
+bool DBG_EvaluateText(const std::string& text, int frame, DBG_Value* out, std::string* error);
 
 // Whether [v] is true as the program's own tests take it: a float that is
 // neither zero nor NaN, a vector with such a component, a text that is not
@@ -119,5 +119,6 @@ void DBG_ClearHistory();
 // the tools read or write is found here.
 DBG_Place DBG_FieldPlace(int64_t number, const std::string& field, const std::string& holder);
 
-// Reads the value stored at [place] into [out]; false when it lies outside its store.
-bool DBG_ReadValue(const DBG_Place& place, DBG_Value* out);
+// Reads the value stored at [place] as frame [frame] sees it into [out];
+// false when it lies outside its store.
+bool DBG_ReadValue(const DBG_Place& place, int frame, DBG_Value* out);

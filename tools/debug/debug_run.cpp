@@ -78,7 +78,7 @@ std::string LogText(const std::string& text) {
         out += text.substr(at, open - at);
         DBG_Value v;
         std::string error;
-        out += DBG_EvaluateIn(0, text.substr(open + 1, close - open - 1), &v, &error) ? DBG_ValueString(v) : "<" + error + ">";
+        out += DBG_EvaluateText(text.substr(open + 1, close - open - 1), 0, &v, &error) ? DBG_ValueString(v) : "<" + error + ">";
         at = close + 1;
     }
     return out;
@@ -246,7 +246,7 @@ DBG_Breakpoint* DBG_AddBreakpoint(const std::vector<int32_t>& statements, const 
 DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) {
     DBG_Breakpoint bp{};
     if (!DBG_ParseExpression(expression, &bp.watched, error)) return nullptr;
-    bp.old_ok = DBG_Evaluate(bp.watched, &bp.old_value, error);
+    bp.old_ok = DBG_Evaluate(bp.watched, dbg.selected, &bp.old_value, error);
     if (!bp.old_ok) return nullptr;
     bp.number = dbg.next_number++;
     bp.kind = BREAK_WATCH;
@@ -368,7 +368,7 @@ void DBG_RefreshWatches() {
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         if (b.kind != BREAK_WATCH) continue;
         std::string error;
-        b.old_ok = DBG_Evaluate(b.watched, &b.old_value, &error);
+        b.old_ok = DBG_Evaluate(b.watched, 0, &b.old_value, &error);
     }
 }
 
@@ -377,7 +377,6 @@ void DBG_RefreshWatches() {
 DBG_StopInfo DBG_CheckStatement(int32_t s) {
     DBG_StopInfo info;
     dbg.stop_statement = s;
-    dbg.selected = 0;
     if (dbg.marks_stale) MarkBreakpoints();
     const bool marked = s >= 0 && static_cast<size_t>(s) < dbg.marks.size() && dbg.marks[s];
     if (!dbg.watching && !marked && dbg.step.kind == STEP_NONE) return info;  // nothing can stop here
@@ -385,7 +384,7 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
         if (b.kind != BREAK_WATCH || !b.enabled) continue;
         DBG_Value now;
         std::string error;
-        bool ok = DBG_Evaluate(b.watched, &now, &error);
+        bool ok = DBG_Evaluate(b.watched, 0, &now, &error);
         if (!ok || (b.old_ok && DBG_SameValue(now, b.old_value))) continue;  // out of reach here, or unchanged
         DBG_StopInfo::Change change{b.number, b.what, b.old_value, now, b.old_ok};
         b.old_value = now;
@@ -402,7 +401,7 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
         if (b.condition.root >= 0) {
             DBG_Value v;
             std::string error;
-            if (!DBG_Evaluate(b.condition, &v, &error)) {
+            if (!DBG_Evaluate(b.condition, 0, &v, &error)) {
                 // As a condition that holds: the stop shows why it could not be tested.
                 info.errors.push_back({b.number, b.condition.source, error});
             } else if (!DBG_ValueTrue(v)) {
@@ -437,20 +436,10 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
                 p.type = dbg.step.return_type;
                 p.typed = true;
                 p.name = "RETURN";
-                info.has_return = DBG_ReadValue(p, &info.return_value);
+                info.has_return = DBG_ReadValue(p, 0, &info.return_value);
             }
         }
     }
     if (info.stop) dbg.step = DBG_Step{};
     return info;
-}
-
-// The expression language reads the selected frame: it is pointed at
-// [frame] for this one evaluation.
-bool DBG_EvaluateIn(int frame, const std::string& text, DBG_Value* out, std::string* error) {
-    const int selected = dbg.selected;
-    dbg.selected = frame;
-    bool ok = DBG_EvaluateText(text, out, error);
-    dbg.selected = selected;
-    return ok;
 }

@@ -232,10 +232,6 @@ bool DBG_WritePlace(const DBG_Place& place, int frame, const std::vector<uint32_
     return true;
 }
 
-// The selected frame's forms, which the expression language calls.
-DBG_Place DBG_Resolve(const std::string& text) { return DBG_Resolve(text, dbg.selected); }
-bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words) { return DBG_ReadPlace(place, dbg.selected, words); }
-
 // The text of [words]; without a definition, the bits as well.
 std::string DBG_ValueText(const DBG_Place& place, const std::vector<uint32_t>& words) {
     std::vector<PR_Word> value(words.size());
@@ -254,7 +250,7 @@ void DBG_Print(const std::string& text, bool hex) {
     DBG_Value v;
     std::string error;
     DBG_Expression e;
-    if (!DBG_ParseExpression(text, &e, &error) || !DBG_Evaluate(e, &v, &error)) {
+    if (!DBG_ParseExpression(text, &e, &error) || !DBG_Evaluate(e, dbg.selected, &v, &error)) {
         printf("%s\n", error.c_str());
         return;
     }
@@ -295,7 +291,7 @@ void DBG_Set(const std::string& text) {
     }
     DBG_Value target;
     std::string error;
-    if (!DBG_EvaluateText(text.substr(0, eq), &target, &error)) {
+    if (!DBG_EvaluateText(text.substr(0, eq), dbg.selected, &target, &error)) {
         printf("%s\n", error.c_str());
         return;
     }
@@ -307,7 +303,7 @@ void DBG_Set(const std::string& text) {
     }
     std::string value = DBG_Trim(text.substr(eq + 1));
     DBG_Value v;
-    bool ok = !value.empty() && DBG_EvaluateText(value, &v, &error);
+    bool ok = !value.empty() && DBG_EvaluateText(value, dbg.selected, &v, &error);
     std::vector<uint32_t> words;
     if (place.type == TYPE_FLOAT) {
         if (!ok || v.type != TYPE_FLOAT) {
@@ -352,7 +348,7 @@ void DBG_Set(const std::string& text) {
         return;
     }
     DBG_Value now;
-    if (DBG_ReadValue(place, &now)) printf("%s = %s\n", place.name.c_str(), DBG_ValueString(now).c_str());
+    if (DBG_ReadValue(place, dbg.selected, &now)) printf("%s = %s\n", place.name.c_str(), DBG_ValueString(now).c_str());
 }
 
 // "name (param = value, ...)" of frame [k].

@@ -188,9 +188,6 @@ DBG_StopInfo DBG_CheckStatement(int32_t s);
 // Whether a finish from frame [frame] has a caller to return to.
 bool DBG_CanFinish(int frame);
 
-// Evaluates the expression [text] as frame [frame] sees it; false with the reason in [error].
-bool DBG_EvaluateIn(int frame, const std::string& text, DBG_Value* out, std::string* error);
-
 // --- sessions (debug.cpp) ------------------------------------------------------
 
 // Runs a session over the program just loaded (its line table set up, the
@@ -221,10 +218,6 @@ bool DBG_ReadPlace(const DBG_Place& place, int frame, std::vector<uint32_t>* wor
 // Writes [words] at [place] as frame [frame] sees it (a word a newer
 // activation saved is written where it was saved); false with [error].
 bool DBG_WritePlace(const DBG_Place& place, int frame, const std::vector<uint32_t>& words, std::string* error);
-
-// The two above through the selected frame: the expression language reads so.
-DBG_Place DBG_Resolve(const std::string& text);
-bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words);
 
 // Prints "EXPR = VALUE" for the expression [text] (with [hex], its words in
 // hexadecimal), or the reason it cannot be shown.
