@@ -127,6 +127,51 @@ async function runToEnd(dc, name = 'counter') {
   return status;
 }
 
+// Waits for [promise] at most [ms]; a clear failure naming [what] otherwise,
+// long before the suite's time limit.
+async function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => { timer = setTimeout(() => reject(new Error(`${what}: nothing within ${ms} ms`)), ms); });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// The adapter run directly, without a client library: [send] writes
+// requests (several may go in one write), [messages] is every frame read
+// so far, [exited] resolves to the exit status.
+function rawAdapter(options = []) {
+  const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap', ...options], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let raw = Buffer.alloc(0);
+  let at = 0;
+  const list = [];
+  child.stdout.on('data', (d) => {
+    raw = Buffer.concat([raw.subarray(at), d]);
+    at = 0;
+    for (;;) {
+      const head = /^Content-Length: (\d+)\r\n\r\n/.exec(raw.subarray(at, at + 40).toString('latin1'));
+      if (!head || at + head[0].length + Number(head[1]) > raw.length) break;
+      const start = at + head[0].length;
+      list.push(JSON.parse(raw.subarray(start, start + Number(head[1])).toString('utf8')));
+      at = start + Number(head[1]);
+    }
+  });
+  const frame = (seq, command, args = {}) => {
+    const body = JSON.stringify({ seq, type: 'request', command, arguments: args });
+    return `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
+  };
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  return { child, messages: list, exited, frame, send: (text) => child.stdin.write(text) };
+}
+
+// The processor time (user and system, in clock ticks) process [pid] has used.
+function cpuTicks(pid) {
+  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
 describe('progstool debug --dap', () => {
   it('states its capabilities honestly', () => withClient(async (dc) => {
     const caps = (await dc.initializeRequest()).body;
@@ -574,4 +619,172 @@ describe('progstool debug --dap', () => {
     clearTimeout(timer);
     assert.strictEqual(code, 0);
   }));
+
+  // A request whose arguments are the JSON text [args] as written (numbers
+  // past what a double holds exactly); its response.
+  const rawRequest = (dc, seq, command, args) => new Promise((resolve) => {
+    dc.pendingRequests.set(seq, resolve);
+    const body = `{"seq": ${seq}, "type": "request", "command": "${command}", "arguments": ${args}}`;
+    dc.outputStream.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+  });
+
+  it('opens locals that hold an entity and a vector, and pages lists from any start by any count', () => withClient(async (dc) => {
+    await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    const ref = (await dc.scopesRequest({ frameId: frames[1].id })).body.scopes[0].variablesReference;
+    const all = (await dc.variablesRequest({ variablesReference: ref })).body.variables;
+    const mainLocals = Object.fromEntries(all.map((v) => [v.name, v]));
+    // Listing them adds a container for each; the list read on from the one asked for.
+    assert.deepStrictEqual(all.map((v) => v.name), ['i', 'more', 'p', 'who', 'spot']);
+    assert.strictEqual(mainLocals.who.value, 'entity 1');
+    assert.strictEqual((await children(dc, mainLocals.who)).health.value, '100');
+    const spot = await children(dc, mainLocals.spot);
+    assert.deepStrictEqual([spot.x.value, spot.y.value, spot.z.value], ['1', '2', '3']);
+    const names = all.map((v) => v.name);
+    let seq = 1000;
+    for (const [args, want] of [
+      ['{"start": 1, "count": 1}', names.slice(1, 2)],
+      ['{"start": 3}', names.slice(3)],
+      ['{"start": 1, "count": 9223372036854775807}', names.slice(1)],
+      ['{"start": 9223372036854775807, "count": 9223372036854775807}', []],
+      ['{"start": -5, "count": 2}', names.slice(0, 2)],
+    ]) {
+      const answer = await rawRequest(dc, seq++, 'variables', `{"variablesReference": ${ref}, ${args.slice(1)}`);
+      assert.ok(answer.success, args + ': ' + answer.message);
+      assert.deepStrictEqual(answer.body.variables.map((v) => v.name), want, args);
+    }
+    for (const [args, want] of [
+      ['{"threadId": 1, "startFrame": 1, "levels": 9223372036854775807}', [frames[1].name]],
+      ['{"threadId": 1, "startFrame": 0, "levels": 1}', [frames[0].name]],
+      ['{"threadId": 1, "startFrame": 9223372036854775807, "levels": 9223372036854775807}', []],
+    ]) {
+      const answer = await rawRequest(dc, seq++, 'stackTrace', args);
+      assert.deepStrictEqual(answer.body.stackFrames.map((f) => f.name), want, args);
+      assert.strictEqual(answer.body.totalFrames, 2);
+    }
+  }));
+
+  it('lists a pool of 160,000 entities, whole and by pages', () => withClient(async (dc) => {
+    await launchTo(dc, 'crowd', [{ mark: 'full' }], 'breakpoint');
+    const frame = await topFrame(dc);
+    const entities = (await dc.scopesRequest({ frameId: frame.id })).body.scopes.find((s) => s.name === 'Entities');
+    const page = await dc.variablesRequest({ variablesReference: entities.variablesReference, start: 150000, count: 2 });
+    assert.deepStrictEqual(page.body.variables.map((v) => v.name), ['entity 150000', 'entity 150001']);
+    // Only the page's entities were given references: the next one is the fifth of this stop.
+    assert.strictEqual(page.body.variables[0].variablesReference, 4);
+    const whole = await within(dc.variablesRequest({ variablesReference: entities.variablesReference }), 20000, 'the whole Entities scope');
+    assert.strictEqual(whole.body.variables.length, 160000);
+    assert.strictEqual(whole.body.variables[159999].name, 'entity 159999');
+    assert.strictEqual(whole.body.variables[150000].variablesReference, 4);
+  }, '--entities=160001'));
+
+  it('says why a breakpoint set before the launch, or in a program without a line table, waits', () => withClient(async (dc) => {
+    await dc.initializeRequest();
+    // The legacy lines array places breakpoints as the breakpoints array does; ids count from 1.
+    const early = await dc.setBreakpointsRequest({ source: { path: source('counter') }, lines: [line('counter', 'show-first'), line('counter', 'loop-add')] });
+    assert.deepStrictEqual(early.body.breakpoints.map((b) => [b.id, b.verified, b.message]),
+      [[1, false, 'the program is not loaded yet'], [2, false, 'the program is not loaded yet']]);
+    const changed = [];
+    dc.on('breakpoint', (e) => changed.push(e.body.breakpoint));
+    await dc.launchRequest({ program: program('counter') });
+    assert.deepStrictEqual(changed.map((b) => [b.id, b.verified, b.message, b.line]),
+      [[1, true, undefined, line('counter', 'show-first')], [2, true, undefined, line('counter', 'loop-add')]]);
+  }));
+
+  it('asks for a function breakpoint in a program without a line table', () => withClient(async (dc) => {
+    fs.copyFileSync(program('counter'), path.join(work, 'bare.dat'));
+    await dc.launch({ program: path.join(work, 'bare.dat') });
+    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, lines: [line('counter', 'show-first')] });
+    assert.strictEqual(set.body.breakpoints[0].verified, false);
+    assert.strictEqual(set.body.breakpoints[0].message, 'the program has no line table: set a function breakpoint');
+  }));
+
+  it('refuses what cannot be launched, then launches a good program and runs it', () => withClient(async (dc) => {
+    await dc.initializeRequest();
+    const folder = path.join(work, 'a-folder');
+    fs.mkdirSync(folder, { recursive: true });
+    const broken = path.join(work, 'broken.dat');
+    fs.writeFileSync(broken, Buffer.from([6, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8]));
+    for (const [args, message] of [
+      [{ program: source('counter') }, /counter\.pasm is a text file: assemble it with progstool asm/],
+      [{ program: program('counter'), stdin: folder }, /'stdin': .*a-folder is a directory/],
+      [{ program: folder }, /a-folder/],
+      [{ program: broken }, /Error: cannot load the program: Error:progs\.dat system vars have been modified/],
+    ]) await assert.rejects(dc.launchRequest(args), message, JSON.stringify(args));
+    const exited = dc.waitForEvent('exited', 5000);
+    await dc.launchRequest({ program: program('counter') });
+    await dc.configurationDoneRequest();
+    assert.strictEqual((await exited).body.exitCode, 0);
+    assert.match(dc.output.stdout, /total 6\n$/);
+  }));
+
+  it('evaluates texts and untyped words, and refuses a frameId that is not a number', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'after-show' }], 'breakpoint');
+    const frame = await topFrame(dc);
+    assert.strictEqual(await evaluate(dc, '"hi"'), '"hi"');
+    const word = await dc.evaluateRequest({ expression: '#50', frameId: frame.id });  // home's second word, 2.0, under no definition
+    assert.strictEqual(word.body.result, '2 (0x40000000)');
+    await assert.rejects(dc.evaluateRequest({ expression: 'i', frameId: 'one' }), /evaluate: 'frameId' must be an integer/);
+    const globals = (await dc.scopesRequest({ frameId: frame.id })).body.scopes.find((s) => s.name === 'Globals');
+    // health is a field: the Globals scope has no variable of that name to set.
+    await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'health', value: '1' }),
+      /setVariable: /);
+  }));
+
+  it('answers after more than 16 MiB of output events', () => withClient(async (dc) => {
+    const exited = dc.waitForEvent('exited', 60000);
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('loud') })]);
+    assert.strictEqual((await exited).body.exitCode, 0);
+    assert.strictEqual(dc.output.stdout.length, 17800000);
+    assert.strictEqual((await within(dc.threadsRequest(), 2000, 'threads after the output')).body.threads.length, 1);
+  }));
+
+  it('answers more than 1,024 requests sent at once, and on disconnect sends every one and exits at once', async () => {
+    const a = rawAdapter();
+    let text = a.frame(1, 'initialize', { adapterID: 'progs' });
+    for (let seq = 2; seq <= 1500; seq++) text += a.frame(seq, 'threads');
+    text += a.frame(1501, 'disconnect');
+    a.send(text);
+    const status = await within(a.exited, 5000, 'the exit after disconnect');
+    const answered = a.messages.filter((m) => m.type === 'response').map((m) => m.request_seq);
+    assert.strictEqual(status, 0);
+    assert.deepStrictEqual(answered, Array.from({ length: 1501 }, (_, i) => i + 1));
+  });
+
+  // A program blocked in a write to a FIFO that nobody reads, its own output
+  // pipes hung up: the adapter idles while it is stopped, and a pause, a
+  // disconnect or the end of the adapter's input is served at once.
+  for (const ending of ['disconnect', 'end of input']) {
+    it(`serves a pause and the ${ending} while the program waits in a write`, () => withClient(async (dc) => {
+      const fifo = path.join(work, 'writer.fifo');
+      fs.rmSync(fifo, { force: true });
+      childProcess.execFileSync('mkfifo', [fifo]);
+      const reader = fs.openSync(fifo, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);  // opens, never reads
+      try {
+        await launchTo(dc, 'writer', [{ mark: 'closed' }], 'breakpoint', { cwd: work });
+        const pid = dc._adapterProcess.pid;
+        const before = cpuTicks(pid);
+        await new Promise((r) => setTimeout(r, 500));
+        const used = cpuTicks(pid) - before;
+        assert.ok(used < 20, `the stopped adapter used ${used} ticks of 50 with the program's output closed`);
+        await dc.setBreakpointsRequest({ source: { path: source('writer') }, breakpoints: [] });
+        await dc.continueRequest({ threadId: 1 });
+        await new Promise((r) => setTimeout(r, 300));  // the pipe fills: the write waits
+        const stopped = dc.waitForEvent('stopped', 2000);
+        await within(dc.pauseRequest({ threadId: 1 }), 2000, 'the pause response');
+        assert.strictEqual((await stopped).body.reason, 'pause');
+        assert.strictEqual((await topFrame(dc)).line, line('writer', 'write'));
+        assert.ok(Number(await evaluate(dc, 'writes')) > 10);
+        await dc.continueRequest({ threadId: 1 });
+        await new Promise((r) => setTimeout(r, 100));
+        const child = dc._adapterProcess;
+        const gone = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+        if (ending === 'disconnect') await within(dc.disconnectRequest({}), 2000, 'the disconnect response');
+        else child.stdin.end();
+        assert.strictEqual(await within(gone, 3000, 'the adapter\'s exit'), 0);
+      } finally {
+        fs.closeSync(reader);
+      }
+    }));
+  }
 });

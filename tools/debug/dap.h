@@ -66,7 +66,9 @@ struct DAP_Transport {
     // anything sent after this call.
     void (*flush_output)();
     // Loads the program file [path] (a launch) and its line table; false
-    // with [error]. A file the loader refuses goes through the fatal path.
+    // with [error]. A file the loader refuses goes through the fatal path,
+    // whose hook throws out of this call: the program's buffer is then
+    // left to no fresh run to free.
     bool (*load)(const std::string& path, std::string* error);
     // Gives the program [path] as its standard input, or /dev/null for "";
     // false with [error].

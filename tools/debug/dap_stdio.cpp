@@ -252,7 +252,12 @@ bool Load(const std::string& path, std::string* error) {
     }
     const size_t size = image.size();
     image.resize(size + LOAD_SLACK_BYTES, 0);
-    PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));  // a refusal goes through the fatal path
+    try {
+        PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));  // a refusal goes through the fatal path
+    } catch (...) {
+        progs.buffer = nullptr;  // the image is this function's: a fresh run after the refusal does not free it
+        throw;
+    }
     if (TOOL_ApplyLimits("debug", limits) != 0) {
         *error = "the limits do not fit this program (--entities)";
         return false;

@@ -1,5 +1,6 @@
 ; counter.pasm: counts to three, printing each count through show(), and
-; keeps the total; an entity with fields and a vector global to look at.
+; keeps the total; an entity with fields and a vector global to look at,
+; and main's locals hold an entity and a vector too.
 ; The "; @name" marks are the places the adapter's tests stop at.
 .builtin spawn 5
 .builtin print 8
@@ -29,8 +30,12 @@
     .local float i
     .local float more
     .local pointer p
+    .local entity who
+    .local vector spot
     CALL0    spawn                      ; @main-first
     STORE_ENT RETURN, thing
+    STORE_ENT RETURN, who
+    STORE_V  home, spot
     ADDRESS  thing, health, p
     STOREP_F 100, p
     ADDRESS  thing, classname, p
