@@ -3,7 +3,8 @@
 "(progs) " shows, typed commands run, with line editing the up arrow
 brings back the last command (its output, a new $N, is distinct from the
 first), and Ctrl-C stops a program that waits in a read of its input at
-once, the read going on when the program does. Skipped (status 77) when
+once, the read going on when the program does; Ctrl-C at the prompt
+cancels the line typed and prompts again. Skipped (status 77) when
 tmux is absent or no pseudo-terminal can be had.
 
 usage: run_debug_terminal.py --progstool T --editing yes|no CASES_DIR
@@ -71,6 +72,8 @@ def main():
                     tmux("send-keys", "-t", "t", keys)
                     if keys == "Up":
                         tmux("send-keys", "-t", "t", "Enter")
+                elif keys is not None and keys.startswith("partial:"):
+                    tmux("send-keys", "-t", "t", "-l", keys[len("partial:"):])  # no Enter
                 elif keys is not None:
                     tmux("send-keys", "-t", "t", "-l", keys)
                     tmux("send-keys", "-t", "t", "Enter")
@@ -92,11 +95,19 @@ def main():
         ok = session(work, "heal.dat", steps)
         # The program waits in a read of the terminal: Ctrl-C stops it there
         # at once; the read then takes the word typed after continue.
+        # Ctrl-C at the prompt cancels the line typed so far and prompts
+        # again, before a run and at a stop after an interruption alike.
         ok = ok and session(work, "state.dat", [
+            ("partial:print 999", "print 999", 1),
+            ("C-c", "(progs)", 2),
+            ("print 1", "$1 = 1", 1),
             ("run", "run", 1),
             (None, "run", 1),
             ("C-c", "Program interrupted.", 1),
             ("bt", "#0  main () at state.pasm:11, statement 1", 1),
+            ("partial:print 998", "print 998", 1),
+            ("C-c", "(progs)", 6),
+            ("print 2", "$2 = 2", 1),
             ("continue", "continue", 1),
             ("hello", "hello", 2),
             (None, "Program stopped by the fatal error above", 1),

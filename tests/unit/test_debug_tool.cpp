@@ -400,6 +400,31 @@ TEST(DebugTool, SourceAndEcho) {
     EXPECT_NE(r.output.find("(progs) source\nsource takes a file of commands.\n"), std::string::npos) << r.output;
 }
 
+// A sourced file whose commands block has no end: the block ends with the
+// file, saying so, and the file that sourced it goes on (read through
+// --commands=FILE, the form with '=').
+TEST(DebugTool, SourcedCommandsBlockEndsWithItsFile) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    int32_t main = w.Function("main");
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-open-block.dat");
+    w.Write(program);
+    std::string open = TempPath("debug-open-block.inc"), commands = TempPath("debug-open-block.commands");
+    std::ofstream(open) << "break main\ncommands\nprint x + 1\n";
+    std::ofstream(commands) << "source " + open + "\necho after\\n\nrun\n";
+    ProcessResult r = RunCommand("timeout 60 " + Tool("debug --commands=" + commands + " " + program));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("(progs) commands\n> print x + 1\nThe commands of breakpoint 1 end without \"end\".\n"
+                            "(progs) echo after\\n\nafter\n(progs) run\n\nBreakpoint 1, main () at statement 1\n"
+                            "@1\tADD_F      x, x, x\n$1 = 1\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // Every system word is named in statement texts, whether or not the
 // program's definitions name it.
 TEST(DebugTool, StatementTextsNameEverySystemWord) {
@@ -423,6 +448,61 @@ TEST(DebugTool, StatementTextsNameEverySystemWord) {
         std::string line = "@" + std::to_string(k + 1) + "\tSTORE_F    " + words[k].name + ", #50\n";
         EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
     }
+}
+
+// A name as long as the column it is padded to, or longer, keeps one blank
+// before its first operand.
+TEST(DebugTool, StatementTextsKeepABlankBehindLongNames) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    const struct {
+        uint16_t op;
+        const char* text;
+    } rows[] = {{OP_INDIRECT_ENT, "INDIRECT_ENT #50, #51, #52"},
+                {OP_INDIRECT_FLD, "INDIRECT_FLD #50, #51, #52"},
+                {OP_INDIRECT_FNC, "INDIRECT_FNC #50, #51, #52"},
+                {OP_INDIRECT_S, "INDIRECT_S #50, #51, #52"}};
+    for (const auto& row : rows) w.Op(row.op, 50, 51, 52);
+    w.Op(OP_DONE);
+    w.Main(main);
+    w.globals.resize(60);
+    std::string program = TempPath("debug-long-names.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-long-names", program, "list @1\n");
+    for (size_t k = 0; k < sizeof rows / sizeof rows[0]; k++) {
+        std::string line = "@" + std::to_string(k + 1) + "\t" + rows[k].text + "\n";
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    }
+}
+
+// A frame title shows each parameter by the width the function record
+// gives it, whatever width the definition on its word has: a vector
+// parameter under a float definition, a float one under a vector definition.
+TEST(DebugTool, FrameTitlesShowParametersByTheirWidth) {
+    ProgramWriter w;
+    w.globals.assign(64, PR_Word{});
+    w.GlobalDef(TYPE_FLOAT, 50, "v");
+    w.GlobalDef(TYPE_VECTOR, 53, "n");
+    w.SetFloat(56, 1);
+    w.SetFloat(57, 2);
+    w.SetFloat(58, 3);
+    w.SetFloat(59, 7);
+    w.Op(OP_DONE);
+    int32_t f = w.Function("f", 50, 4, {3, 1});
+    w.Op(OP_RETURN, 0);
+    w.SetInt(60, f);
+    int32_t main = w.Function("main");
+    w.Op(OP_STORE_V, 56, GLOBAL_PARM(0));
+    w.Op(OP_STORE_F, 59, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, 60);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-widths.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-widths", program, "break f\nrun\nbacktrace\n");
+    EXPECT_NE(r.output.find("Breakpoint 1, f (v = '1 2 3', n = 7) at statement 1\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("#0  f (v = '1 2 3', n = 7)"), std::string::npos) << r.output;
 }
 
 }  // namespace

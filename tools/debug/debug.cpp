@@ -372,6 +372,7 @@ void OnStatement(int32_t s) {
         if (DBG_SourceLine(PR_StatementFile(s), PR_StatementLine(s), &text))
             trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n" + trailer;
     }
+    if (!info.breakpoints.empty()) header = false;  // the breakpoint's line names the frame already
     Stop(s, report, header, trailer, commands, all_silent);
 }
 
