@@ -631,7 +631,10 @@ describe('progstool debug --dap', () => {
   it('opens locals that hold an entity and a vector, and pages lists from any start by any count', () => withClient(async (dc) => {
     await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
     const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    // Both frames' scopes: four containers, and main's entity local adds the fifth while its list is read.
+    await dc.scopesRequest({ frameId: frames[0].id });
     const ref = (await dc.scopesRequest({ frameId: frames[1].id })).body.scopes[0].variablesReference;
+    assert.strictEqual(ref, 4);
     const all = (await dc.variablesRequest({ variablesReference: ref })).body.variables;
     const mainLocals = Object.fromEntries(all.map((v) => [v.name, v]));
     // Listing them adds a container for each; the list read on from the one asked for.
