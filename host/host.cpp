@@ -17,6 +17,7 @@
 char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
 void (*host_fatal_hook)();
+char host_fatal_message[256];
 
 #ifdef PROGSVM_FUZZ
 #include "host/fuzz_unwind.h"
@@ -28,7 +29,11 @@ void FatalError(const char* format, ...) {
     fputs("Error:", stdout);
     va_list args;
     va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
     vprintf(format, args);
+    vsnprintf(host_fatal_message, sizeof host_fatal_message, format, copy);
+    va_end(copy);
     va_end(args);
     fputs("\n", stdout);
     if (host_fatal_hook) host_fatal_hook();

@@ -32,6 +32,10 @@ extern uint32_t loaded_file_size;               // bytes read by the last succes
 // that watch a run set it; null in progsvm).
 extern void (*host_fatal_hook)();
 
+// The message of the latest FatalError (at most its first 255 bytes), for
+// the hooks and exit handlers of tools; empty before one.
+extern char host_fatal_message[256];
+
 // Prints "Error:" and the formatted message, then ends the process with status 1.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -41,7 +41,8 @@ TIMEOUT = 60
 
 
 def read_directives(path):
-    d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None, "source_dir": None}
+    d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None, "source_dir": None,
+         "stderr": ""}
     with open(path, encoding="utf-8") as f:
         for line in f:
             text = line.strip()
@@ -65,6 +66,8 @@ def read_directives(path):
                 d["tool"] = value.split()
             elif key == "source-dir":
                 d["source_dir"] = value
+            elif key == "stderr":
+                d["stderr"] += value + "\n"
     if not d["program"]:
         sys.exit(f"{path}: expected a '# program: FILE.pasm' line")
     return d
@@ -125,8 +128,8 @@ def main():
         got = show(r.stdout)
         if r.returncode != d["exit"]:
             failures.append(f"exit status {r.returncode}, expected {d['exit']}")
-        if r.stderr:
-            failures.append("standard error not empty:\n" + show(r.stderr))
+        if show(r.stderr) != d["stderr"]:
+            failures.append("standard error not as its '# stderr:' lines say:\n" + show(r.stderr))
 
         if d["tool"] == ["run", "--lines"]:
             plain = run([args.progsvm, program] + d["args"], work, stdin_path)
@@ -158,7 +161,7 @@ def main():
                 f.seek(20)
                 f.write(b"\x01\x00\x00\x00")
             stale = run(command, work, stdin_path)
-            warnings = show(stale.stderr).splitlines()
+            warnings = [w for w in show(stale.stderr).splitlines() if w + "\n" not in d["stderr"]]
             if stale.stdout != plain.stdout:
                 failures.append("a stale table changed the output:\n" +
                                 diff(show(plain.stdout), show(stale.stdout), "progsvm"))

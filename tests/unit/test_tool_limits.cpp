@@ -84,6 +84,7 @@ struct LimitCase {
     const char* args;     // the program's argument
     int status;
     const char* ends_with;  // the end of standard output
+    const char* errors;     // standard error: the hint of a limit that ended the run
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -98,7 +99,7 @@ TEST_P(ToolLimits, Edges) {
     std::string end = c.ends_with;
     ASSERT_GE(r.output.size(), end.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end) << r.output;
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.errors, c.errors);
 }
 
 const char* const kRunaway = "runaway loop error\nError:Program error\n";
@@ -110,36 +111,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ToolLimits,
     ::testing::Values(
         // --max-statements: the loop's 3,000,000 statements against the limit.
-        LimitCase{"statements_default", kLongLoop, "", "", 1, kRunaway},
-        LimitCase{"statements_1", kLongLoop, "--max-statements=1", "", 1, kRunaway},
-        LimitCase{"statements_one_short", kLongLoop, "--max-statements=2999999", "", 1, kRunaway},
-        LimitCase{"statements_exact", kLongLoop, "--max-statements=3000000", "", 0, ""},
-        LimitCase{"statements_max", kLongLoop, "--max-statements=2000000000", "", 0, ""},
-        LimitCase{"statements_none", kLongLoop, "--max-statements=none", "", 0, ""},
+        LimitCase{"statements_default", kLongLoop, "", "", 1, kRunaway, "progstool: an invocation may start 1000000 statements; --max-statements=N|none raises it\n"},
+        LimitCase{"statements_1", kLongLoop, "--max-statements=1", "", 1, kRunaway, "progstool: an invocation may start 1 statements; --max-statements=N|none raises it\n"},
+        LimitCase{"statements_one_short", kLongLoop, "--max-statements=2999999", "", 1, kRunaway, "progstool: an invocation may start 2999999 statements; --max-statements=N|none raises it\n"},
+        LimitCase{"statements_exact", kLongLoop, "--max-statements=3000000", "", 0, "", ""},
+        LimitCase{"statements_max", kLongLoop, "--max-statements=2000000000", "", 0, "", ""},
+        LimitCase{"statements_none", kLongLoop, "--max-statements=none", "", 0, "", ""},
         // --entities: the world and N - 1 records to spawn.
-        LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n"},
-        LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree},
-        LimitCase{"entities_1", kSpawner, "--entities=1", "1", 1, kNoFree},
-        LimitCase{"entities_1_none_spawned", kSpawner, "--entities=1", "0", 0, "spawned\n"},
-        LimitCase{"entities_1000", kSpawner, "--entities=1000", "999", 0, "spawned\n"},
-        LimitCase{"entities_1000_one_more", kSpawner, "--entities=1000", "1000", 1, kNoFree},
-        LimitCase{"entities_max", kSpawner, "--entities=16777216", "2000", 0, "spawned\n"},
+        LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n", ""},
+        LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree, "progstool: the pool holds 256 records; --entities=N raises it\n"},
+        LimitCase{"entities_1", kSpawner, "--entities=1", "1", 1, kNoFree, "progstool: the pool holds 1 records; --entities=N raises it\n"},
+        LimitCase{"entities_1_none_spawned", kSpawner, "--entities=1", "0", 0, "spawned\n", ""},
+        LimitCase{"entities_1000", kSpawner, "--entities=1000", "999", 0, "spawned\n", ""},
+        LimitCase{"entities_1000_one_more", kSpawner, "--entities=1000", "1000", 1, kNoFree, "progstool: the pool holds 1000 records; --entities=N raises it\n"},
+        LimitCase{"entities_max", kSpawner, "--entities=16777216", "2000", 0, "spawned\n", ""},
         // --max-depth: main and down(0) .. down(n), n + 2 frames.
-        LimitCase{"depth_default_full", kRecursion, "", "29", 0, "returned\n"},
-        LimitCase{"depth_default_one_more", kRecursion, "", "30", 1, kOverflow},
-        LimitCase{"depth_1", kRecursion, "--max-depth=1", "0", 1, kOverflow},
-        LimitCase{"depth_2", kRecursion, "--max-depth=2", "0", 1, kOverflow},
-        LimitCase{"depth_3", kRecursion, "--max-depth=3", "0", 0, "returned\n"},
-        LimitCase{"depth_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0, "returned\n"},
-        LimitCase{"depth_max_one_more", kRecursion, "--max-depth=65536 --max-locals=1048576", "65534", 1, kOverflow},
+        LimitCase{"depth_default_full", kRecursion, "", "29", 0, "returned\n", ""},
+        LimitCase{"depth_default_one_more", kRecursion, "", "30", 1, kOverflow, "progstool: the call stack holds 32 frames; --max-depth=N raises it\n"},
+        LimitCase{"depth_1", kRecursion, "--max-depth=1", "0", 1, kOverflow, "progstool: the call stack holds 1 frames; --max-depth=N raises it\n"},
+        LimitCase{"depth_2", kRecursion, "--max-depth=2", "0", 1, kOverflow, "progstool: the call stack holds 2 frames; --max-depth=N raises it\n"},
+        LimitCase{"depth_3", kRecursion, "--max-depth=3", "0", 0, "returned\n", ""},
+        LimitCase{"depth_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0, "returned\n", ""},
+        LimitCase{"depth_max_one_more", kRecursion, "--max-depth=65536 --max-locals=1048576", "65534", 1, kOverflow, "progstool: the call stack holds 65536 frames, the most --max-depth allows\n"},
         // --max-locals: down(k) saves 2 words per level.
-        LimitCase{"locals_default_full", kRecursion, "--max-depth=2000", "1023", 0, "returned\n"},
-        LimitCase{"locals_default_one_more", kRecursion, "--max-depth=2000", "1024", 1, kLocals},
-        LimitCase{"locals_0", kRecursion, "--max-locals=0", "0", 1, kLocals},
-        LimitCase{"locals_1", kRecursion, "--max-locals=1", "0", 1, kLocals},
-        LimitCase{"locals_2", kRecursion, "--max-locals=2", "0", 0, "returned\n"},
+        LimitCase{"locals_default_full", kRecursion, "--max-depth=2000", "1023", 0, "returned\n", ""},
+        LimitCase{"locals_default_one_more", kRecursion, "--max-depth=2000", "1024", 1, kLocals, "progstool: the locals stack holds 2048 words; --max-locals=N raises it\n"},
+        LimitCase{"locals_0", kRecursion, "--max-locals=0", "0", 1, kLocals, "progstool: the locals stack holds 0 words; --max-locals=N raises it\n"},
+        LimitCase{"locals_1", kRecursion, "--max-locals=1", "0", 1, kLocals, "progstool: the locals stack holds 1 words; --max-locals=N raises it\n"},
+        LimitCase{"locals_2", kRecursion, "--max-locals=2", "0", 0, "returned\n", ""},
         LimitCase{"locals_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0,
-                  "returned\n"}),
+                  "returned\n", ""}),
     CaseName());
 
 // Each option refuses a value out of range, or none where it does not take
@@ -195,9 +196,14 @@ TEST(ToolLimits, DefaultsAreProgsvms) {
         const char* name;
         const char* program;
         const char* args;
+        const char* hint;  // on standard error alone
     } runs[] = {
-        {"long", kLongLoop, ""},       {"spawn-ok", kSpawner, "255"},  {"spawn-full", kSpawner, "256"},
-        {"deep-ok", kRecursion, "29"}, {"deep-over", kRecursion, "30"}, {"deep-locals", kRecursion, "1500"},
+        {"long", kLongLoop, "", "an invocation may start 1000000 statements; --max-statements=N|none raises it"},
+        {"spawn-ok", kSpawner, "255", nullptr},
+        {"spawn-full", kSpawner, "256", "the pool holds 256 records; --entities=N raises it"},
+        {"deep-ok", kRecursion, "29", nullptr},
+        {"deep-over", kRecursion, "30", "the call stack holds 32 frames; --max-depth=N raises it"},
+        {"deep-locals", kRecursion, "1500", "the call stack holds 32 frames; --max-depth=N raises it"},
     };
     for (const auto& run : runs) {
         std::string path = Program(std::string("limits-same-") + run.name, run.program);
@@ -206,7 +212,8 @@ TEST(ToolLimits, DefaultsAreProgsvms) {
             ProcessResult tool = RunKeepingErrors(kTool + " run " + options + " " + path + " " + run.args);
             EXPECT_EQ(tool.output, direct.output) << run.name << " " << options;
             EXPECT_EQ(tool.status, direct.status) << run.name << " " << options;
-            EXPECT_EQ(tool.errors, "") << run.name << " " << options;
+            EXPECT_EQ(tool.errors, run.hint ? "progstool: " + std::string(run.hint) + "\n" : "")
+                << run.name << " " << options;
         }
     }
 }
