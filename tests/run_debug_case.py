@@ -139,8 +139,16 @@ def main():
                 if re.match(r"^ *\S+ : ", line):
                     return re.sub(r" \[[^\[\]]*:\d+\]$", "", line)
                 return re.sub(r"\[[^\[\]]*:\d+\]$", "", line)
-            stripped = "".join(strip(line[:-1]) + "\n" if line.endswith("\n") else strip(line)
-                               for line in got.splitlines(True))
+            # A run of identical stack trace lines shows its first line and
+            # "... N more frames of NAME [FILE:LINE]": N copies of that line.
+            lines = []
+            for line in got.splitlines(True):
+                more = re.match(r"^ +\.\.\. (\d+) more frames of (\S+) \[[^\[\]]*:\d+\]\n$", line)
+                if more and lines and lines[-1].endswith(" : " + more.group(2) + "\n"):
+                    lines += [lines[-1]] * int(more.group(1))
+                else:
+                    lines.append(strip(line[:-1]) + "\n" if line.endswith("\n") else strip(line))
+            stripped = "".join(lines)
             expected_plain = show(plain.stdout)
             # Behind progsvm's last line, a fatal Error: line, run --lines
             # adds the failing statement and the stack trace, which ends
