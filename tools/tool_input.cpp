@@ -50,14 +50,26 @@ bool ReadToEnd(int fd, int64_t limit, int64_t expected, size_t room_behind, std:
 std::string load_path;
 std::string load_command;
 
-// pr_load_options.refuse_unknown_opcode of progstool: the loader's refusal
-// with the statement's function and place, then on standard error the
-// option that loads the file.
-[[noreturn]] void RefuseUnknownOpcode(int32_t s, uint16_t op) {
-    const std::string where = TOOL_StatementWhere(load_path.c_str(), s);
-    if (load_command != "info" && load_command != "stamp")
+// The fatal hook that RefuseUnknownOpcode replaces, called behind its own.
+void (*hook_before_refusal)() = nullptr;
+
+// Behind the refusal of an unknown opcode, on standard error: the option
+// that loads the file, for the commands that take it.
+void HintUnknownOpcodes() {
+    if (load_command != "info" && load_command != "stamp") {
+        fflush(stdout);
         fprintf(stderr, "progstool %s: --unknown-opcodes=at-run loads it; the run fails only if it is reached\n",
                 load_command.c_str());
+    }
+    if (hook_before_refusal) hook_before_refusal();
+}
+
+// pr_load_options.refuse_unknown_opcode of progstool: the loader's refusal
+// with the statement's function and place, then the hint.
+[[noreturn]] void RefuseUnknownOpcode(int32_t s, uint16_t op) {
+    const std::string where = TOOL_StatementWhere(load_path.c_str(), s);
+    hook_before_refusal = host_fatal_hook;
+    host_fatal_hook = HintUnknownOpcodes;
     FatalError("PR_LoadProgs: unknown opcode %d at statement %d%s\n", op, s, where.c_str());
 }
 
