@@ -68,8 +68,10 @@ void HintUnknownOpcodes() {
 // with the statement's function and place, then the hint.
 [[noreturn]] void RefuseUnknownOpcode(int32_t s, uint16_t op) {
     const std::string where = TOOL_StatementWhere(load_path.c_str(), s);
-    hook_before_refusal = host_fatal_hook;
-    host_fatal_hook = HintUnknownOpcodes;
+    if (host_fatal_hook != HintUnknownOpcodes) {  // a second refusal in one process keeps the first chain
+        hook_before_refusal = host_fatal_hook;
+        host_fatal_hook = HintUnknownOpcodes;
+    }
     FatalError("PR_LoadProgs: unknown opcode %d at statement %d%s\n", op, s, where.c_str());
 }
 
