@@ -54,9 +54,10 @@ std::string load_command;
 void (*hook_before_refusal)() = nullptr;
 
 // Behind the refusal of an unknown opcode, on standard error: the option
-// that loads the file, for the commands that take it.
+// that loads the file, for the commands that take it at a terminal (the
+// adapter's editor shows the refusal's own line).
 void HintUnknownOpcodes() {
-    if (load_command != "info" && load_command != "stamp") {
+    if (load_command == "run" || load_command == "debug" || load_command == "profile") {
         fflush(stdout);
         fprintf(stderr, "progstool %s: --unknown-opcodes=at-run loads it; the run fails only if it is reached\n",
                 load_command.c_str());

@@ -238,3 +238,33 @@ TEST(ToolLimits, DebugCoverageAndProfileTakeTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// run --lines shows a run of identical stack trace lines once when it is
+// three or more long, then a count of the rest; progsvm's trace lists each.
+TEST(ToolLimits, DeepRecursionUnderLinesShowsARunOnce) {
+    std::string path = Program("limits-deep-lines", kRecursion);
+    const struct {
+        const char* depth;
+        const char* frames;  // the stack trace between the failing statement's line and main's
+    } cases[] = {
+        {"3", "limits-deep-lines.pasm : down [limits-deep-lines.pasm:8]\n"},  // a run of two: both shown
+        {"4", "             ... 2 more frames of down [limits-deep-lines.pasm:8]\n"},
+        {"6", "             ... 4 more frames of down [limits-deep-lines.pasm:8]\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunCommand(kTool + " run --lines --max-depth=" + c.depth + " " + path + " 9");
+        const std::string top = "limits-deep-lines.pasm : down [limits-deep-lines.pasm:8]\n";
+        const std::string trace = top + c.frames + "limits-deep-lines.pasm : main [limits-deep-lines.pasm:16]\n"
+                                                   "<NO FUNCTION>\nstack overflow\n";
+        EXPECT_NE(r.output.find("]\n" + trace), std::string::npos) << c.depth << ":\n" << r.output;
+    }
+    // progsvm's own trace lists every frame.
+    ProcessResult plain = RunProgsvm(path + " 40");
+    size_t frames = 0;
+    for (size_t at = 0; (at = plain.output.find(": down\n", at)) != std::string::npos; at++) frames++;
+    EXPECT_EQ(frames, 31u) << plain.output;
+}
+
+}  // namespace
