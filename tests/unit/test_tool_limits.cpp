@@ -268,3 +268,29 @@ TEST(ToolLimits, DeepRecursionUnderLinesShowsARunOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The usage of the options, made from the option rows, reads the same in
+// every command that takes them, each text wrapped behind column 18.
+TEST(ToolLimits, UsageComesFromTheOptionRows) {
+    const std::string block =
+        "Options of the run (defaults are progsvm's; docs/limits.md):\n"
+        "  --max-statements=N|none\n"
+        "                  statements one invocation may start before \"runaway loop\n"
+        "                  error\", 1 to 2000000000 (default 1000000); none for no limit\n"
+        "  --entities=N    records of the entity pool, the world included, at most\n"
+        "                  2147483647 bytes, 1 to 16777216 (default 256)\n"
+        "  --max-depth=N   frames of the call stack, the start function's included, 1\n"
+        "                  to 65536 (default 32)\n"
+        "  --max-locals=N  words of the locals stack, 0 to 1048576 (default 2048)\n"
+        "  --unknown-opcodes=at-run\n"
+        "                  load statements of an unknown opcode (a compiler's guarded\n"
+        "                  fast paths); one that is reached is a run-time error\n";
+    for (const char* command : {"run", "debug", "profile", "debug --dap"}) {
+        ProcessResult r = RunCommand(kTool + " " + command + " --help");
+        EXPECT_NE(r.output.find(block), std::string::npos) << command << ":\n" << r.output;
+    }
+}
+
+}  // namespace
