@@ -39,7 +39,7 @@ void Usage() {
 // The name of the definition type [type], flags aside.
 const char* TypeName(uint16_t type) {
     const unsigned t = type & DEF_TYPE_MASK;
-    return t < PR_TYPE_COUNT ? tool_type_names[t] : "an unknown type";
+    return t < PR_TYPE_COUNT ? tool_type_names[t] : "unknown";
 }
 
 // Checks the fixed words of the loaded program: each global definition that
@@ -58,12 +58,13 @@ bool CheckLayout() {
             if (d.offset > word || d.offset + words <= word) continue;
             if (d.offset == word && (d.type & DEF_TYPE_MASK) == expected) continue;
             const std::string name = TOOL_EscapeControls(progs.strings + d.name);
+            const char* article = expected == TYPE_ENTITY ? "an" : "a";
             if (d.offset == word)
-                TOOL_Fail("stamp", "global '%s' at word %d is a %s; the system reads word %d as a %s", name.c_str(),
-                          word, TypeName(d.type), word, tool_type_names[expected]);
+                TOOL_Fail("stamp", "global '%s' at word %d has type %s; the system reads word %d as %s %s",
+                          name.c_str(), word, TypeName(d.type), word, article, tool_type_names[expected]);
             else
-                TOOL_Fail("stamp", "global '%s' at word %d, a %s, covers word %d, which the system reads as a %s",
-                          name.c_str(), d.offset, TypeName(d.type), word, tool_type_names[expected]);
+                TOOL_Fail("stamp", "global '%s' at word %d, of type %s, covers word %d, which the system reads as %s %s",
+                          name.c_str(), d.offset, TypeName(d.type), word, article, tool_type_names[expected]);
             sound = false;
         }
     }
@@ -78,7 +79,7 @@ bool CheckLayout() {
         if (d.offset != 0 || (d.type & DEF_TYPE_MASK) == TYPE_STRING) continue;
         fflush(stdout);
         fprintf(stderr,
-                "progstool stamp: warning: field '%s' at word 0 is a %s; entity texts read the class name there\n",
+                "progstool stamp: warning: field '%s' at word 0 has type %s; entity texts read the class name there\n",
                 TOOL_EscapeControls(progs.strings + d.name).c_str(), TypeName(d.type));
     }
     return sound;

@@ -126,19 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, ToolStampRefuses,
     ::testing::Values(
         Refusal{"self_float", [](ProgramWriter& w) { w.globaldefs[0].type = TYPE_FLOAT; },
-                "global 'self' at word 28 is a float; the system reads word 28 as a entity"},
+                "global 'self' at word 28 has type float; the system reads word 28 as an entity"},
         Refusal{"argument_text_entity", [](ProgramWriter& w) { w.globaldefs[1].type = TYPE_ENTITY | DEF_SAVEGLOBAL; },
-                "global 'argument_text' at word 40 is a entity; the system reads word 40 as a string"},
+                "global 'argument_text' at word 40 has type entity; the system reads word 40 as a string"},
         Refusal{"main_function_string", [](ProgramWriter& w) { w.globaldefs[2].type = TYPE_STRING; },
-                "global 'main_function' at word 41 is a string; the system reads word 41 as a function"},
+                "global 'main_function' at word 41 has type string; the system reads word 41 as a function"},
         Refusal{"vector_over_40",
                 [](ProgramWriter& w) { w.GlobalDef(TYPE_VECTOR, 38, "origin"); },
-                "global 'origin' at word 38, a vector, covers word 40, which the system reads as a string"},
+                "global 'origin' at word 38, of type vector, covers word 40, which the system reads as a string"},
         Refusal{"no_start", [](ProgramWriter& w) { w.Main(0); },
                 "word 41 holds 0, not a function of the table (1 to 2): no start function"},
         Refusal{"start_past_table", [](ProgramWriter& w) { w.Main(3); },
                 "word 41 holds 3, not a function of the table (1 to 2): no start function"}),
     CaseName());
+
+TEST(ToolStamp, AnOutputItCannotWriteFailsAndLeavesTheInput) {
+    std::string in = TempPath("stamp-output.dat");
+    CompilerProgram().Write(in);
+    const std::vector<uint8_t> original = ReadBytes(in);
+    for (const std::string& out : {in, TempPath("no-such-folder") + "/out.dat", TempPath("")}) {
+        ProcessResult r = RunKeepingErrors(Tool("stamp " + in + " -o " + out));
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_EQ(r.output, "") << out;
+        EXPECT_NE(r.errors.find("progstool stamp"), std::string::npos) << out << ": " << r.errors;
+        EXPECT_EQ(ReadBytes(in), original) << out;
+    }
+    ProcessResult r = RunKeepingErrors(Tool("stamp " + in + " -o x --in-place"));
+    EXPECT_EQ(r.status, 2);
+}
 
 TEST(ToolStamp, WarnsOfAFieldZeroThatIsNoText) {
     ProgramWriter w = CompilerProgram();
@@ -149,7 +164,7 @@ TEST(ToolStamp, WarnsOfAFieldZeroThatIsNoText) {
     ProcessResult r = RunKeepingErrors(Tool("stamp " + in + " -o " + out));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors,
-              "progstool stamp: warning: field 'health' at word 0 is a float; entity texts read the class name "
+              "progstool stamp: warning: field 'health' at word 0 has type float; entity texts read the class name "
               "there\n");
     EXPECT_EQ(RunProgsvm(out).output, "hi\n");
 }
