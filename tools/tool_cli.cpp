@@ -64,12 +64,12 @@ const struct {
     {"PR_ExecuteProgram: locals stack overflow\n", &limit_options[3]},
 };
 
-// The limit option whose limit ended the run, or null: the run-time error's
-// message [runtime] when one was reported, else the fatal error's.
-const LimitOption* EndingLimit(const char* runtime) {
-    const char* message = runtime && *runtime ? runtime : host_fatal_message;
+// The limit option whose limit ended the run by [info], a fatal event, or
+// null: the run-time error's message when one ended it, else the fatal one.
+const LimitOption* EndingLimit(const PR_HookInfo& info) {
+    const char* message = info.run_error ? info.run_error : info.message;
     for (const auto& m : limit_messages)
-        if (strcmp(message, m.message) == 0) return m.option;
+        if (message && strcmp(message, m.message) == 0) return m.option;
     return nullptr;
 }
 
@@ -123,20 +123,13 @@ std::string LimitsUsage() {
     return text;
 }
 
-// The run-time error of the run, kept for the hint at exit.
-std::string runtime_message;
-void (*previous_runtime_error)(const char*) = nullptr;
+// The limit that ended the run, kept for the hint at exit.
+const LimitOption* ending_limit = nullptr;
 
-// pr_hooks.runtime_error of a run whose limits progstool set: keeps the message.
-void NoteRuntimeError(const char* message) {
-    runtime_message = message;
-    if (previous_runtime_error) previous_runtime_error(message);
-}
-
-// At exit after a fatal error: the hint line of the limit that ended the run.
+// At exit, behind everything the run and the tools printed: the hint line
+// of the limit that ended the run.
 void PrintLimitHint() {
-    if (!host_fatal_message[0]) return;
-    const LimitOption* o = EndingLimit(runtime_message.c_str());
+    const LimitOption* o = ending_limit;
     if (!o) return;
     fflush(stdout);
     fputs("progstool: ", stderr);
@@ -145,6 +138,11 @@ void PrintLimitHint() {
         fprintf(stderr, ", the most %s allows\n", o->name);
     else
         fprintf(stderr, "; %s=%s raises it\n", o->name, o->value_word);
+}
+
+// The fatal event of a run whose limits progstool set: notes a limit that ended it.
+void NoteLimit(const PR_HookInfo& info) {
+    if (const LimitOption* o = EndingLimit(info)) ending_limit = o;
 }
 
 }  // namespace
@@ -208,8 +206,7 @@ int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits) {
     static bool hinting = false;
     if (!hinting) {
         hinting = true;
-        previous_runtime_error = pr_hooks.runtime_error;
-        pr_hooks.runtime_error = NoteRuntimeError;
+        PR_AddHook(NoteLimit, PR_HOOK_FATAL);
         atexit(PrintLimitHint);
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entity/edict.h"
+#include "exec/exec.h"
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/tool.h"
@@ -80,7 +81,7 @@ void PrintTables() {
 }
 
 // The line behind the refusal of a file whose only fault is its check value.
-void StampHint() {
+void StampHint(const PR_HookInfo&) {
     printf("only the check value differs: progstool stamp adopts the file when its fixed words check out\n");
 }
 
@@ -111,7 +112,7 @@ int TOOL_Info(int argc, char** argv) {
     pr_load_options.any_check_value = other_check;
     PR_LoadProgsFromBuffer(const_cast<uint8_t*>(image.data()), size);
     if (other_check) {
-        host_fatal_hook = StampHint;
+        PR_AddHook(StampHint, PR_HOOK_FATAL);
         FatalError("progs.dat system vars have been modified, progdefs is out of date");
     }
     PrintTables();

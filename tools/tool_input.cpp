@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exec/exec.h"
 #include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 
 namespace {
 
@@ -50,29 +51,22 @@ bool ReadToEnd(int fd, int64_t limit, int64_t expected, size_t room_behind, std:
 std::string load_path;
 std::string load_command;
 
-// The fatal hook that RefuseUnknownOpcode replaces, called behind its own.
-void (*hook_before_refusal)() = nullptr;
-
-// Behind the refusal of an unknown opcode, on standard error: the option
-// that loads the file, for the commands that take it at a terminal (the
-// adapter's editor shows the refusal's own line).
-void HintUnknownOpcodes() {
+// The fatal event behind the refusal of an unknown opcode, on standard
+// error: the option that loads the file, for the commands that take it at
+// a terminal (the adapter's editor shows the refusal's own line).
+void HintUnknownOpcodes(const PR_HookInfo&) {
     if (load_command == "run" || load_command == "debug" || load_command == "profile") {
         fflush(stdout);
         fprintf(stderr, "progstool %s: --unknown-opcodes=at-run loads it; the run fails only if it is reached\n",
                 load_command.c_str());
     }
-    if (hook_before_refusal) hook_before_refusal();
 }
 
 // pr_load_options.refuse_unknown_opcode of progstool: the loader's refusal
 // with the statement's function and place, then the hint.
 [[noreturn]] void RefuseUnknownOpcode(int32_t s, uint16_t op) {
     const std::string where = TOOL_StatementWhere(load_path.c_str(), s);
-    if (host_fatal_hook != HintUnknownOpcodes) {  // a second refusal in one process keeps the first chain
-        hook_before_refusal = host_fatal_hook;
-        host_fatal_hook = HintUnknownOpcodes;
-    }
+    PR_AddHook(HintUnknownOpcodes, PR_HOOK_FATAL);
     FatalError("PR_LoadProgs: unknown opcode %d at statement %d%s\n", op, s, where.c_str());
 }
 
@@ -131,8 +125,8 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
     if (!standard_input && !S_ISREG(st.st_mode)) return fail(name + " is not a regular file");
     const std::string too_large = name + " is larger than " + std::to_string(limit) + " bytes";
     if (S_ISREG(st.st_mode) && st.st_size > limit) return fail(too_large);
-    if (S_ISREG(st.st_mode) && st.st_size == 0 && HOST_ZeroSizeButNotEmpty(fd))
-        return fail(name + " gives its size as 0 but is not empty (a kernel file); it is not read");
+    if (S_ISREG(st.st_mode) && st.st_size == 0 && HOST_IsKernelFile(fd))
+        return fail(name + " is a kernel file that gives its size as 0; it is not read");
     if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, room_behind, bytes)) return fail_errno();
     if (static_cast<int64_t>(bytes->size()) > limit) return fail(too_large);
     if (bytes->empty() && !empty_ok) return fail(name + " is empty");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "progs/progs.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
