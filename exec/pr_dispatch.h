@@ -33,7 +33,7 @@
     // that resolves a statement's handler at its first run.
     static void* fused_table[FUSED_PAIR_COUNT + 2];
     [[maybe_unused]] uintptr_t handler_delta = 0;  // the handler table's address less the statement table's
-    if constexpr (kHandlers) {
+    if constexpr (kThreaded) {
         if (!dispatch_table[0]) [[unlikely]] {
             void** t = dispatch_table;
 #define OPCODE(num, name, ...) t[num] = &&op_##name;
@@ -48,6 +48,10 @@
             PR_RESTORE_CLASSES(FILL_RESTORE_CLASS)
 #undef FILL_RESTORE_CLASS
             dispatch_table[OP_END_OF_INVOCATION] = &&end_of_invocation;
+        }
+    }
+    if constexpr (kHandlers) {
+        if (!fused_table[0]) [[unlikely]] {
 #define FILL_FUSED_PAIR(name, first, second, test) fused_table[FUSED_##name] = &&fused_##name;
             PR_FUSED_PAIRS(FILL_FUSED_PAIR)
 #undef FILL_FUSED_PAIR
@@ -72,22 +76,40 @@
 #define PAIR_CASE(name) fused_##name : __attribute__((unused));
 // Only the engine writes a descriptor's kind and restore class, each one of
 // the list; the switch's default cases take the entry and the restore that
-// serve every compiled function.
+// serve every compiled function. Only the instance that runs most programs
+// (kShapedEntries) has an entry per parameter shape and frame class; the
+// end guard and the watched instance enter every compiled function by the
+// general entry, which takes the same steps and refusals.
 #define CASE_CALL_KIND(name, entry, argument) \
     case CALL_##name: goto call_##name;
-#define CALL_KIND_JUMP(kind)                                                   \
-    do {                                                                       \
-        if constexpr (kHandlers) HANDLER_GOTO(dispatch_table[OP_COUNT + (kind)]); \
-        else switch (kind) {                                                   \
-            PR_CALL_KINDS(CASE_CALL_KIND)                                      \
-        default: goto call_GENERAL;                                            \
-        }                                                                      \
+#define CASE_CALL_KIND_UNSHAPED(name, entry, argument) CASE_UNSHAPED_##entry(name)
+#define CASE_UNSHAPED_UNDESCRIBED(name) case CALL_##name: goto call_##name;
+#define CASE_UNSHAPED_NO_FUNCTION(name) case CALL_##name: goto call_##name;
+#define CASE_UNSHAPED_BAD_BUILTIN(name) case CALL_##name: goto call_##name;
+#define CASE_UNSHAPED_BUILTIN(name) case CALL_##name: goto call_##name;
+#define CASE_UNSHAPED_GENERAL(name)
+#define CASE_UNSHAPED_COMPILED(name)
+#define CALL_KIND_JUMP(kind)                                                          \
+    do {                                                                              \
+        if constexpr (kThreaded) {                                                    \
+            HANDLER_GOTO(dispatch_table[OP_COUNT + (kind)]);                          \
+        } else if constexpr (kShapedEntries) {                                        \
+            switch (kind) {                                                           \
+                PR_CALL_KINDS(CASE_CALL_KIND)                                         \
+            default: goto call_GENERAL;                                               \
+            }                                                                         \
+        } else {                                                                      \
+            switch (kind) {                                                           \
+                PR_CALL_KINDS(CASE_CALL_KIND_UNSHAPED)                                \
+            default: goto call_GENERAL;                                               \
+            }                                                                         \
+        }                                                                             \
     } while (0)
 #define CASE_RESTORE_CLASS(name) \
     case RESTORE_##name: goto restore_##name;
 #define RESTORE_JUMP(restore)                                                                           \
     do {                                                                                                \
-        if constexpr (kHandlers)                                                                        \
+        if constexpr (kThreaded)                                                                        \
             HANDLER_GOTO(dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + \
                                         (restore)]);                                                    \
         else switch (restore) {                                                                         \
@@ -98,7 +120,7 @@
 #if PR_LOOP_CHECKS_OPCODES
 #define DECODE_BY_OP()                                                        \
     do {                                                                      \
-        if constexpr (kHandlers) {                                            \
+        if constexpr (kThreaded) {                                            \
             if (st->op >= OP_COUNT) [[unlikely]] goto bad_opcode;             \
             HANDLER_GOTO(dispatch_table[st->op]);                             \
         } else {                                                              \
@@ -108,7 +130,7 @@
 #else
 #define DECODE_BY_OP()                                                        \
     do {                                                                      \
-        if constexpr (kHandlers) HANDLER_GOTO(dispatch_table[st->op]);        \
+        if constexpr (kThreaded) HANDLER_GOTO(dispatch_table[st->op]);        \
         else goto decode;                                                     \
     } while (0)
 #endif

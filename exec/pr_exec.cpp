@@ -489,6 +489,10 @@ template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     // The instance that most programs run jumps through the handler table.
     [[maybe_unused]] constexpr bool kHandlers = PR_COMPUTED_GOTO && !kGuardEnd && !kWatched;
+    // The instances that jump by label addresses; the others go through a switch.
+    [[maybe_unused]] constexpr bool kThreaded = kHandlers;
+    // The instances with an entry per parameter shape and frame class.
+    [[maybe_unused]] constexpr bool kShapedEntries = !kGuardEnd && !kWatched;
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
@@ -1171,7 +1175,7 @@ call_described:
 #define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
 #define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
 #define CALL_KIND_ENTRY(name, entry, argument) \
-    call_##name : ENTER_##entry(argument)
+    call_##name : __attribute__((unused)); ENTER_##entry(argument)
     PR_CALL_KINDS(CALL_KIND_ENTRY)
 #undef CALL_KIND_ENTRY
 #undef ENTER_UNDESCRIBED
