@@ -303,38 +303,37 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #endif
 
 #if PR_COMPUTED_GOTO
-// The handler of statement [s] of the loaded program in the handler
-// instance: that of the fused pair (exec/pr_pairs.h) it makes ([fused], by
-// PR_FusedPair), else that of its op ([ops]); an op past the last (a
-// statement changed after loading) gets [fused]'s entry FUSED_PAIR_COUNT,
-// the report of an unknown op.
-__attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, void* const* fused) {
+// The fused pair (exec/pr_pairs.h) that statement [s] of the loaded
+// program begins, FUSED_PAIR_COUNT for none: by the next statement, or for
+// a GOTO by the statement it branches to and that statement's own pair.
+int StatementPair(int32_t s) {
     const Statement* const statements = progs.statements;
     const int32_t count = progs.header->statement_count;
     const int op = std::min<int>(statements[s].op, OP_COUNT);
-    if (op == OP_COUNT) return fused[FUSED_PAIR_COUNT];
     if (op == OP_GOTO) {
-        // Paired by its target: the handler the target's statement has
-        // (a compare's own or its fused pair's) picks the GOTO's pair.
         const int32_t target = s + static_cast<int16_t>(statements[s].a);
-        if (target < 0 || target >= count || target == s || statements[target].op == OP_GOTO) return ops[op];
-        void* const handler = StatementHandler(target, ops, fused);
-        const int target_op = std::min<int>(statements[target].op, OP_COUNT);
-        for (int p = 0; p < FUSED_PAIR_COUNT; p++) {
-            const PR_FusedPairRow& row = PR_FUSED_PAIR_ROWS[p];
-            if (row.test != PAIR_TARGET) continue;
-            if (row.second.pair >= 0 ? handler == fused[row.second.pair]
-                                     : PR_InOpSet(row.second, target_op) && handler == ops[target_op])
-                return fused[p];
-        }
-        return ops[op];
+        if (target < 0 || target >= count || target == s || statements[target].op == OP_GOTO)
+            return FUSED_PAIR_COUNT;
+        const int target_pair = StatementPair(target);
+        if (target_pair < FUSED_PAIR_COUNT) return PR_GOTO_PAIRS.by_pair[target_pair];
+        return PR_GOTO_PAIRS.by_op[std::min<int>(statements[target].op, OP_COUNT)];
     }
     if (PR_PAIRS_BY_OPS.first[op] && s + 1 < count) {
         const int pair = PR_PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
-        if (pair < FUSED_PAIR_COUNT && PR_PairOperandsFit(pair, statements[s], statements[s + 1]))
-            return fused[pair];
+        if (pair < FUSED_PAIR_COUNT && PR_PairOperandsFit(pair, statements[s], statements[s + 1])) return pair;
     }
-    return ops[op];
+    return FUSED_PAIR_COUNT;
+}
+
+// The handler of statement [s] in the handler instance: that of the fused
+// pair it begins ([fused], by PR_FusedPair), else that of its op ([ops]);
+// an op past the last (a statement changed after loading) gets [fused]'s
+// entry FUSED_PAIR_COUNT, the report of an unknown op.
+__attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, void* const* fused) {
+    const int op = std::min<int>(progs.statements[s].op, OP_COUNT);
+    if (op == OP_COUNT) return fused[FUSED_PAIR_COUNT];
+    const int pair = StatementPair(s);
+    return pair < FUSED_PAIR_COUNT ? fused[pair] : ops[op];
 }
 
 // Makes the loaded program's handler table with every entry [resolve],

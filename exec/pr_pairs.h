@@ -140,6 +140,35 @@ constexpr PR_PairsByOps PR_MakePairsByOps() {
 }
 constexpr PR_PairsByOps PR_PAIRS_BY_OPS = PR_MakePairsByOps();
 
+// The GOTO pair (PAIR_TARGET) of a GOTO whose target has its op's own
+// handler, by that op, or the handler of a pair, by that pair;
+// FUSED_PAIR_COUNT for none. Entry OP_COUNT, and FUSED_PAIR_COUNT, stand
+// for none.
+struct PR_GotoPairs {
+    uint8_t by_op[OP_COUNT + 1];
+    uint8_t by_pair[FUSED_PAIR_COUNT + 1];
+};
+constexpr PR_GotoPairs PR_MakeGotoPairs() {
+    PR_GotoPairs t{};
+    for (int op = 0; op <= OP_COUNT; op++) t.by_op[op] = FUSED_PAIR_COUNT;
+    for (int q = 0; q <= FUSED_PAIR_COUNT; q++) t.by_pair[q] = FUSED_PAIR_COUNT;
+    for (int p = 0; p < FUSED_PAIR_COUNT; p++) {
+        const PR_FusedPairRow& row = PR_FUSED_PAIR_ROWS[p];
+        if (row.test != PAIR_TARGET) continue;
+        if (row.second.pair >= 0) {
+            if (t.by_pair[row.second.pair] != FUSED_PAIR_COUNT) throw "two GOTO pairs for one target";
+            t.by_pair[row.second.pair] = static_cast<uint8_t>(p);
+        }
+        for (int op = 0; op < OP_COUNT; op++) {
+            if (!PR_InOpSet(row.second, op)) continue;
+            if (t.by_op[op] != FUSED_PAIR_COUNT) throw "two GOTO pairs for one target";
+            t.by_op[op] = static_cast<uint8_t>(p);
+        }
+    }
+    return t;
+}
+constexpr PR_GotoPairs PR_GOTO_PAIRS = PR_MakeGotoPairs();
+
 // Whether statements [x] and [y], whose ops make pair [pair], pass its operand test.
 constexpr bool PR_PairOperandsFit(int pair, const Statement& x, const Statement& y) {
     return PR_FUSED_PAIR_ROWS[pair].test != PAIR_RESULT || y.a == x.c;
