@@ -164,6 +164,7 @@ TEST(EngineOps, PairOperandTests) {
     EXPECT_EQ(PR_FUSED_PAIR_ROWS[FUSED_GOTO_GE_IF].second.pair, FUSED_GE_IF);
     EXPECT_EQ(PR_GOTO_PAIRS.by_op[OP_GE], FUSED_GOTO_GE);
     EXPECT_EQ(PR_GOTO_PAIRS.by_pair[FUSED_GE_IF], FUSED_GOTO_GE_IF);
+    EXPECT_EQ(PR_GOTO_PAIRS.by_pair[FUSED_LT_IFNOT], FUSED_GOTO_LT_IFNOT);  // the table's first row
     EXPECT_EQ(PR_GOTO_PAIRS.by_pair[FUSED_NE_F_IFNOT], FUSED_GOTO_NE_F_IFNOT);
     // No GOTO pair for a target of another op, or with a pair of another kind.
     EXPECT_EQ(PR_GOTO_PAIRS.by_op[OP_EQ_V], FUSED_PAIR_COUNT);
