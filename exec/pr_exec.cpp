@@ -292,6 +292,79 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     return left + shift;
 }
 
+// The sanitizer builds instrument every word that the 120 entries per
+// parameter shape and frame class move: there the parameter moves of each
+// shape, the frame saves of each class and the entries' refusals are
+// functions of their own, called from
+// the entries, which keeps the loop's compile time in bounds; the checks
+// are the same. Every other build inlines them.
+#if defined(__SANITIZE_ADDRESS__)
+#define PR_ENTRY_PART __attribute__((noinline))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PR_ENTRY_PART __attribute__((noinline))
+#endif
+#endif
+#ifndef PR_ENTRY_PART
+#define PR_ENTRY_PART inline __attribute__((always_inline))
+#endif
+
+// A call entry refused with [message] at the CALL [call], the call state
+// [state] written first, as RAISE in the loop.
+[[noreturn]] PR_ENTRY_PART void RefuseEntry(CallState state, const Statement* call, const char* message) {
+    builtin_call.call = nullptr;
+    StoreCallState(state);
+    current_statement = static_cast<int32_t>(call - progs.statements);
+    PR_RuntimeError("%s", message);
+}
+
+// The parameter moves of each shape, MoveParams_<shape>(o, g): parameter
+// i's one word, or its three, to frame word w on of the frame at [o], word
+// by word in ascending order (a frame over the parameter slots reads each
+// slot after the writes before it).
+#define WORD(i, w) o[w] = g[GLOBAL_PARM(i)]
+#define VEC(i, w) o[w] = g[GLOBAL_PARM(i)]; o[(w) + 1] = g[GLOBAL_PARM(i) + 1]; o[(w) + 2] = g[GLOBAL_PARM(i) + 2]
+#define PARAMS_W0
+#define PARAMS_W1 WORD(0, 0)
+#define PARAMS_W2 PARAMS_W1; WORD(1, 1)
+#define PARAMS_W3 PARAMS_W2; WORD(2, 2)
+#define PARAMS_W4 PARAMS_W3; WORD(3, 3)
+#define PARAMS_W5 PARAMS_W4; WORD(4, 4)
+#define PARAMS_W6 PARAMS_W5; WORD(5, 5)
+#define PARAMS_W7 PARAMS_W6; WORD(6, 6)
+#define PARAMS_W8 PARAMS_W7; WORD(7, 7)
+#define PARAMS_V VEC(0, 0)
+#define PARAMS_VW VEC(0, 0); WORD(1, 3)
+#define PARAMS_WV WORD(0, 0); VEC(1, 1)
+#define PARAMS_VV VEC(0, 0); VEC(1, 3)
+#define PARAMS_VWW VEC(0, 0); WORD(1, 3); WORD(2, 4)
+#define PARAMS_WVW WORD(0, 0); VEC(1, 1); WORD(2, 4)
+#define PARAMS_WWV WORD(0, 0); WORD(1, 1); VEC(2, 2)
+#define PARAMS_VVW VEC(0, 0); VEC(1, 3); WORD(2, 6)
+#define PARAMS_VWV VEC(0, 0); WORD(1, 3); VEC(2, 4)
+#define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
+#define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
+// The frame saves of each frame class, SaveFrame_<class>(to, from,
+// bytes): one fixed copy of the class's size (the locals stack's spare
+// words take what passes the frame), or past 64 words a run of 8-word
+// copies over [bytes].
+PR_ENTRY_PART void SaveFrame_8(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 8 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_12(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 12 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_16(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 16 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_32(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 32 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_64(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 64 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_LONG(PR_Word* to, const PR_Word* from, int32_t bytes) {
+    for (int32_t k = 0; k < bytes; k += 8 * static_cast<int32_t>(sizeof(PR_Word)))
+        memcpy(reinterpret_cast<char*>(to) + k, reinterpret_cast<const char*>(from) + k, 8 * sizeof(PR_Word));
+}
+
+#define PR_MOVE_PARAMS(unused, shape, words) \
+    PR_ENTRY_PART void MoveParams_##shape([[maybe_unused]] PR_Word* o, [[maybe_unused]] const PR_Word* g) { PARAMS_##shape; }
+PR_PARAMETER_SHAPES(PR_MOVE_PARAMS, unused)
+#undef PR_MOVE_PARAMS
+#undef WORD
+#undef VEC
+
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
 // Its SLP vectoriser packs pairs of the call state into vector registers,
@@ -1129,50 +1202,19 @@ call_described:
     {                                                                                   \
         ++state.frame;                                                                  \
         state.frame[-1] = {st, state.function};                                         \
-        if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");           \
+        if (CallStackFull(state.frame)) [[unlikely]] RefuseEntry(state, st, "stack overflow"); \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
             loop.locals_end) [[unlikely]]                                               \
-            RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
+            RefuseEntry(state, st, "PR_ExecuteProgram: locals stack overflow\n");       \
         PR_Word* o = callee->frame;                                                     \
-        SAVE_FRAME_##words(state.locals, o, bytes);                                     \
+        SaveFrame_##words(state.locals, o, bytes);                                      \
         state.locals = BytesOn(state.locals, bytes);                                    \
-        PARAMS_##shape;                                                                 \
+        MoveParams_##shape(o, g);                                                       \
         state.function = callee;                                                        \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
-#define SAVE_FRAME_8(to, from, bytes) memcpy(to, from, 8 * sizeof(PR_Word))
-#define SAVE_FRAME_12(to, from, bytes) memcpy(to, from, 12 * sizeof(PR_Word))
-#define SAVE_FRAME_16(to, from, bytes) memcpy(to, from, 16 * sizeof(PR_Word))
-#define SAVE_FRAME_32(to, from, bytes) memcpy(to, from, 32 * sizeof(PR_Word))
-#define SAVE_FRAME_64(to, from, bytes) memcpy(to, from, 64 * sizeof(PR_Word))
-#define SAVE_FRAME_LONG(to, from, bytes)                                                    \
-    for (int32_t k = 0; k < (bytes); k += 8 * static_cast<int32_t>(sizeof(PR_Word)))     \
-        memcpy(reinterpret_cast<char*>(to) + k, reinterpret_cast<const char*>(from) + k, 8 * sizeof(PR_Word))
-    // Parameter i's one word, or its three, to frame word w on.
-#define WORD(i, w) o[w] = g[GLOBAL_PARM(i)]
-#define VEC(i, w) o[w] = g[GLOBAL_PARM(i)]; o[(w) + 1] = g[GLOBAL_PARM(i) + 1]; o[(w) + 2] = g[GLOBAL_PARM(i) + 2]
-#define PARAMS_W0
-#define PARAMS_W1 WORD(0, 0)
-#define PARAMS_W2 PARAMS_W1; WORD(1, 1)
-#define PARAMS_W3 PARAMS_W2; WORD(2, 2)
-#define PARAMS_W4 PARAMS_W3; WORD(3, 3)
-#define PARAMS_W5 PARAMS_W4; WORD(4, 4)
-#define PARAMS_W6 PARAMS_W5; WORD(5, 5)
-#define PARAMS_W7 PARAMS_W6; WORD(6, 6)
-#define PARAMS_W8 PARAMS_W7; WORD(7, 7)
-#define PARAMS_V VEC(0, 0)
-#define PARAMS_VW VEC(0, 0); WORD(1, 3)
-#define PARAMS_WV WORD(0, 0); VEC(1, 1)
-#define PARAMS_VV VEC(0, 0); VEC(1, 3)
-#define PARAMS_VWW VEC(0, 0); WORD(1, 3); WORD(2, 4)
-#define PARAMS_WVW WORD(0, 0); VEC(1, 1); WORD(2, 4)
-#define PARAMS_WWV WORD(0, 0); WORD(1, 1); VEC(2, 2)
-#define PARAMS_VVW VEC(0, 0); VEC(1, 3); WORD(2, 6)
-#define PARAMS_VWV VEC(0, 0); WORD(1, 3); VEC(2, 4)
-#define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
-#define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
 #define CALL_KIND_ENTRY(name, entry, argument) \
     call_##name : __attribute__((unused)); ENTER_##entry(argument)
     PR_CALL_KINDS(CALL_KIND_ENTRY)
@@ -1184,34 +1226,6 @@ call_described:
 #undef ENTER_GENERAL
 #undef ENTER_COMPILED
 #undef ENTER_SHAPE
-#undef SAVE_FRAME_8
-#undef SAVE_FRAME_12
-#undef SAVE_FRAME_16
-#undef SAVE_FRAME_32
-#undef SAVE_FRAME_64
-#undef SAVE_FRAME_LONG
-#undef WORD
-#undef VEC
-#undef PARAMS_W0
-#undef PARAMS_W1
-#undef PARAMS_W2
-#undef PARAMS_W3
-#undef PARAMS_W4
-#undef PARAMS_W5
-#undef PARAMS_W6
-#undef PARAMS_W7
-#undef PARAMS_W8
-#undef PARAMS_V
-#undef PARAMS_VW
-#undef PARAMS_WV
-#undef PARAMS_VV
-#undef PARAMS_VWW
-#undef PARAMS_WVW
-#undef PARAMS_WWV
-#undef PARAMS_VVW
-#undef PARAMS_VWV
-#undef PARAMS_WVV
-#undef PARAMS_VVV
 
 #if PR_COMPUTED_GOTO
     // The handlers of the fused pairs, one PAIR_CASE a row of
