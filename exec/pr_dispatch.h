@@ -128,6 +128,9 @@
         }                                                                     \
     } while (0)
 #else
+// The end guard goes through the switch, whose default reports an op
+// past the last: a file that a tool loads with its unknown statements kept
+// (pr_load_options) runs there.
 #define DECODE_BY_OP()                                                        \
     do {                                                                      \
         if constexpr (kThreaded) HANDLER_GOTO(dispatch_table[st->op]);        \
