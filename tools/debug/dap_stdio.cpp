@@ -252,6 +252,7 @@ bool Load(const std::string& path, std::string* error) {
     }
     const size_t size = image.size();
     image.resize(size + LOAD_SLACK_BYTES, 0);
+    TOOL_PrepareLoad("debug --dap", path.c_str());
     try {
         PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));  // a refusal goes through the fatal path
     } catch (...) {
