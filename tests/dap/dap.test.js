@@ -246,7 +246,7 @@ describe('progstool debug --dap', () => {
     const exited = new Promise((resolve) => child.on('exit', resolve));
     for (let i = 0; i < 200 && !messages().some((m) => m.event === 'terminated'); i++) await new Promise((r) => setTimeout(r, 25));
     send(4, 'disconnect', {});
-    assert.strictEqual(await exited, 0);
+    assert.strictEqual(await within(exited, 5000, 'the exit after disconnect'), 0);
     const all = messages();
     const output = (category) => all.filter((m) => m.event === 'output' && m.body.category === category).map((m) => m.body.output).join('');
     assert.strictEqual(output('stdout'), 'printed\nfrom a command\n');
@@ -725,7 +725,7 @@ describe('progstool debug --dap', () => {
     for (const [args, message] of [
       [{ program: source('counter') }, /counter\.pasm is a text file: assemble it with progstool asm/],
       [{ program: program('counter'), stdin: folder }, /'stdin': .*a-folder is a directory/],
-      [{ program: folder }, /a-folder/],
+      [{ program: folder }, /launch: .*a-folder is a directory/],
       [{ program: broken }, /Error: cannot load the program: Error:progs\.dat system vars have been modified/],
     ]) await assert.rejects(dc.launchRequest(args), message, JSON.stringify(args));
     const exited = dc.waitForEvent('exited', 5000);
@@ -743,9 +743,11 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(word.body.result, '2 (0x40000000)');
     await assert.rejects(dc.evaluateRequest({ expression: 'i', frameId: 'one' }), /evaluate: 'frameId' must be an integer/);
     const globals = (await dc.scopesRequest({ frameId: frame.id })).body.scopes.find((s) => s.name === 'Globals');
-    // health is a field: the Globals scope has no variable of that name to set.
+    // In Globals, health is the field's own global, not an entity's field to set.
     await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'health', value: '1' }),
-      /setVariable: /);
+      /setVariable: only float, vector and entity values can be set; this is a field/);
+    await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'twice', value: '1' }),
+      /setVariable: no variable 'twice' here/);
   }));
 
   it('answers after more than 16 MiB of output events', () => withClient(async (dc) => {
