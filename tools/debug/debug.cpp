@@ -172,7 +172,6 @@ bool ReadLine(std::string* line, const char* prompt, bool* echoed, bool in_text 
         // The read ends at a Ctrl-C (no SA_RESTART while it waits).
         struct sigaction action {}, old {};
         action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &old);
         int c;
         line->clear();
