@@ -150,7 +150,7 @@ bool ReadLine(std::string* line, const char* prompt, bool* echoed, bool in_text 
         *echoed = true;
         return true;
     }
-    if (!input.terminal || in_text) return false;
+    if (!input.terminal) return false;
     for (;;) {
         interrupted = 0;
 #ifdef PROGSTOOL_HAVE_LIBEDIT
