@@ -59,7 +59,7 @@ def main():
     def session(work, program, steps):
         """Runs the debugger on [program] in a new pane and plays [steps]:
         (keys, text to wait for, how often it must show); keys "C-c" and
-        "Up" are sent as keys, anything else typed with Enter behind it."""
+        "C-d" and "Up" are sent as keys, anything else typed with Enter behind it."""
         command = f"cd '{work}' && '{tool}' debug {program}; echo \"debugger status $?\"; sleep 60"
         socket[0] = sockets[program != "heal.dat"]
         tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "50", command)
@@ -68,7 +68,7 @@ def main():
             for keys, shown, count in steps:
                 if not ok:
                     break
-                if keys in ("C-c", "Up"):
+                if keys in ("C-c", "C-d", "Up"):
                     tmux("send-keys", "-t", "t", keys)
                     if keys == "Up":
                         tmux("send-keys", "-t", "t", "Enter")
@@ -91,7 +91,7 @@ def main():
                  ("print who", "$1 = \"Grunt\"", 1)]
         if args.editing == "yes":
             steps.append(("Up", "$2 = \"Grunt\"", 1))
-        steps.append(("quit", "debugger status 0", 1))
+        steps.append(("C-d", "debugger status 0", 1))  # the end of the terminal's input at a stop, as quit
         ok = session(work, "heal.dat", steps)
         # The program waits in a read of the terminal: Ctrl-C stops it there
         # at once; the read then takes the word typed after continue.
