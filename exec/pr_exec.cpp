@@ -13,6 +13,7 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "exec/pr_check.h"
+#include "exec/pr_jit.h"
 #include "exec/pr_state.h"
 #include "host/host.h"
 #include "host/host_assert.h"
@@ -580,7 +581,13 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
 // the slow path of a statement of its own.
 #define TARGET_OF_PAIR()                                       \
     do {                                                       \
+        [[maybe_unused]] const Statement* const branch = st;   \
         st += static_cast<int16_t>(st->a);                     \
+        if constexpr (kJit) {                                  \
+            const Statement* const pair_target = st;           \
+            JIT_AT_BRANCH(branch);                             \
+            if (st != pair_target) JUMP();                     \
+        }                                                      \
         COUNT_STATEMENT();                                     \
     } while (0)
 // Ends an instruction that goes on with the next statement.
@@ -591,6 +598,35 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
+// After the branch at [branch] set st to its target: a backward branch
+// counts toward the target's heat, and once the loop from there is hot it
+// runs as machine code (exec/pr_jit.h), which leaves st at the first
+// statement it did not run, uncounted, and left at the count left.
+#if PR_JIT
+#define JIT_AT_BRANCH(branch)                                                                         \
+    do {                                                                                              \
+        if constexpr (kJit) {                                                                         \
+            if (st <= (branch) && --pr_jit.heat[st - statements] == 0) [[unlikely]] {                 \
+                const uint64_t jit_exit =                                                             \
+                    PR_JitRun(STATEMENT_INDEX(), static_cast<int32_t>((branch) - statements), left);  \
+                st = statements + static_cast<int32_t>(static_cast<uint32_t>(jit_exit));              \
+                left = static_cast<int32_t>(jit_exit >> 32);                                          \
+            }                                                                                         \
+        }                                                                                             \
+    } while (0)
+#else
+#define JIT_AT_BRANCH(branch) \
+    do {                      \
+    } while (0)
+#endif
+// Ends a branch by [offset] statements (signed) from st.
+#define BRANCH(offset)                              \
+    do {                                            \
+        [[maybe_unused]] const Statement* const branch = st;  \
+        st += static_cast<int16_t>(offset);         \
+        JIT_AT_BRANCH(branch);                      \
+        JUMP();                                     \
+    } while (0)
 
 // Runs the function just entered from statement [first] on until the call
 // depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
@@ -602,6 +638,11 @@ template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     // The instance that most programs run jumps through the handler table.
     [[maybe_unused]] constexpr bool kHandlers = PR_COMPUTED_GOTO && !kGuardEnd && !kWatched;
+    // Every instance but the watched one runs hot loops as machine code where the build has the compiler.
+    [[maybe_unused]] constexpr bool kJit = PR_JIT && !kWatched;
+#if PR_JIT
+    if (!pr_jit.heat) [[unlikely]] PR_JitPrepare();
+#endif
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
@@ -1136,10 +1177,7 @@ decode:
     */
     CASE(IF) {
         // Each way has its own dispatch, so neither jumps back to a shared one.
-        if (OPA->u) {
-            st += static_cast<int16_t>(st->b);
-            JUMP();
-        }
+        if (OPA->u) BRANCH(st->b);
         NEXT();
     }
 
@@ -1147,10 +1185,7 @@ decode:
     ** if bits a == 0: s += b (signed)
     */
     CASE(IFNOT) {
-        if (!OPA->u) {
-            st += static_cast<int16_t>(st->b);
-            JUMP();
-        }
+        if (!OPA->u) BRANCH(st->b);
         NEXT();
     }
 
@@ -1198,10 +1233,7 @@ decode:
     /* OP_GOTO  a
     ** s += a (signed)
     */
-    CASE(GOTO) {
-        st += static_cast<int16_t>(st->a);
-        JUMP();
-    }
+    CASE(GOTO) { BRANCH(st->a); }
 
     /* OP_AND  a b c
     ** c := a and b both true as floats (zero of either sign and NaN are false)
@@ -1407,34 +1439,26 @@ fused_STORE_CALL: {
 fused_STORE_GOTO: {
     *OPB = *OPA;
     SECOND_OF_PAIR();
-    st += static_cast<int16_t>(st->a);
-    JUMP();
+    BRANCH(st->a);
 }
 fused_STORE_V_GOTO: {
     STORE_V_WORK();
     SECOND_OF_PAIR();
-    st += static_cast<int16_t>(st->a);
-    JUMP();
+    BRANCH(st->a);
 }
 #define FUSED_COMPARE(op, condition)                \
     fused_##op##_IFNOT : {                          \
         const bool truth = (condition);             \
         SET_TRUTH(truth);                           \
         SECOND_OF_PAIR();                           \
-        if (!truth) {                               \
-            st += static_cast<int16_t>(st->b);      \
-            JUMP();                                 \
-        }                                           \
+        if (!truth) BRANCH(st->b);                  \
         NEXT();                                     \
     }                                               \
     fused_##op##_IF : {                             \
         const bool truth = (condition);             \
         SET_TRUTH(truth);                           \
         SECOND_OF_PAIR();                           \
-        if (truth) {                                \
-            st += static_cast<int16_t>(st->b);      \
-            JUMP();                                 \
-        }                                           \
+        if (truth) BRANCH(st->b);                   \
         NEXT();                                     \
     }
     FUSED_COMPARE(LT, !(FA >= FB))
@@ -1526,6 +1550,8 @@ ran_past_end:
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
+#undef BRANCH
+#undef JIT_AT_BRANCH
 #undef BEGIN_STATEMENT_BY_OP
 #undef SECOND_OF_PAIR
 #undef TARGET_OF_PAIR
