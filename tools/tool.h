@@ -41,13 +41,14 @@ struct TOOL_Limits {
     int32_t entities;      // records of the entity pool
     int32_t call_depth;    // frames of the call stack
     int32_t locals_words;  // words of the locals stack
+    bool no_jit;           // --no-jit: the interpreter alone, no compiled loops
 };
 
 // progsvm's limits.
 TOOL_Limits TOOL_DefaultLimits();
 
-// Reads [word] into [limits] when it is one of the limit options. Returns
-// false when it is none of them (the caller goes on with its own options);
+// Reads [word] into [limits] when it is one of the limit options or
+// --no-jit. Returns false when it is none of them (the caller goes on with its own options);
 // true when it is, [*status] then 0, or 2 after a usage error of progstool
 // [command] that names the option (no value, not a whole number, or out of
 // range).

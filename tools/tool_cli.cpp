@@ -6,6 +6,7 @@
 
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_jit.h"
 #include "tools/tool.h"
 
 namespace {
@@ -59,13 +60,21 @@ const char* const TOOL_LIMITS_USAGE =
     "                  16777216 and at most 2147483647 bytes (default 256)\n"
     "  --max-depth=N   frames of the call stack, the start function's included,\n"
     "                  1 to 65536 (default 32)\n"
-    "  --max-locals=N  words of the locals stack, 0 to 1048576 (default 2048)\n";
+    "  --max-locals=N  words of the locals stack, 0 to 1048576 (default 2048)\n"
+    "  --no-jit        run every statement in the interpreter; by default hot\n"
+    "                  loops run as machine code where the build has it\n";
 
 TOOL_Limits TOOL_DefaultLimits() {
-    return {PR_DEFAULT_LIMITS.statements, MAX_EDICTS, PR_DEFAULT_LIMITS.call_depth, PR_DEFAULT_LIMITS.locals_words};
+    return {PR_DEFAULT_LIMITS.statements, MAX_EDICTS, PR_DEFAULT_LIMITS.call_depth, PR_DEFAULT_LIMITS.locals_words,
+            false};
 }
 
 bool TOOL_LimitOption(const char* command, const char* word, TOOL_Limits* limits, int* status) {
+    if (strcmp(word, "--no-jit") == 0) {
+        limits->no_jit = true;
+        *status = 0;
+        return true;
+    }
     for (const LimitOption& option : limit_options) {
         const size_t length = strlen(option.name);
         if (strncmp(word, option.name, length) != 0 || (word[length] != '\0' && word[length] != '=')) continue;
@@ -99,6 +108,7 @@ int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits) {
                                limits.entities, progs.edict_size, static_cast<long long>(ED_POOL_BYTES_MAX),
                                static_cast<long long>(ED_POOL_BYTES_MAX / progs.edict_size));
     edict_pool_records = limits.entities;
+    pr_jit.enabled = !limits.no_jit;
     PR_SetLimits({limits.statements, limits.call_depth, limits.locals_words});
     return 0;
 }

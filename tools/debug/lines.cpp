@@ -6,6 +6,7 @@
 
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_jit.h"
 #include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
@@ -124,9 +125,10 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
 
 // run --lines: reads the table and sets the report hooks; the place of a
 // fatal error only with a table, so that a missing or stale one leaves the
-// output as progsvm's.
+// output as progsvm's. The run is the interpreter's alone.
 void TOOL_EnableLineReports(const char* program_path) {
     const bool lines = PR_LoadLines(program_path);
+    pr_jit.enabled = false;
     pr_hooks.trace_place = TracePlace;
     pr_hooks.call_stack = CallStackWithLines;
     if (lines) host_fatal_hook = TOOL_PrintFatalPlace;
