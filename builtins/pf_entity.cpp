@@ -38,6 +38,7 @@ const char* CallerName() {
 // [release] then has nothing to release. Ends the process.
 [[noreturn]] void ErrorReport(const char* kind, const char* who, bool release) {
     for (int32_t i = 0; i < builtin_argc; i++) PF_ParmText(i);
+    if (host_report_hook) host_report_hook();
     printf("======%s ERROR in %s:\n", kind, CallerName());
     for (int32_t i = 0; i < builtin_argc; i++) printf("%s", PF_ParmText(i));
     printf("\n");
@@ -124,4 +125,5 @@ void PF_CopyEntity() {
     Edict* from = CheckedEdict(PF_ParmInt(0), "PF_CopyEntity");
     Edict* to = CheckedEdict(PF_ParmInt(1), "PF_CopyEntity");
     memmove(to, from, static_cast<size_t>(progs.edict_size));
+    ED_NoteFlagWrite(ED_RefToNumber(PF_ParmInt(1)));
 }

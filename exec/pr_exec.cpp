@@ -627,6 +627,16 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
         JIT_AT_BRANCH(branch);                      \
         JUMP();                                     \
     } while (0)
+// The watched instance's report of a call or a return: [event] at the
+// statement [at] for the function [fn], the call state stored first.
+#define WATCH_EVENT(event, at, fn)                                                                     \
+    do {                                                                                               \
+        if (pr_hooks.mask & (event)) {                                                                 \
+            StoreCallState(state);                                                                     \
+            PR_CallHooks({(event), static_cast<int32_t>((at) - statements), static_cast<int32_t>(fn), \
+                          nullptr, nullptr});                                                          \
+        }                                                                                              \
+    } while (0)
 
 // Runs the function just entered from statement [first] on until the call
 // depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
@@ -696,8 +706,11 @@ slow_statement:
         left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
-        StoreCallState(state);
-        pr_hooks.statement(STATEMENT_INDEX());
+        if (pr_hooks.mask & PR_HOOK_STATEMENT) {
+            builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
+            StoreCallState(state);
+            pr_hooks.statement_hook({PR_HOOK_STATEMENT, STATEMENT_INDEX(), -1, nullptr, nullptr});
+        }
     }
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
@@ -1071,7 +1084,9 @@ decode:
 
     /* OP_STOREP_V  a b
     ** the three pool words from byte b on := a, a+1, a+2 in that order
-    ** No free flag test: a pointer at a record's start writes its flag.
+    ** No free flag test: a pointer at a record's start writes its flag, one
+    ** at a record's last two words the next record's; the pool hears of
+    ** every such store, so that spawning still finds the lowest free record.
     */
     CASE(STOREP_V) {
         int32_t p = IB;
@@ -1082,6 +1097,8 @@ decode:
         to[0] = a[0];
         to[1] = a[1];
         to[2] = a[2];
+        uint32_t r = Remainder(record_bytes, static_cast<uint32_t>(p));
+        if (r < 4 || r + 12 > record_bytes.d) [[unlikely]] ED_NotePoolWrite(p, 12);
         NEXT();
     }
 
@@ -1095,6 +1112,7 @@ decode:
     */
 #define RETURN_BODY()                                                                  \
     {                                                                                  \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, state.function - calls); \
         const PR_Word* a = OPA;                                                        \
         g[GLOBAL_RETURN] = a[0];                                                       \
         g[GLOBAL_RETURN + 1] = a[1];                                                   \
@@ -1310,7 +1328,9 @@ call_described:
         builtin_call.frame = state.frame;                                                                \
         builtin_call.locals = state.locals;                                                              \
         builtin_argc = st->op - OP_CALL0;                                                                \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);                           \
         builtin_table[callee->builtin]();                                                                \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, callee - calls);                         \
         /* Only builtins switch tracing. */                                                              \
         if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit()); \
         NEXT();                                                                                          \
@@ -1323,6 +1343,7 @@ call_described:
         CallState entered = state; /* a copy: the loop's own stays out of memory */ \
         st = statements + EnterFunction(entered, g, st, callee) + 1;          \
         state = entered;                                                      \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls); \
         JUMP();                                                               \
     }
 
@@ -1347,6 +1368,7 @@ call_described:
         state.locals = BytesOn(state.locals, bytes);                                    \
         PARAMS_##shape;                                                                 \
         state.function = callee;                                                        \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);          \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
@@ -1552,6 +1574,7 @@ ran_past_end:
 #undef JUMP
 #undef BRANCH
 #undef JIT_AT_BRANCH
+#undef WATCH_EVENT
 #undef BEGIN_STATEMENT_BY_OP
 #undef SECOND_OF_PAIR
 #undef TARGET_OF_PAIR
@@ -1588,9 +1611,10 @@ void PR_ExecuteProgram(int32_t fnum) {
                         progs.strings + f->name);
     int32_t entry_depth = call_depth;
     int32_t s = PR_PushCall(f);
-    if (pr_hooks.statement)
+    if (pr_hooks.mask & PR_HOOK_RUN_EVENTS) {
+        if (pr_hooks.mask & PR_HOOK_CALL) PR_CallHooks({PR_HOOK_CALL, -1, fnum, nullptr, nullptr});
         RunStatements<true, true>(entry_depth, s + 1);
-    else if (progs.last_statement_falls_through)
+    } else if (progs.last_statement_falls_through)
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);
@@ -1654,6 +1678,7 @@ PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
     WriteBuiltinCallState();  // when a builtin reports
+    if (host_report_hook) host_report_hook();
     char message[1024];
     va_list args;
     va_start(args, format);
@@ -1666,6 +1691,8 @@ void PR_RuntimeError(const char* format, ...) {
     printf("%s\n", message);
     if (pr_hooks.runtime_error) pr_hooks.runtime_error(message);
     call_depth = 0;
+    // For the hooks' fatal event, which takes it back at once (exec/pr_hooks.cpp).
+    if (pr_hooks.mask & PR_HOOK_FATAL) pending_run_error = message;
     FatalError("Program error");
 }
 
@@ -1717,6 +1744,7 @@ void PR_PrintCallStack() {
 
 void PR_ResetExecution() {
     current_function = nullptr;
+    pending_run_error = nullptr;
     current_statement = 0;
     call_depth = 0;
     locals_used = 0;

@@ -554,7 +554,7 @@ void PR_JitPrepare() {
 uint64_t PR_JitRun(int32_t target, int32_t last, int32_t left) {
     // A statement whose loop does not run compiled looks again after the
     // longest count; one that does, at its next branch.
-    if (!pr_jit.enabled || trace_enabled || pr_hooks.statement || jit.unusable) {
+    if (!pr_jit.enabled || trace_enabled || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) || jit.unusable) {
         pr_jit.heat[target] = UINT16_MAX;
         return Pack(target, left);
     }

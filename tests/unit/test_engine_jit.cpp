@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Statement hook for the test below: counts the statements it is shown.
 int32_t hooked_statements;
-void CountHooked(int32_t) { hooked_statements++; }
+void CountHooked(const PR_HookInfo&) { hooked_statements++; }
 
 // A hook that a tool sets between two invocations (a debugger attached
 // mid-run) sees every statement of the next one, as with the interpreter
@@ -298,9 +298,9 @@ TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryStatement) {
             PR_ExecuteProgram(main);
             const int32_t runs = pr_jit.runs;
             progs.globals[I].f = 0;
-            pr_hooks.statement = CountHooked;
+            PR_AddHook(CountHooked, PR_HOOK_STATEMENT);
             PR_ExecuteProgram(main);
-            pr_hooks.statement = nullptr;
+            PR_RemoveHook(CountHooked);
             printf("first %s, hooked %d, runs after %d, acc %08x\n", runs > 0 ? "compiled" : "interpreted",
                    hooked_statements, pr_jit.runs - runs, progs.globals[ACC].u);
         });
