@@ -10,6 +10,7 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0};
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +40,8 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0};
 //     (an entity field outside its record, a pointer store outside the pool
 //     or onto a free flag) tests the fast case only and otherwise leaves at
 //     itself, so the interpreter runs it again and reports the error exactly.
+//     A commutative sum or product with a NaN operand leaves the same way
+//     (LeaveOnNaN), so that which NaN it gives is the loop's own choice.
 //   - Nothing in the code is a value of the program file but the operands
 //     chosen here: the displacements of global words, branch labels, the
 //     pool's bounds as immediates.
@@ -244,17 +247,38 @@ x86::Gp FieldOffset(Emit& e, int32_t a, int32_t b, uint32_t fields, Label fail) 
     return at;
 }
 
+// Leaves at [fail] when any of the words [words] holds a NaN. Which of two
+// NaN operands a commutative sum or product gives is the processor's rule
+// applied to the operand order the C++ compiler chose for the loop, so such
+// a statement is left to the loop itself; a NaN that only one operand
+// brings, or that the operation makes, is the same either way.
+void LeaveOnNaN(Emit& e, std::initializer_list<int32_t> words, Label fail) {
+    const int32_t* w = words.begin();
+    for (size_t k = 0; k < words.size(); k += 2) {
+        const int32_t x = w[k], y = k + 1 < words.size() ? w[k + 1] : w[k];
+        e.cc->ucomiss(Word(e, x), Word(e, y));  // unordered (PF) when either is a NaN
+        e.cc->jp(fail);
+    }
+}
+
 // Emits statement [s]; [fail] is the exit for a statement that leaves at itself.
 void EmitStatement(Emit& e, int32_t s, Label fail) {
     x86::Compiler& cc = *e.cc;
     const Statement& st = progs.statements[s];
     const int32_t a = st.a, b = st.b, c = st.c;
     switch (st.op) {
-    case OP_ADD_F: FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.addss(x, y); }); break;
+    case OP_ADD_F:
+        LeaveOnNaN(e, {a, b}, fail);
+        FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.addss(x, y); });
+        break;
     case OP_SUB_F: FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.subss(x, y); }); break;
-    case OP_MUL_F: FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); }); break;
+    case OP_MUL_F:
+        LeaveOnNaN(e, {a, b}, fail);
+        FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); });
+        break;
     case OP_DIV: FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.divss(x, y); }); break;
     case OP_ADD_V:
+        LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
         for (int32_t k = 0; k < 3; k++)
             FloatOp(e, a + k, b + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.addss(x, y); });
         break;
@@ -263,14 +287,17 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
             FloatOp(e, a + k, b + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.subss(x, y); });
         break;
     case OP_MUL_FV:  // ci := a * bi, a read afresh for each component
+        LeaveOnNaN(e, {a, b, b + 1, b + 2}, fail);
         for (int32_t k = 0; k < 3; k++)
             FloatOp(e, a, b + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); });
         break;
     case OP_MUL_VF:  // ci := b * ai
+        LeaveOnNaN(e, {b, a, a + 1, a + 2}, fail);
         for (int32_t k = 0; k < 3; k++)
             FloatOp(e, b, a + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); });
         break;
     case OP_MUL_V: {  // summed in double in the loop's order, rounded once
+        LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
         x86::Xmm sum = cc.newXmmSd(), x = cc.newXmmSd(), y = cc.newXmmSd();
         for (int32_t k = 0; k < 3; k++) {
             cc.cvtss2sd(x, Word(e, a + k));

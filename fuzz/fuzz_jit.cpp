@@ -136,8 +136,13 @@ Outcome RunOnce(bool on) {
     o.finished = FUZZ_Run(RunInput);
     fflush(stdout);
     if (progs.header) {
-        for (int32_t k = 0; k < progs.header->global_count; k++) o.store.push_back(progs.globals[k].u);
-        for (int32_t f = 0; f < progs.header->function_count; f++) o.profile.push_back(progs.functions[f].profile_count);
+        // Copied out by value: the records are packed, so no reference binds to their fields.
+        o.store.resize(static_cast<size_t>(progs.header->global_count));
+        memcpy(o.store.data(), progs.globals, o.store.size() * sizeof(uint32_t));
+        for (int32_t f = 0; f < progs.header->function_count; f++) {
+            const int32_t count = progs.functions[f].profile_count;
+            o.profile.push_back(count);
+        }
     }
     if (edict_pool) o.pool.assign(edict_pool, edict_pool + progs.edict_area_bytes);
     o.statement = PR_CurrentStatement();

@@ -114,6 +114,42 @@ Program VectorLoop() {
     return p;
 }
 
+// Sums and products of two NaNs of different signs and payloads, whose
+// result is the loop's own choice of operand order: compiled code leaves
+// each such statement to the loop.
+Program NaNLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 200);
+    w.SetInt(V, static_cast<int32_t>(0xFFFFFFFFu)), w.SetInt(V + 1, 0x7FFFFFFF), w.SetFloat(V + 2, 2);
+    w.SetInt(W, 0x7FC00005), w.SetInt(W + 1, static_cast<int32_t>(0xFFC00009u)), w.SetFloat(W + 2, 1);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_MUL_V, V, W, ACC);
+    w.Op(OP_ADD_F, V, W, T);
+    w.Op(OP_MUL_F, V + 1, W + 1, X);
+    w.Op(OP_ADD_V, V, W, U);
+    w.Op(OP_MUL_FV, V, W, S);
+    w.Op(OP_MUL_VF, W, V + 1, S);
+    w.Op(OP_SUB_F, V, W, B);
+    // The same as fused pairs: each value with the store of its result.
+    w.Op(OP_MUL_V, W, V, T);
+    w.Op(OP_STORE_F, T, FRAME);
+    w.Op(OP_ADD_F, W, V, T);
+    w.Op(OP_STORE_F, T, FRAME + 1);
+    w.Op(OP_MUL_F, W + 1, V + 1, T);
+    w.Op(OP_STORE_F, T, FRAME + 2);
+    w.Op(OP_ADD_V, W, V, U);
+    w.Op(OP_STORE_V, U, S);
+    w.Op(OP_MUL_FV, W + 1, V, U);
+    w.Op(OP_STORE_V, U, S);
+    w.Op(OP_MUL_VF, V, W, U);
+    w.Op(OP_STORE_V, U, FRAME + 3);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
 // Entity records in a chain through field next: each visit reads health
 // and origin and writes both back through pointers. The chain is laid in
 // the child (LayChain); its last link names [last_next], and the pointer
@@ -263,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JitCase{"arithmetic", Arithmetic, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"vectors", VectorLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands", NaNLoop, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"entity_chain", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(200, 0, 200 * RECORD + 4); }, ""},
         JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
