@@ -38,8 +38,9 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0};
 //     of the loop or the end of the loop's statements leaves for the
 //     interpreter at that statement, uncounted. A statement that may fail
 //     (an entity field outside its record, a pointer store outside the pool
-//     or onto a free flag) tests the fast case only and otherwise leaves at
-//     itself, so the interpreter runs it again and reports the error exactly.
+//     or onto a free flag) or that the pool must hear of (a vector store
+//     over a free flag) tests the fast case only and otherwise leaves at
+//     itself, so the interpreter runs it again and does all it does.
 //     A commutative sum or product with a NaN operand leaves the same way
 //     (LeaveOnNaN), so that which NaN it gives is the loop's own choice.
 //   - Nothing in the code is a value of the program file but the operands
@@ -408,17 +409,26 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         BitsOf(e, p.r32(), Word(e, b));
         cc.cmp(p.r32(), area - (vector ? 12u : 4u));  // unsigned: a negative pointer fails too
         cc.ja(fail);
-        if (!vector) {
-            // The free flag test: p mod the record's bytes, by the multiplier
-            // 2^64 / d rounded up (exact for every 32-bit p).
-            const uint32_t d = static_cast<uint32_t>(progs.edict_size);
-            x86::Gp low = cc.newGpq(), high = cc.newGpq(), divisor = cc.newGpq();
-            cc.mov(low, ~static_cast<uint64_t>(0) / d + 1);
-            cc.imul(low, p);
-            cc.mov(divisor, static_cast<uint64_t>(d));
-            cc.mul(high, low, divisor);
-            cc.cmp(high.r32(), 4);
-            cc.jb(fail);
+        // p mod the record's bytes, by the multiplier 2^64 / d rounded up
+        // (exact for every 32-bit p). A word store onto a free flag is an
+        // error; a vector store that touches one (from a record's start, or
+        // over its last two words into the next) must be told to the pool:
+        // both are left to the interpreter.
+        const uint32_t d = static_cast<uint32_t>(progs.edict_size);
+        if (vector && d < 16) {
+            cc.jmp(fail);
+            break;
+        }
+        x86::Gp low = cc.newGpq(), high = cc.newGpq(), divisor = cc.newGpq();
+        cc.mov(low, ~static_cast<uint64_t>(0) / d + 1);
+        cc.imul(low, p);
+        cc.mov(divisor, static_cast<uint64_t>(d));
+        cc.mul(high, low, divisor);
+        cc.cmp(high.r32(), 4);
+        cc.jb(fail);
+        if (vector) {
+            cc.cmp(high.r32(), d - 12);
+            cc.ja(fail);
         }
         for (int32_t k = 0; k < (vector ? 3 : 1); k++)
             cc.movss(x86::dword_ptr(e.pool, p, 0, 4 * k), Word(e, a + k));

@@ -189,6 +189,32 @@ void LayChain(int32_t records, int32_t last_next, int32_t last_pointer) {
     }
 }
 
+// A loop of vector stores into record 3, from its rounds 50 on over its
+// start, which writes its free flag (1.0, free), then a spawn: the pool
+// hears of the store and hands out record 3, the lowest free one.
+Program FlagLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 100);
+    w.SetFloat(HALF, 50);
+    w.SetFloat(V, 1);
+    w.SetInt(P, 3 * RECORD + 4);
+    w.SetInt(X, 3 * RECORD);
+    w.SetInt(TEXT_REF, w.Builtin("spawn", 5));
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_LT, I, HALF, C);
+    const int skip = w.Op(OP_IF, C, 0);
+    w.Op(OP_STORE_FLD, X, P);
+    p.Patch(skip, p.Here());
+    w.Op(OP_STOREP_V, V, P);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_CALL0, TEXT_REF);
+    w.Op(OP_STORE_ENT, GLOBAL_RETURN, E);
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
 // A loop that prints every 64th round: a builtin call leaves the compiled
 // code and comes back at the next backward branch.
 Program PrintingLoop() {
@@ -270,6 +296,8 @@ struct JitCase {
     const char* ends_with;  // the last words of the output before the dump; "" for none at all
 };
 
+void PrintTo(const JitCase& c, std::ostream* os) { *os << c.name; }
+
 Program Arithmetic() { return ArithmeticLoop(5000); }
 
 class JitDifferential : public ::testing::TestWithParam<JitCase> {};
@@ -301,6 +329,11 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"vectors", VectorLoop, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"nan_operands", NaNLoop, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"entity_chain", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(200, 0, 200 * RECORD + 4); }, ""},
+        JitCase{"vector_store_over_a_free_flag", FlagLoop, RUNAWAY_LIMIT,
+                [] {
+                    for (int k = 0; k < 10; k++) ED_Alloc();
+                },
+                ""},
         JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
         // starts the statement that meets it.
