@@ -128,6 +128,8 @@ struct Emit {
     };
     std::vector<Exit> exits;
     Label leave;                                   // writes the words back and returns
+    int32_t truth_word = -1;                       // the word whose truth the flags hold, or -1
+    x86::CondCode truth_condition{};               // the condition on the flags that is that truth
 };
 
 // The register of global word [w].
@@ -262,11 +264,22 @@ void LeaveOnNaN(Emit& e, std::initializer_list<int32_t> words, Label fail) {
     }
 }
 
+// [c] := the truth of [a] and [b] compared by the flags' [condition] after
+// ucomiss a, b; the flags keep it for an IF or IFNOT of c right behind.
+void Compare(Emit& e, int32_t a, int32_t b, int32_t c, x86::CondCode condition) {
+    e.cc->ucomiss(Word(e, a), Word(e, b));
+    SetTruthFromFlags(e, condition, Word(e, c));  // moves only: the flags stay
+    e.truth_word = c;
+    e.truth_condition = condition;
+}
+
 // Emits statement [s]; [fail] is the exit for a statement that leaves at itself.
 void EmitStatement(Emit& e, int32_t s, Label fail) {
     x86::Compiler& cc = *e.cc;
     const Statement& st = progs.statements[s];
     const int32_t a = st.a, b = st.b, c = st.c;
+    const int32_t truth_word = e.truth_word;  // what the statement before left on the flags
+    e.truth_word = -1;
     switch (st.op) {
     case OP_ADD_F:
         LeaveOnNaN(e, {a, b}, fail);
@@ -313,12 +326,12 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         break;
     }
     // ucomiss a, b: unordered sets ZF, PF and CF; a < b CF; a = b ZF.
-    case OP_EQ_F: cc.ucomiss(Word(e, a), Word(e, b)); SetTruthFromFlags(e, x86::CondCode::kE, Word(e, c)); break;
-    case OP_NE_F: cc.ucomiss(Word(e, a), Word(e, b)); SetTruthFromFlags(e, x86::CondCode::kNE, Word(e, c)); break;
-    case OP_LE: cc.ucomiss(Word(e, a), Word(e, b)); SetTruthFromFlags(e, x86::CondCode::kBE, Word(e, c)); break;
-    case OP_GE: cc.ucomiss(Word(e, a), Word(e, b)); SetTruthFromFlags(e, x86::CondCode::kAE, Word(e, c)); break;
-    case OP_LT: cc.ucomiss(Word(e, a), Word(e, b)); SetTruthFromFlags(e, x86::CondCode::kB, Word(e, c)); break;
-    case OP_GT: cc.ucomiss(Word(e, a), Word(e, b)); SetTruthFromFlags(e, x86::CondCode::kA, Word(e, c)); break;
+    case OP_EQ_F: Compare(e, a, b, c, x86::CondCode::kE); break;
+    case OP_NE_F: Compare(e, a, b, c, x86::CondCode::kNE); break;
+    case OP_LE: Compare(e, a, b, c, x86::CondCode::kBE); break;
+    case OP_GE: Compare(e, a, b, c, x86::CondCode::kAE); break;
+    case OP_LT: Compare(e, a, b, c, x86::CondCode::kB); break;
+    case OP_GT: Compare(e, a, b, c, x86::CondCode::kA); break;
     case OP_EQ_V: SetTruthFromBit(e, VectorEqualBit(e, a, b), Word(e, c)); break;
     case OP_NE_V: {
         x86::Gp bit = VectorEqualBit(e, a, b);
@@ -436,9 +449,13 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
     }
     case OP_GOTO: cc.jmp(BranchTo(e, s + static_cast<int16_t>(st.a))); break;
     case OP_IF: case OP_IFNOT: {
+        const Label to = BranchTo(e, s + static_cast<int16_t>(st.b));
+        if (truth_word == a) {  // the compare just before: its flags
+            cc.j(st.op == OP_IF ? e.truth_condition : x86::negateCond(e.truth_condition), to);
+            break;
+        }
         x86::Gp x = Bits(e, a);
         cc.test(x, x);
-        const Label to = BranchTo(e, s + static_cast<int16_t>(st.b));
         if (st.op == OP_IF)
             cc.jnz(to);
         else
@@ -518,6 +535,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last) {
             continue;
         }
         if (leader[static_cast<size_t>(i)]) {
+            e.truth_word = -1;  // other ways lead here, and the count's test sets the flags
             block_start = i;
             block_length = 1;
             while (block_start + block_length < count && !leader[static_cast<size_t>(block_start + block_length)])
