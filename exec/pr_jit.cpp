@@ -66,10 +66,22 @@ struct JitCode {
     const Statement* statements;    // the statement table the tables below are for
     int32_t count;                  // its statements
     CompiledLoop* loops;            // per statement: the loop compiled with its head there, or null
-    uint8_t* refused;               // per statement: a loop with its head there cannot be compiled
+    uint8_t* refused;               // per statement: a loop with its head there cannot be compiled or does not pay
+    struct Runs {
+        uint32_t entries;           // entries into the loop's code
+        uint64_t statements;        // statements its code ran in all
+    }* runs;                        // per statement, for the loop with its head there
     bool unusable;                  // the runtime refused code pages: never compile again
 };
 JitCode jit;
+
+// A compiled loop is kept when its code runs, on average over its first
+// TRIAL_ENTRIES entries, at least PAYING_STATEMENTS statements an entry: an
+// entry loads every word the loop names and the way out writes back those it
+// writes, so a loop that leaves at once (at a call in most of its rounds)
+// runs faster in the interpreter alone.
+constexpr uint32_t TRIAL_ENTRIES = 64;
+constexpr uint64_t PAYING_STATEMENTS = 24;
 
 // The roles of an instruction's operands as the compiler reads them.
 enum Role : uint8_t { ROLE_N, ROLE_W, ROLE_V, ROLE_J };
@@ -469,11 +481,36 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
 // Whether [op] ends a block: a branch, after which a new block begins.
 bool Branches(uint16_t op) { return op == OP_GOTO || op == OP_IF || op == OP_IFNOT; }
 
+// Whether the code of the loop from [head] to [last] can come back to its
+// head without leaving: some way through its statements that the compiler
+// takes, by falling through, GOTOs and either way of an IF or IFNOT, leads
+// back there. A loop that must leave in every round (at a call, say) runs
+// faster in the interpreter alone.
+bool Pays(int32_t head, int32_t last) {
+    std::vector<bool> seen(static_cast<size_t>(last - head + 1), false);
+    std::vector<int32_t> work = {head};
+    while (!work.empty()) {
+        const int32_t s = work.back();
+        work.pop_back();
+        if (s < head || s > last || seen[static_cast<size_t>(s - head)]) continue;
+        seen[static_cast<size_t>(s - head)] = true;
+        const Statement& st = progs.statements[s];
+        if (!Compiles(st.op)) continue;
+        const int32_t next[2] = {st.op == OP_GOTO ? s + static_cast<int16_t>(st.a) : s + 1,
+                                 st.op == OP_IF || st.op == OP_IFNOT ? s + static_cast<int16_t>(st.b) : -1};
+        for (int32_t n : next) {
+            if (n == head) return true;
+            if (n >= 0) work.push_back(n);
+        }
+    }
+    return false;
+}
+
 // Compiles the loop from [head] to the backward branch at [last]; null when
-// it cannot be compiled.
+// it cannot be compiled or would not pay.
 CompiledLoop CompileLoop(int32_t head, int32_t last) {
     const int32_t count = last - head + 1;
-    if (count <= 0 || count > MAX_LOOP_STATEMENTS || !Compiles(progs.statements[head].op)) return nullptr;
+    if (count <= 0 || count > MAX_LOOP_STATEMENTS || !Pays(head, last)) return nullptr;
     if (!jit.runtime) {
         JitAllocator::CreateParams params{};
         params.options = JitAllocatorOptions::kUseDualMapping;
@@ -583,7 +620,8 @@ bool MakeTables() {
     const int32_t count = progs.header->statement_count;
     jit.loops = static_cast<CompiledLoop*>(calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(CompiledLoop)));
     jit.refused = static_cast<uint8_t*>(calloc(static_cast<size_t>(count > 0 ? count : 1), 1));
-    if (!jit.loops || !jit.refused) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
+    jit.runs = static_cast<JitCode::Runs*>(calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(JitCode::Runs)));
+    if (!jit.loops || !jit.refused || !jit.runs) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
     jit.statements = progs.statements;
     jit.count = count;
     return true;
@@ -627,13 +665,22 @@ uint64_t PR_JitRun(int32_t target, int32_t last, int32_t left) {
     }
     pr_jit.heat[target] = 1;
     pr_jit.runs++;
-    return loop(progs.globals, edict_pool, left);
+    const uint64_t exit = loop(progs.globals, edict_pool, left);
+    JitCode::Runs& runs = jit.runs[target];
+    runs.statements += static_cast<uint64_t>(static_cast<int64_t>(left) - static_cast<int32_t>(exit >> 32));
+    if (++runs.entries == TRIAL_ENTRIES && runs.statements < TRIAL_ENTRIES * PAYING_STATEMENTS) {
+        jit.loops[target] = nullptr;  // its code stays in the pages until the reset
+        jit.refused[target] = 1;
+        pr_jit.heat[target] = UINT16_MAX;
+    }
+    return exit;
 }
 
 void PR_JitReset() {
     delete jit.runtime;
     free(jit.loops);
     free(jit.refused);
+    free(jit.runs);
     free(pr_jit.heat);
     jit = {};
     pr_jit.heat = nullptr;
