@@ -36,7 +36,7 @@ WORKLOADS = {
     "vector": ("compiled/vector.pasm", "compiled/vector.lua", "long/vector.c",
                {"rounds": ("N", "ROUNDS", 8400000)}, []),
     "recursion": ("compiled/recursion.pasm", "compiled/recursion.lua", "long/recursion.c",
-                  {"rounds": ("R", "ROUNDS", 1), "depth": ("DEPTH", "DEPTH", 35)}, ["--max-depth=64"]),
+                  {"rounds": ("R", "ROUNDS", 1), "depth": ("DEPTH", "DEPTH", 34)}, ["--max-depth=64"]),
     "chain": ("long/chain.pasm", "long/chain.lua", "long/chain.c",
               {"records": ("RECORDS", "RECORDS", 1000), "passes": ("PASSES", "PASSES", 48000)}, ["--entities=2000"]),
 }
