@@ -346,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Progs attempted to address an out of bounds edict\n\nError:Program error\n"},
         JitCase{"error_store_on_free_flag", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(120, 0, 7 * RECORD); },
                 "Progs attempted to write to an engine edict field\n\nError:Program error\n"},
+        JitCase{"error_store_over_a_free_flag", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(120, 0, 7 * RECORD + 3); },
+                "Progs attempted to write to an engine edict field\n\nError:Program error\n"},
         JitCase{"error_store_outside_pool", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(90, 0, -4); },
                 "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
