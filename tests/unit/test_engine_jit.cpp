@@ -91,26 +91,27 @@ Program ArithmeticLoop(float rounds) {
     return p;
 }
 
-// Vectors: sums, products, compares, the store one word on (STORE_V's overlap).
+// Vectors: sums, products, compares, the store one word on (STORE_V's
+// overlap), each round's values from the round's count, all of them finite.
 Program VectorLoop() {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, 300);
     const int head = w.Op(OP_ADD_F, I, ONE, I);
     w.Op(OP_ADD_V, V, W, U);
-    w.Op(OP_MUL_V, U, W, T);
-    w.Op(OP_MUL_FV, HALF, U, S);
-    w.Op(OP_MUL_VF, S, T, U);
-    w.Op(OP_SUB_V, U, V, V);
+    w.Op(OP_MUL_FV, I, U, S);
+    w.Op(OP_MUL_V, S, W, T);
+    w.Op(OP_MUL_VF, S, HALF, U);
+    w.Op(OP_SUB_V, U, V, FRAME);
     w.Op(OP_EQ_V, V, W, C);
     w.Op(OP_NE_V, V, U, X);
-    w.Op(OP_NOT_V, S, 0, B);
+    w.Op(OP_NOT_V, FRAME, 0, B);
     w.Op(OP_STORE_V, W, W + 1);  // w1, w2 := w0
-    w.Op(OP_STORE_V, S, W);
-    w.Op(OP_MUL_V, V, V, ACC);
+    w.Op(OP_STORE_V, S, FRAME + 3);
+    w.Op(OP_MUL_V, FRAME, V, ACC);
     w.Op(OP_LT, I, N, C);
     w.Op(OP_IF, C, Program::To(p.Here(), head));
-    w.Op(OP_RETURN, V);
+    w.Op(OP_RETURN, FRAME + 3);
     return p;
 }
 
@@ -441,13 +442,47 @@ TEST(JitSpawn, SpawnFunctionsRunCompiledLoops) {
                 "{ \"classname\" \"counter\" \"health\" \"-7\" }\n"
                 "{ \"classname\" \"counter\" }\n");
             for (int32_t r = 1; r <= 3; r++) printf("%g ", reinterpret_cast<PR_Word*>(edict_pool + r * RECORD + 24)->f);
-            printf("runs %s\n", pr_jit.runs >= 3 ? "3 or more" : "fewer");
+            printf("runs %s, loops compiled %d\n", pr_jit.runs >= 3 ? "3 or more" : "fewer", pr_jit.compiled);
         });
     };
     const ChildResult interpreted = run(false);
     const ChildResult compiled = run(true);
-    EXPECT_EQ(interpreted.output, "0 entities inhibited\n1278 1268 1275 runs fewer\n");
-    EXPECT_EQ(compiled.output, "0 entities inhibited\n1278 1268 1275 runs 3 or more\n");
+    EXPECT_EQ(interpreted.output, "0 entities inhibited\n1278 1268 1275 runs fewer, loops compiled 0\n");
+    EXPECT_EQ(compiled.output, "0 entities inhibited\n1278 1268 1275 runs 3 or more, loops compiled 1\n");
+}
+
+// A program loaded after another that ran compiled loops starts with tables
+// of its own: the loop at the same statement of the second program, with
+// another body and a longer statement table, is compiled anew.
+TEST(JitLoads, ASecondProgramGetsItsOwnLoops) {
+    auto loop_program = [](uint16_t op, int padding) {
+        Program p;
+        ProgramWriter& w = p.w;
+        w.SetFloat(N, 300);
+        const int head = w.Op(OP_ADD_F, I, ONE, I);
+        w.Op(op, ACC, HALF, ACC);
+        w.Op(OP_LT, I, N, C);
+        w.Op(OP_IF, C, Program::To(p.Here(), head));
+        for (int k = 0; k < padding; k++) w.Op(OP_DONE);
+        w.Op(OP_RETURN, ACC);
+        return p;
+    };
+    const Program first = loop_program(OP_ADD_F, 0);
+    const Program second = loop_program(OP_SUB_F, 5000);
+    auto run = [&](bool on) {
+        return RunInChild([&, on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            LoadInProcess(first.w);
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("first %g, ", progs.globals[ACC].f);
+            LoadInProcess(second.w);
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("second %g, loops compiled %d\n", progs.globals[ACC].f, pr_jit.compiled);
+        });
+    };
+    EXPECT_EQ(run(false).output, "first 150, second -150, loops compiled 0\n");
+    EXPECT_EQ(run(true).output, "first 150, second -150, loops compiled 1\n");
 }
 
 // The code pages: no mapping of the process is writable and executable at
