@@ -302,6 +302,23 @@ TEST(AsmLayout, ConstantsAreSharedByValueAndBits) {
     EXPECT_EQ(TextAt(r.bytes, d.name), "IMMEDIATE");
 }
 
+// A number may start with its point, after a sign or not, and end with it.
+TEST(AsmLayout, FloatSpellings) {
+    const std::tuple<const char*, float> cases[] = {{".5", 0.5f}, {"-.25", -0.25f}, {"+.75", 0.75f},
+                                                    {"5.", 5.0f}, {"1e3", 1000.0f}, {"-2.5e-1", -0.25f}};
+    std::string source;
+    for (auto [text, value] : cases) source += "STORE_F " + std::string(text) + ", #1\n";
+    AsmResult r = Assemble(source);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    int s = 1;
+    for (auto [text, value] : cases) {
+        uint32_t bits = GlobalWord(r.bytes, StatementAt(r.bytes, s++).a);
+        float got;
+        memcpy(&got, &bits, 4);
+        EXPECT_EQ(got, value) << text;
+    }
+}
+
 TEST(AsmLayout, FrameHoldsParametersThenLocals) {
     AsmResult r = Assemble(
         ".function f(vector v, float x)\n"
