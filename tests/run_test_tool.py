@@ -349,9 +349,17 @@ def isolation_checks(tool, testdir, work):
     check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
           "progstool test: setup takes parameters; a setup function is compiled code that takes no parameters\n",
           f"a setup with parameters: {r.returncode} {r.stdout!r} {r.stderr!r}")
-    r = run([tool, "test", "--lines", "badsetup.dat"], work)
-    check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith("FAIL test_one: in setup: no fixture (badsetup.pasm:4)\n"),
-          f"setup fails: {r.stdout.decode(errors='replace')}")
+    # A test that fails after its setup ran fails in the test, not in the setup.
+    with open(os.path.join(work, "goodsetup.pasm"), "w") as f:
+        f.write(".builtin error 3\n.function setup()\n    RETURN\n.end\n"
+                ".function test_one()\n    STORE_S \"broken\", PARM0\n    CALL1 error\n    RETURN\n.end\n"
+                ".function main\n    RETURN\n.end\n")
+    assemble(tool, "goodsetup.pasm", "goodsetup.dat", work)
+    for name, want in (("badsetup", "FAIL test_one: in setup: no fixture (badsetup.pasm:4)\n"),
+                       ("goodsetup", "FAIL test_one: broken (goodsetup.pasm:7)\n")):
+        r = run([tool, "test", "--lines", name + ".dat"], work)
+        check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith(want),
+              f"{name}: {r.stdout.decode(errors='replace')}")
 
 
 def coverage_checks(tool, work):
