@@ -286,6 +286,8 @@ def junit_checks(tool, work, expected, summary):
               f"junit: {case.name} failure {fails[0].message!r} {fails[0].type!r}")
         body = fails[0].text or ""
         check(not place or body.startswith(f"at {place}\n"), f"junit: {case.name} place\n{body}")
+        check(case.name != "test_error" or "\n======SERVER ERROR in test_error:\nexpected 3, found 4\n" in body,
+              f"junit: the report of the run in the failure of {case.name}\n{body}")
         check((case.system_out or "") == printed, f"junit: {case.name} output {case.system_out!r}")
     # Skipped tests are cases with their skipped element.
     r = run([tool, "test", "--format=junit", "--filter=add", "kinds.dat"], work)
