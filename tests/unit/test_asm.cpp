@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:2: expected a label, found 'nowhere', which no label of this function or file names\n"},
         ErrorCase{"label_of_other_function", ".function f\nhere: DONE\n.end\n.function main\n    GOTO here\n.end\n",
                   "e.pasm:5: expected a label, found 'here', which no label of this function or file names\n"},
+        ErrorCase{"label_with_offset", ".function main\nhere:\n    GOTO here+1\n    DONE\n.end\n",
+                  "e.pasm:3: expected a branch target (a label, +N, -N or @N), found 'here+1'\n"},
         ErrorCase{"label_twice", "a: DONE\na: DONE\n", "e.pasm:2: label 'a' is defined twice\n"},
         ErrorCase{"global_twice", ".global float x\n.global vector x\n", "e.pasm:2: 'x' is declared twice\n"},
         ErrorCase{"function_twice", ".function f\n.end\n.builtin f 3\n", "e.pasm:3: function 'f' is declared twice\n"},
