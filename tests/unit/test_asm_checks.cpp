@@ -254,6 +254,22 @@ TEST(AsmInput, StandardInputIsHeldAtItsOwnSize) {
     remove(text.c_str());
 }
 
+// A layout whose file would not fit in the memory at hand (2 GB under a
+// limit of 100 MB) is refused with the reason, and nothing is written.
+TEST(AsmInput, LayoutBeyondTheMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    std::string text = TempPath("asm-huge.pasm"), out = TempPath("asm-huge.dat");
+    WriteText(text, ".place globals 2000000000\n.globals 1\n");
+    remove(out.c_str());
+    ProcessResult r = RunKeepingErrors("cd " + TempPath("") + " && ulimit -v 100000 && timeout 60 " +
+                                       std::string(PROGSTOOL_BIN) + " asm asm-huge.pasm -o " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "asm-huge.pasm: not enough memory for a file of this layout\n");
+    EXPECT_FALSE(std::ifstream(out).good());
+}
+
 // An empty standard input that is set not to wait (a pipe whose writer stays
 // open) is refused at once with the reason, not read again and again.
 TEST(AsmInput, EmptyNonBlockingStandardInputIsRefusedAtOnce) {
