@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"place_section", ".place code 100\n",
                   "e.pasm:1: expected a section (strings, statements, functions, globaldefs, fielddefs, globals), "
                   "found 'code'\n"},
+        ErrorCase{"place_trailing", ".place strings 100 7\n", "e.pasm:1: expected the end of the line, found '7'\n"},
         ErrorCase{"value_beyond_globals", ".globals 50\n.value #50 1\n",
                   "e.pasm:2: expected global words below #50 (.globals), found a value for #50\n"},
         ErrorCase{"bad_byte", ".bytes 60 0g\n", "e.pasm:1: expected a byte as two hex digits, found '0g'\n"},

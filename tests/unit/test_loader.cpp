@@ -249,6 +249,28 @@ TEST(LoaderBoundary, SpareWordsBeforeATable) {
     }
 }
 
+// A string block may start at the file's end (its one text is the empty
+// one, the zero byte behind the file); one byte further it lies outside.
+TEST(LoaderBoundary, StringBlockAtTheFileEnd) {
+    for (int32_t past : {0, 1}) {
+        std::vector<uint8_t> bytes = ProgramWriter().Build();
+        ProgsHeader h;
+        memcpy(&h, bytes.data(), sizeof h);
+        h.strings_offset = static_cast<int32_t>(bytes.size()) + past;
+        memcpy(bytes.data(), &h, sizeof h);
+        std::string path = TempPath("strings_at_end" + std::to_string(past) + ".dat");
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        std::string got = RunProgsvm(path).output;
+        if (past)
+            EXPECT_EQ(got, "Error:PR_LoadProgs: the string block lies outside the file (offset " +
+                               std::to_string(h.strings_offset) + ")\n");
+        else
+            EXPECT_EQ(got.find("PR_LoadProgs"), std::string::npos) << got;
+    }
+}
+
 TEST(LoaderAccepts, EmptyStatementTable) {
     ProgramWriter w;
     std::string got = LoadMessage(w, "empty_statements");
