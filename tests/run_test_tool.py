@@ -391,9 +391,8 @@ def coverage_checks(tool, work):
     # A source the tracefile cannot find is warned of once, not once a test.
     os.rename(os.path.join(work, "cov.pasm"), os.path.join(work, "cov-moved.pasm"))
     r = run([tool, "test", "-j", "2", "--coverage=moved.info", "cov.dat"], work)
-    warnings = [line for line in r.stderr.decode(errors='replace').split("\n") if "warning" in line]
-    check(len(warnings) == 1 and warnings[0].startswith("progstool ") and "source file cov.pasm not found" in warnings[0],
-          f"coverage: the warning of a missing source {r.stderr!r}")
+    check(r.stderr.decode(errors='replace') == "progstool run: warning: source file cov.pasm not found beside cov.dat; "
+          "the tracefile names it as recorded\n", f"coverage: the warning of a missing source {r.stderr!r}")
 
 
 if __name__ == "__main__":
