@@ -236,6 +236,11 @@ def run_checks(tool, testdir, man, work):
         r = test(*words)
         check(r.returncode == 2 and word in r.stderr.decode(errors='replace') and "progstool test --help" in r.stderr.decode(errors='replace'),
               f"usage error {words}: {r.returncode} {r.stderr!r}")
+    # After "--" the next word is the program, also one that begins with "-".
+    shutil.copy(os.path.join(work, "kinds.dat"), os.path.join(work, "-kinds.dat"))
+    r = test(*LIMITS, "--", "-kinds.dat")
+    check(r.returncode == 1 and r.stdout.decode(errors='replace').endswith(summary + "\n"),
+          f"-- then the program: {r.returncode} {r.stdout!r} {r.stderr!r}")
     r = test("--help")
     check(r.returncode == 0 and r.stderr == b"", f"--help: {r.returncode} {r.stderr!r}")
     usage = r.stdout.decode(errors='replace')
