@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exec/pr_jit.h"
 #include "host/host.h"
 #include "progs/pr_calls.h"
 #include "progs/pr_strings.h"
@@ -295,7 +296,10 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     CheckFunctions();                                                        // records
     CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count, "global store");
     CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words, "entity record");
-    if (unknown >= 0) pr_load_options.refuse_unknown_opcode(unknown, progs.statements[unknown].op);
+    if (unknown >= 0) {
+        pr_load_options.refuse_unknown_opcode(unknown, progs.statements[unknown].op);
+        FatalError("PR_LoadProgs: unknown opcode %d at statement %d\n", progs.statements[unknown].op, unknown);
+    }
 
     DeriveEngineFacts();                                                     // facts
 }
@@ -304,5 +308,6 @@ void PR_ResetProgram() {
     free(progs.buffer);
     free(progs.calls);
     free(progs.handlers);
+    PR_JitReset();
     memset(&progs, 0, sizeof progs);
 }
