@@ -96,7 +96,7 @@ int TOOL_Run(int argc, char** argv) {
     if ((status = TOOL_ApplyLimits("run", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
     if (lines && TOOL_EnableLineReports(path)) TOOL_ShowFatalPlaces();
-    if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;
+    if (coverage && !TOOL_EnableCoverage("progstool run", path, coverage, source_dir)) return 1;
     PR_ExecuteProgram(start);
     bool written = true;
     if (profile && !profile_path) {

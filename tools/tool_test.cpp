@@ -579,7 +579,7 @@ int TOOL_Test(int argc, char** argv) {
     if (run.tests.empty()) return TOOL_Fail(COMMAND, "%s has no tests: no function whose name begins with test_ "
                                             "and that takes no parameters", TOOL_InputName(path).c_str());
     if (run.lines) TOOL_EnableLineReports(path);
-    if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;
+    if (coverage && !TOOL_EnableCoverage("progstool test", path, coverage, source_dir)) return 1;
     run.coverage = coverage != nullptr;
 
     ToolOutput file;
