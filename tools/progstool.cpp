@@ -25,7 +25,7 @@ const Subcommand subcommands[] = {
     {"asm", TOOL_Asm, "assemble a text program into a program file"},
     {"dis", TOOL_Dis, "print a program file as text"},
     {"spawn", TOOL_Spawn, "spawn the entities of an entity text and write them back"},
-    {"debug", TOOL_DebugCommand, "run a program file under a debugger: breakpoints, stepping, values"},
+    {"debug", TOOL_Debug, "run a program file under a debugger: breakpoints, stepping, values"},
     {"profile", TOOL_Profile, "run a program file, then show its statements per function, call edge and line"},
     {"test", TOOL_Test, "run each test function of a program file in a fresh start and report them"},
 };
@@ -73,6 +73,6 @@ int main(int argc, char** argv) {
         return c->run(1, words);
     }
     if (const Subcommand* c = FindSubcommand(word)) return c->run(argc - 2, argv + 2);
-    if (TOOL_IsOption(word)) return TOOL_UsageError(nullptr, "unknown option '%s'", word);
+    if (word[0] == '-' && word[1] != '\0') return TOOL_UsageError(nullptr, "unknown option '%s'", word);
     return TOOL_UsageError(nullptr, "unknown command '%s'", word);
 }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "tools/tool.h"
 
 // --- framing -----------------------------------------------------------------
 
@@ -92,5 +95,10 @@ void DAP_ResetSession();
 
 // --- the stdio transport -----------------------------------------------------
 
-// progstool debug --dap [--source-dir DIR]: the session over standard input and output.
-int TOOL_DebugAdapter(int argc, char** argv);
+// progstool debug --dap [--source-dir DIR] [LIMITS], its options read by
+// progstool debug: the session over standard input and output with the
+// limits [given].
+int TOOL_DebugAdapter(const TOOL_Limits& given);
+
+// The usage of progstool debug --dap, on [out].
+void TOOL_DebugAdapterUsage(FILE* out);

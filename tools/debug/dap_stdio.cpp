@@ -343,8 +343,9 @@ void Running(bool now) { program_running = now; }
     _exit(status);
 }
 
-// The usage of progstool debug --dap, on [out].
-void Usage(FILE* out) {
+}  // namespace
+
+void TOOL_DebugAdapterUsage(FILE* out) {
     fprintf(out,
             "usage: progstool debug --dap [--source-dir DIR] [LIMITS]\n\n"
             "Speaks the Debug Adapter Protocol on standard input and output, for\n"
@@ -356,52 +357,9 @@ void Usage(FILE* out) {
             TOOL_LIMITS_USAGE);
 }
 
-}  // namespace
-
-// progstool debug: the adapter when --dap is among the options; otherwise
-// the command-line debugger, whose --help then names the adapter too.
-int TOOL_DebugCommand(int argc, char** argv) {
-    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
-        if (strcmp(argv[i], "--dap") == 0) {
-            std::vector<char*> rest(argv, argv + argc);
-            rest.erase(rest.begin() + i);
-            return TOOL_DebugAdapter(static_cast<int>(rest.size()), rest.data());
-        }
-    bool help = false;  // --help among the leading options: the usage, to which the adapter's line is added
-    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
-        help = help || strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0;
-    int status = TOOL_Debug(argc, argv);
-    if (help && status == 0)
-        printf("\nprogstool debug --dap [--source-dir DIR] [LIMITS] speaks the Debug Adapter\n"
-               "Protocol on standard input and output for editors instead\n"
-               "(progstool debug --dap --help).\n");
-    return status;
-}
-
 // progstool debug --dap: sets up the streams and threads, then runs the session.
-int TOOL_DebugAdapter(int argc, char** argv) {
-    limits = TOOL_DefaultLimits();
-    int status = 0;
-    for (int i = 0; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--source-dir" && i + 1 < argc) {
-            dbg.source_dir = argv[++i];
-        } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
-            dbg.source_dir = a.substr(13);
-        } else if (a == "--source-dir") {
-            return TOOL_UsageError("debug", "'--source-dir' needs a DIR after it");
-        } else if (TOOL_LimitOption("debug", argv[i], &limits, &status)) {
-            if (status) return status;
-        } else if (TOOL_IsOption(argv[i])) {
-            return TOOL_UsageError("debug", "unknown option '%s' with --dap", argv[i]);
-        } else {
-            return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", argv[i]);
-        }
-    }
+int TOOL_DebugAdapter(const TOOL_Limits& given) {
+    limits = given;
     fflush(stdout);
     // The protocol keeps the standard descriptors as they came; the program
     // gets /dev/null to read and pipes to write.

@@ -32,6 +32,7 @@
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
+#include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
@@ -1199,38 +1200,37 @@ void Usage(FILE* out) {
 
 }  // namespace
 
-// progstool debug: loads the program, sets the hooks and reads commands.
+// progstool debug: reads the options; with --dap runs the adapter for
+// editors, otherwise loads the program, sets the hooks and reads commands.
 int TOOL_Debug(int argc, char** argv) {
     const char* commands_path = nullptr;
+    bool dap = false;
     TOOL_Limits limits = TOOL_DefaultLimits();
-    int status = 0;
-    int first = 0;
-    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
-        std::string a = argv[first];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--commands" || a == "--source-dir") {
-            if (first + 1 >= argc) return TOOL_UsageError("debug", "'%s' needs a %s after it", argv[first], a == "--commands" ? "FILE" : "DIR");
-            if (a == "--commands")
-                commands_path = argv[++first];
-            else
-                dbg.source_dir = argv[++first];
-        } else if (a.rfind("--commands=", 0) == 0 && a.size() > 11) {
-            commands_path = argv[first] + 11;
-        } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
-            dbg.source_dir = a.substr(13);
-        } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
-            if (status) return status;
-        } else if (a == "--") {
-            first++;
-            break;
-        } else {
-            return TOOL_UsageError("debug", "unknown option '%s'", argv[first]);
-        }
+    std::vector<TOOL_Option> options = {
+        {"commands", 0, "FILE", false, TOOL_SetText(&commands_path)},
+        {"source-dir", 0, "DIR", false, [](const char* dir) { dbg.source_dir = dir; return 0; }},
+        {"dap", 0, nullptr, false, TOOL_SetFlag(&dap)},
+    };
+    for (TOOL_Option& o : TOOL_LimitOptions("debug", &limits)) options.push_back(o);
+    std::vector<char*> words;  // PROGRAM and its ARGS
+    int status = TOOL_ParseOptions("debug", argc, argv, options, false, &words);
+    if (status == TOOL_HELP && dap) {
+        TOOL_DebugAdapterUsage(stdout);
+        return 0;
     }
-    if (first >= argc) return TOOL_UsageError("debug", "missing PROGRAM");
+    if (status == TOOL_HELP) {
+        Usage(stdout);
+        printf("\nprogstool debug --dap [--source-dir DIR] [LIMITS] speaks the Debug Adapter\n"
+               "Protocol on standard input and output for editors instead\n"
+               "(progstool debug --dap --help).\n");
+        return 0;
+    }
+    if (status) return status;
+    if (dap && commands_path) return TOOL_UsageError("debug", "--commands does not go with --dap");
+    if (dap && !words.empty())
+        return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", words[0]);
+    if (dap) return TOOL_DebugAdapter(limits);
+    if (words.empty()) return TOOL_MissingOperand("debug", "PROGRAM");
     if (commands_path) {
         // Read whole before anything runs: the program's standard input stays its own.
         if (strcmp(commands_path, "-") == 0)
@@ -1250,12 +1250,12 @@ int TOOL_Debug(int argc, char** argv) {
         input.editing = true;
 #endif
     }
-    const char* path = argv[first];
+    const char* path = words[0];
     std::string program = path;
     size_t slash = program.find_last_of('/');
     dbg.program_dir = slash == std::string::npos ? "." : program.substr(0, slash);
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
-    HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
+    HOST_BuildArgumentText(static_cast<int>(words.size()) - 1, words.data() + 1);
     TOOL_LoadProgram("debug", path);
     if ((status = TOOL_ApplyLimits("debug", limits))) return status;
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
