@@ -25,7 +25,7 @@ const Subcommand subcommands[] = {
     {"asm", TOOL_Asm, "assemble a text program into a program file"},
     {"dis", TOOL_Dis, "print a program file as text"},
     {"spawn", TOOL_Spawn, "spawn the entities of an entity text and write them back"},
-    {"debug", TOOL_Debug, "run a program file under a debugger: breakpoints, stepping, values"},
+    {"debug", TOOL_DebugCommand, "run a program file under a debugger: breakpoints, stepping, values"},
     {"profile", TOOL_Profile, "run a program file, then show its statements per function, call edge and line"},
     {"test", TOOL_Test, "run each test function of a program file in a fresh start and report them"},
 };

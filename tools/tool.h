@@ -12,9 +12,10 @@ int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
 int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
-// progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...],
-// or with --dap among the options the adapter for editors (tools/debug/dap.h).
-int TOOL_Debug(int argc, char** argv);
+// progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]
+// as the command table runs it: reads the options, then with --dap among
+// them runs the adapter for editors (tools/debug/dap.h), otherwise TOOL_Debug.
+int TOOL_DebugCommand(int argc, char** argv);
 // progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines] [--source-dir DIR] [LIMITS]
 //                   PROGRAM [ARGS...]
 int TOOL_Profile(int argc, char** argv);

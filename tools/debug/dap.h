@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -96,9 +95,6 @@ void DAP_ResetSession();
 // --- the stdio transport -----------------------------------------------------
 
 // progstool debug --dap [--source-dir DIR] [LIMITS], its options read by
-// progstool debug: the session over standard input and output with the
+// TOOL_DebugCommand: the session over standard input and output with the
 // limits [given].
 int TOOL_DebugAdapter(const TOOL_Limits& given);
-
-// The usage of progstool debug --dap, on [out].
-void TOOL_DebugAdapterUsage(FILE* out);

@@ -32,6 +32,7 @@
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/debug/dap.h"
+#include "tools/debug/debug.h"
 #include "tools/debug/line_reports.h"
 #include "tools/debug/debug_state.h"
 #include "tools/tool.h"
@@ -343,9 +344,8 @@ void Running(bool now) { program_running = now; }
     _exit(status);
 }
 
-}  // namespace
-
-void TOOL_DebugAdapterUsage(FILE* out) {
+// The usage of progstool debug --dap, on [out].
+void AdapterUsage(FILE* out) {
     fprintf(out,
             "usage: progstool debug --dap [--source-dir DIR] [LIMITS]\n\n"
             "Speaks the Debug Adapter Protocol on standard input and output, for\n"
@@ -355,6 +355,46 @@ void TOOL_DebugAdapterUsage(FILE* out) {
             "shows the editor set-ups.\n\n"
             "%s",
             TOOL_LIMITS_USAGE);
+}
+
+}  // namespace
+
+// progstool debug: reads the options once, then runs the adapter with
+// --dap among them, else the command-line debugger.
+int TOOL_DebugCommand(int argc, char** argv) {
+    const char* commands_path = nullptr;
+    bool dap = false;
+    TOOL_Limits given = TOOL_DefaultLimits();
+    std::vector<TOOL_Option> options = {
+        {"commands", 0, "FILE", false, TOOL_SetText(&commands_path)},
+        {"source-dir", 0, "DIR", false,
+         [](const char* dir) {
+             dbg.source_dir = dir;
+             return 0;
+         }},
+        {"dap", 0, nullptr, false, TOOL_SetFlag(&dap)},
+    };
+    for (TOOL_Option& o : TOOL_LimitOptions("debug", &given)) options.push_back(o);
+    std::vector<char*> words;  // PROGRAM and its ARGS
+    int status = TOOL_ParseOptions("debug", argc, argv, options, false, &words);
+    if (status == TOOL_HELP && dap) {
+        AdapterUsage(stdout);
+        return 0;
+    }
+    if (status == TOOL_HELP) {  // the debugger's usage, to which the adapter's line is added
+        TOOL_DebugUsage(stdout);
+        printf("\nprogstool debug --dap [--source-dir DIR] [LIMITS] speaks the Debug Adapter\n"
+               "Protocol on standard input and output for editors instead\n"
+               "(progstool debug --dap --help).\n");
+        return 0;
+    }
+    if (status) return status;
+    if (!dap && words.empty()) return TOOL_MissingOperand("debug", "PROGRAM");
+    if (!dap) return TOOL_Debug(commands_path, given, words);
+    if (commands_path) return TOOL_UsageError("debug", "--commands does not go with --dap");
+    if (!words.empty())
+        return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", words[0]);
+    return TOOL_DebugAdapter(given);
 }
 
 // progstool debug --dap: sets up the streams and threads, then runs the session.

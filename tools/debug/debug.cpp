@@ -32,7 +32,6 @@
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
@@ -1180,8 +1179,9 @@ void Session() {
     fflush(stdout);
 }
 
-// The usage of progstool debug, on [out].
-void Usage(FILE* out) {
+}  // namespace
+
+void TOOL_DebugUsage(FILE* out) {
     fprintf(out,
             "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
@@ -1198,39 +1198,10 @@ void Usage(FILE* out) {
             TOOL_LIMITS_USAGE);
 }
 
-}  // namespace
-
-// progstool debug: reads the options; with --dap runs the adapter for
-// editors, otherwise loads the program, sets the hooks and reads commands.
-int TOOL_Debug(int argc, char** argv) {
-    const char* commands_path = nullptr;
-    bool dap = false;
-    TOOL_Limits limits = TOOL_DefaultLimits();
-    std::vector<TOOL_Option> options = {
-        {"commands", 0, "FILE", false, TOOL_SetText(&commands_path)},
-        {"source-dir", 0, "DIR", false, [](const char* dir) { dbg.source_dir = dir; return 0; }},
-        {"dap", 0, nullptr, false, TOOL_SetFlag(&dap)},
-    };
-    for (TOOL_Option& o : TOOL_LimitOptions("debug", &limits)) options.push_back(o);
-    std::vector<char*> words;  // PROGRAM and its ARGS
-    int status = TOOL_ParseOptions("debug", argc, argv, options, false, &words);
-    if (status == TOOL_HELP && dap) {
-        TOOL_DebugAdapterUsage(stdout);
-        return 0;
-    }
-    if (status == TOOL_HELP) {
-        Usage(stdout);
-        printf("\nprogstool debug --dap [--source-dir DIR] [LIMITS] speaks the Debug Adapter\n"
-               "Protocol on standard input and output for editors instead\n"
-               "(progstool debug --dap --help).\n");
-        return 0;
-    }
-    if (status) return status;
-    if (dap && commands_path) return TOOL_UsageError("debug", "--commands does not go with --dap");
-    if (dap && !words.empty())
-        return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", words[0]);
-    if (dap) return TOOL_DebugAdapter(limits);
-    if (words.empty()) return TOOL_MissingOperand("debug", "PROGRAM");
+// progstool debug without --dap, its options read: loads the program
+// words[0] with the arguments behind it, sets the hooks and reads commands.
+int TOOL_Debug(const char* commands_path, const TOOL_Limits& limits, std::vector<char*> words) {
+    int status = 0;
     if (commands_path) {
         // Read whole before anything runs: the program's standard input stays its own.
         if (strcmp(commands_path, "-") == 0)
