@@ -99,5 +99,6 @@ void PF_InitBuiltins();
 // buffers, no cut join, no byte held back by a file read, the random
 // sequence from its start (fuzz and test builds, between two programs).
 void PF_ResetBuiltins();
-// Forgets the bytes that file reads hold back for their next call.
+// Forgets the bytes that file reads hold back for their next call and closes
+// the files the program opened (those above the standard three).
 void PF_ResetFileReads();

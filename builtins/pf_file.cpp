@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "builtins/builtins.h"
 #include "exec/exec.h"
@@ -26,6 +27,10 @@ namespace {
 // Bytes that PF_FileReadLine read past a full line result, by descriptor:
 // the next call on that descriptor starts with it.
 std::unordered_map<int, unsigned char> held_bytes;
+
+// The descriptors PF_FileOpen gave the program and it has not closed: a
+// fresh run closes them, as the end of a process would.
+std::unordered_set<int> opened;
 
 // Reads one byte of [fd] into [*byte]; the count read, 0 at the end and -1
 // on failure, as the low-level read gives it.
@@ -94,8 +99,15 @@ void PF_FileOpen() {
         flags = O_WRONLY | O_CREAT | O_APPEND;
     else
         flags = O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
-    int fd = open(name, flags, S_IRUSR | S_IWUSR);
-    if (fd >= 0) held_bytes.erase(fd);
+    // An open that waits (a FIFO without a writer) and that a signal a tool
+    // watching the run takes interrupted is made again, as a read is.
+    int fd;
+    while ((fd = open(name, flags, S_IRUSR | S_IWUSR)) < 0 && errno == EINTR && pr_hooks.read_interrupted)
+        pr_hooks.read_interrupted();
+    if (fd >= 0) {
+        held_bytes.erase(fd);
+        opened.insert(fd);
+    }
     PF_Return()->f = static_cast<float>(fd);
 }
 
@@ -105,6 +117,7 @@ void PF_FileClose() {
     int32_t fd = PF_ParmTruncated(0);
     if (fd == 1) fflush(stdout);
     held_bytes.erase(fd);
+    opened.erase(fd);
     close(fd);
 }
 
@@ -175,4 +188,10 @@ void PF_FileWrite() {
     }
 }
 
-void PF_ResetFileReads() { held_bytes.clear(); }
+void PF_ResetFileReads() {
+    held_bytes.clear();
+    // The standard descriptors stay: the next run reads and writes there.
+    for (int fd : opened)
+        if (fd > 2) close(fd);
+    opened.clear();
+}

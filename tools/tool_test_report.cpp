@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 #include "tools/tool_test.h"
 
 namespace {
