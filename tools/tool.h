@@ -93,6 +93,9 @@ std::vector<TOOL_Option> TOOL_LimitOptions(const char* command, TOOL_Limits* lim
 // would pass 2147483647 bytes.
 int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits);
 
+// The lines of a subcommand's --help on how its options are spelled.
+extern const char* const TOOL_SPELLINGS_USAGE;
+
 // The lines of a subcommand's --help that describe the limit options.
 extern const char* const TOOL_LIMITS_USAGE;
 

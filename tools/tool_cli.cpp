@@ -65,6 +65,11 @@ const char* const TOOL_LIMITS_USAGE =
     "                  1 to 65536 (default 32)\n"
     "  --max-locals=N  words of the locals stack, 0 to 1048576 (default 2048)\n";
 
+const char* const TOOL_SPELLINGS_USAGE =
+    "A value follows its option as --name=VALUE or as the next word (-o FILE\n"
+    "or -oFILE); one shown in brackets, [=VALUE], only behind =. A long name may\n"
+    "be cut to a beginning that no other option shares. -- ends the options.\n";
+
 TOOL_Limits TOOL_DefaultLimits() {
     return {PR_DEFAULT_LIMITS.statements, MAX_EDICTS, PR_DEFAULT_LIMITS.call_depth, PR_DEFAULT_LIMITS.locals_words};
 }

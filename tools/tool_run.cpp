@@ -44,8 +44,8 @@ void Usage() {
            "The counts: each CALL charges the function that makes it with every statement\n"
            "run since the previous CALL, the CALL included, so a caller also pays for what\n"
            "a called function ran after its own last CALL; what runs after the last CALL\n"
-           "is charged to nobody. Counts start at the values the file holds.\n",
-           TOOL_LIMITS_USAGE);
+           "is charged to nobody. Counts start at the values the file holds.\n\n%s",
+           TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ void Usage() {
            "                         it goes to standard output, in the order it comes.\n\n"
            "A text larger than 256 MiB is refused. A fatal condition of the program or\n"
            "of the entity text prints an Error: line on standard output and exits with\n"
-           "status 1; an input that cannot be read is named on standard error, status 1.\n");
+           "status 1; an input that cannot be read is named on standard error, status 1.\n"
+           "Options may come before or after the files.\n\n%s",
+           TOOL_SPELLINGS_USAGE);
 }
 
 // Reads the input [path] as one zero-terminated text; an empty file is the

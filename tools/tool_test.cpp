@@ -119,8 +119,8 @@ void Usage() {
            "The summary is \"N passed, N failed\" (\", N skipped\" when a filter left tests\n"
            "out): the last line of a text report, and on standard error with -o or\n"
            "another format. Status 0 when every test chosen passed, 1 when one failed or\n"
-           "the program has no test, 2 for a usage error.\n",
-           JOBS_MAX, TOOL_LIMITS_USAGE);
+           "the program has no test, 2 for a usage error.\n\n%s",
+           JOBS_MAX, TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 // True when [name] matches one of the filters, or there are none.

@@ -312,8 +312,8 @@ void AdapterUsage(FILE* out) {
             "source folder and standard input (/dev/null unless named). What the\n"
             "program prints reaches the client as output events. docs/debugging.md\n"
             "shows the editor set-ups.\n\n"
-            "%s",
-            TOOL_LIMITS_USAGE);
+            "%s\n%s",
+            TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 }  // namespace

@@ -1186,9 +1186,10 @@ void TOOL_DebugUsage(FILE* out) {
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
-            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n\n"
-            "%s",
-            TOOL_LIMITS_USAGE);
+            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n"
+            "Options come before PROGRAM; every word after it belongs to the program.\n\n"
+            "%s\n%s",
+            TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 // progstool debug without --dap, its options read: loads the program

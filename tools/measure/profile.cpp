@@ -478,8 +478,8 @@ void Usage() {
            "                      traces, as run --lines does\n"
            "  --source-dir DIR    look for source files under DIR first (callgrind's fl=)\n\n"
            "%s\n"
-           "The counts are statements run, not time (docs/profiling.md).\n",
-           TOOL_LIMITS_USAGE);
+           "The counts are statements run, not time (docs/profiling.md).\n\n%s",
+           TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 }  // namespace

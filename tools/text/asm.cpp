@@ -289,7 +289,9 @@ void Usage() {
            "is SOURCE itself. The text form is described in docs/asm.md.\n"
            "Beside a regular OUT goes its line table (OUT with the extension .lno):\n"
            "the line of SOURCE each statement came from, for run --lines, debug,\n"
-           "run --coverage and dis. --no-lines leaves it out.\n");
+           "run --coverage and dis. --no-lines leaves it out.\n"
+           "Options may come before or after SOURCE; -o OUT is also --output=OUT.\n\n%s",
+           TOOL_SPELLINGS_USAGE);
 }
 
 // Writes the line table of the program [bytes] just written to [output]
