@@ -131,20 +131,21 @@ namespace {
 // the row ("FILE"); empty when none did.
 std::string took_option, took_value, took_what;
 
-// The usage error of the option word [word] that getopt_long did not take:
-// no such option (its letter [letter] when short), a beginning that several
-// long names of [options] share, or a value given to an option without one.
-int UnknownOption(const char* command, const std::vector<TOOL_Option>& options, const char* word, int letter) {
-    if (word[0] != '-' || word[1] != '-') return TOOL_UsageError(command, "unknown option '-%c'", letter);
+// The usage error of an option that getopt_long did not take, [code] its
+// optopt: a row's code or 'h' for a value given to an option without one
+// (the long option word [word]), a letter for an unknown short option, 0
+// for an unknown long [word] or a beginning that names of [options] share.
+int UnknownOption(const char* command, const std::vector<TOOL_Option>& options, const char* word, int code) {
+    if (code >= 256 || code == 'h')
+        return TOOL_UsageError(command, "--%s takes no value: '%s'", code == 'h' ? "help" : options[code - 256].name,
+                               word);
+    if (code) return TOOL_UsageError(command, "unknown option '-%c'", code);
     const std::string given(word + 2, strcspn(word + 2, "="));
     std::string names;
     int matches = 0;
-    for (const TOOL_Option& o : options) {
-        if (!o.name || strncmp(o.name, given.c_str(), given.size()) != 0) continue;
-        if (given == o.name) return TOOL_UsageError(command, "--%s takes no value: '%s'", o.name, word);
-        names += std::string(matches++ ? ", --" : "--") + o.name;
-    }
-    if (given == "help") return TOOL_UsageError(command, "--help takes no value: '%s'", word);
+    for (const TOOL_Option& o : options)
+        if (o.name && strncmp(o.name, given.c_str(), given.size()) == 0)
+            names += std::string(matches++ ? ", --" : "--") + o.name;
     if (matches > 1) return TOOL_UsageError(command, "ambiguous option '%s': %s", word, names.c_str());
     return TOOL_UsageError(command, "unknown option '%s'", word);
 }
@@ -185,6 +186,7 @@ int TOOL_ParseOptions(const char* command, int argc, char** argv, const std::vec
         const TOOL_Option* row = nullptr;
         for (size_t i = 0; i < options.size(); i++)
             if (code == static_cast<int>(256 + i) || (code < 256 && code == options[i].letter)) row = &options[i];
+        if (!row) return TOOL_UsageError(command, "unknown option '%s'", words[optind - 1]);  // each code is a row's
         // A value of its own word is that word itself; "--name=V" and "-oV" point into the option's word.
         const bool separate = c != ':' && optarg && optarg == words[optind - 1];
         const char* word = words[optind - (separate ? 2 : 1)];

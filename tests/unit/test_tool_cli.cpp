@@ -292,6 +292,8 @@ TEST(ToolCli, EveryOptionTakesEachSpelling) {
         {"run @source-dir:. p.dat one", 0, "one ", nullptr},
         {"run @lines p.dat one", 0, "one ", nullptr},
         {"run --lines=1 p.dat", 2, "--lines takes no value: '--lines=1'", nullptr},
+        {"run --lines -xy p.dat", 2, "unknown option '-x'", nullptr},
+        {"info --help=1 p.dat", 2, "--help takes no value: '--help=1'", nullptr},
         {"run @h/help p.dat", 0, "usage: progstool run", nullptr},
         {"run --profile p.dat", 0, "profile: statements charged", nullptr},  // the optional FILE only by =
         {"run --profile=prof.txt p.dat", 0, "profile: statements charged", "prof.txt"},
@@ -329,7 +331,8 @@ TEST(ToolCli, EveryOptionTakesEachSpelling) {
         {"debug @commands:c.txt p.dat one", 0, "one Program exited normally.", nullptr},
         {"debug @commands:nothing.txt p.dat", 1, "cannot read nothing.txt", nullptr},
         {"debug @source-dir:. --commands=c.txt p.dat", 0, "Program exited normally.", nullptr},
-        {"debug @max-statements:0 --commands=c.txt p.dat", 2, "--max-statements" + range + "1 to 2000000000 or none, found '0'", nullptr},
+        {"debug @max-statements:0 --commands=c.txt p.dat", 2,
+         "--max-statements" + range + "1 to 2000000000 or none, found '0'", nullptr},
         {"debug @h/help", 0, "(progstool debug --dap --help)", nullptr},
         {"debug --commands", 2, "--commands needs a value: --commands=FILE", nullptr},
         {"debug --commands=c.txt -- -p.dat", 0, "Program exited normally.", nullptr},
