@@ -12,6 +12,8 @@ int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
 int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
+// progstool stamp PROGRAM [-o OUT | --in-place]
+int TOOL_Stamp(int argc, char** argv);
 // progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]
 // as the command table runs it: reads the options, then with --dap among
 // them runs the adapter for editors (tools/debug/dap.h), otherwise TOOL_Debug.
@@ -83,12 +85,16 @@ struct TOOL_Limits {
 TOOL_Limits TOOL_DefaultLimits();
 
 // The rows of the limit options for TOOL_ParseOptions, each setting its
-// field of [limits]; a value that is not a whole number in the option's
-// range is a usage error of progstool [command] naming the option.
+// field of [limits], and --unknown-opcodes=at-run, which has the loader keep
+// statements of an unknown opcode for the run (pr_load_options). A value
+// out of an option's range is a usage error of progstool [command] that
+// names the option.
 std::vector<TOOL_Option> TOOL_LimitOptions(const char* command, TOOL_Limits* limits);
 
 // Sets [limits] for the run of the loaded program: call it after the load
-// and before HOST_StartLoadedProgram creates the pool. Returns 0, or 2 after
+// and before HOST_StartLoadedProgram creates the pool. A run that a limit
+// then ends adds one line on standard error at exit: the limit in force and
+// the option that raises it. Returns 0, or 2 after
 // a usage error naming --entities when that pool of the program's records
 // would pass 2147483647 bytes.
 int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits);
