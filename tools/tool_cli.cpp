@@ -279,7 +279,6 @@ int TOOL_ParseOptions(const char* command, int argc, char** argv, const std::vec
     took_option.clear();
     took_value.clear();
     optind = 0;  // glibc starts a fresh scan and reads the ordering again
-    opterr = 0;
     const int count = static_cast<int>(words.size()) - 1;
     for (;;) {
         optopt = 0;
