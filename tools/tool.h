@@ -85,10 +85,11 @@ struct TOOL_Limits {
 TOOL_Limits TOOL_DefaultLimits();
 
 // The rows of the limit options for TOOL_ParseOptions, each setting its
-// field of [limits], and --unknown-opcodes=at-run, which has the loader keep
-// statements of an unknown opcode for the run (pr_load_options). A value
-// out of an option's range is a usage error of progstool [command] that
-// names the option.
+// field of [limits]; --unknown-opcodes=at-run, which has the loader keep
+// statements of an unknown opcode for the run (pr_load_options); and
+// --no-jit, which runs every statement in the interpreter (pr_jit.enabled).
+// A value out of an option's range is a usage error of progstool [command]
+// that names the option.
 std::vector<TOOL_Option> TOOL_LimitOptions(const char* command, TOOL_Limits* limits);
 
 // Sets [limits] for the run of the loaded program: call it after the load

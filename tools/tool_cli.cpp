@@ -11,6 +11,7 @@
 
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_jit.h"
 #include "host/host.h"
 #include "tools/tool.h"
 
@@ -122,7 +123,9 @@ std::string LimitsUsage() {
     }
     text += "  --unknown-opcodes=at-run\n"
             "                  load statements of an unknown opcode (a compiler's guarded\n"
-            "                  fast paths); one that is reached is a run-time error\n";
+            "                  fast paths); one that is reached is a run-time error\n"
+            "  --no-jit        run every statement in the interpreter; by default hot\n"
+            "                  loops run as machine code where the build has it\n";
     return text;
 }
 
@@ -219,6 +222,11 @@ std::vector<TOOL_Option> TOOL_LimitOptions(const char* command, TOOL_Limits* lim
         rows.push_back({option.name + 2, 0, "N", false, [command, &option, limits](const char* value) {
                             return SetLimit(command, option, value, limits);
                         }});
+    // Runs every statement in the interpreter (pr_jit.enabled).
+    rows.push_back({"no-jit", 0, nullptr, false, [](const char*) {
+                        pr_jit.enabled = false;
+                        return 0;
+                    }});
     // Has the loader keep statements of an unknown opcode for the run (pr_load_options).
     rows.push_back({"unknown-opcodes", 0, "at-run", false, [command](const char* value) {
                         if (strcmp(value, "at-run") != 0)

@@ -361,6 +361,8 @@ TEST(ToolCli, EveryOptionTakesEachSpelling) {
         {"stamp -- -p.dat", 0, "vars_check 41330 already: -p.dat", nullptr},
         {"stamp @h/help", 0, "usage: progstool stamp", nullptr},
         {"run @unknown-opcodes:at-run p.dat one", 0, "one ", nullptr},
+        {"run @no-jit p.dat one", 0, "one ", nullptr},
+        {"test --no-jit=1 p.dat", 2, "--no-jit takes no value: '--no-jit=1'", nullptr},
         {"profile @unknown-opcodes:bogus p.dat", 2, "--unknown-opcodes: expected at-run, found 'bogus'", nullptr},
         {"debug --dap @unknown-opcodes:x", 2, "--unknown-opcodes: expected at-run, found 'x'", nullptr},
         {"info -- -p.dat", 0, "ok\n", nullptr},
