@@ -1172,8 +1172,9 @@ void Session() {
     fflush(stdout);
 }
 
-// The usage of progstool debug, on [out].
-void Usage(FILE* out) {
+}  // namespace
+
+void TOOL_DebugUsage(FILE* out) {
     fprintf(out,
             "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
@@ -1185,45 +1186,16 @@ void Usage(FILE* out) {
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
-            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n\n"
-            "%s",
-            TOOL_LIMITS_USAGE);
+            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n"
+            "Options come before PROGRAM; every word after it belongs to the program.\n\n"
+            "%s\n%s",
+            TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
-}  // namespace
-
-// progstool debug: loads the program, sets the hooks and reads commands.
-int TOOL_Debug(int argc, char** argv) {
-    const char* commands_path = nullptr;
-    TOOL_Limits limits = TOOL_DefaultLimits();
+// progstool debug without --dap, its options read: loads the program
+// words[0] with the arguments behind it, sets the hooks and reads commands.
+int TOOL_Debug(const char* commands_path, const TOOL_Limits& limits, std::vector<char*> words) {
     int status = 0;
-    int first = 0;
-    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
-        std::string a = argv[first];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--commands" || a == "--source-dir") {
-            if (first + 1 >= argc) return TOOL_UsageError("debug", "'%s' needs a %s after it", argv[first], a == "--commands" ? "FILE" : "DIR");
-            if (a == "--commands")
-                commands_path = argv[++first];
-            else
-                dbg.source_dir = argv[++first];
-        } else if (a.rfind("--commands=", 0) == 0 && a.size() > 11) {
-            commands_path = argv[first] + 11;
-        } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
-            dbg.source_dir = a.substr(13);
-        } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
-            if (status) return status;
-        } else if (a == "--") {
-            first++;
-            break;
-        } else {
-            return TOOL_UsageError("debug", "unknown option '%s'", argv[first]);
-        }
-    }
-    if (first >= argc) return TOOL_UsageError("debug", "missing PROGRAM");
     if (commands_path) {
         // Read whole before anything runs: the program's standard input stays its own.
         if (strcmp(commands_path, "-") == 0)
@@ -1243,12 +1215,12 @@ int TOOL_Debug(int argc, char** argv) {
         input.editing = true;
 #endif
     }
-    const char* path = argv[first];
+    const char* path = words[0];
     std::string program = path;
     size_t slash = program.find_last_of('/');
     dbg.program_dir = slash == std::string::npos ? "." : program.substr(0, slash);
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
-    HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
+    HOST_BuildArgumentText(static_cast<int>(words.size()) - 1, words.data() + 1);
     TOOL_LoadProgram("debug", path);
     if ((status = TOOL_ApplyLimits("debug", limits))) return status;
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
