@@ -682,7 +682,8 @@ void DBG_PlaceAgain(int32_t old_statements, std::vector<std::string>* notes) {
             }
             if (!b.problem.empty()) b.statements.clear();
         } else if (old_statements != count) {
-            if (b.enabled) notes->push_back(head + " (" + b.what + ") disabled: the program has " + std::to_string(count) +
+            const std::string at = b.statements.empty() ? b.what : "@" + std::to_string(b.statements[0]);
+            if (b.enabled) notes->push_back(head + " (" + at + ") disabled: the program has " + std::to_string(count) +
                                             " statements now, not " + std::to_string(old_statements) + ".");
             b.enabled = false;
             continue;
