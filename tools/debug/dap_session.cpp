@@ -29,7 +29,7 @@
 #include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 
 using nlohmann::json;
@@ -685,6 +685,8 @@ void OnFatalError() {
     Ended(1);
 }
 
+// The engine's hook: the statement and fatal events.
+void OnHook(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); }
 
 // --- requests ------------------------------------------------------------------------------
 
@@ -740,7 +742,6 @@ bool Launch(int64_t seq, Args& a) {
         return refuse("launch: " + error);
     }
     session.loading = false;
-    host_fatal_hook = OnFatalError;  // the line reports' set-up in the load has its own
     session.launched = true;
     session.stop_on_entry = stop_on_entry;
     session.no_debug = no_debug;
@@ -751,8 +752,7 @@ bool Launch(int64_t seq, Args& a) {
     for (std::string& w : words) argv.push_back(w.data());
     HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     session.start_function = HOST_StartLoadedProgram();
-    dbg.start_function = session.start_function;
-    pr_hooks.statement = OnStatement;
+    PR_AddHook(OnHook, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.read_interrupted = OnReadInterrupted;
     // Breakpoints set before the program was there: resolved now, the client told.
@@ -1236,7 +1236,7 @@ void DAP_ServePending() {
 // Requests until configurationDone after a launch; then the program runs.
 void DAP_RunSession(const DAP_Transport& transport) {
     io = &transport;
-    host_fatal_hook = OnFatalError;
+    PR_AddHook(OnHook, PR_HOOK_FATAL);
     while (Handle(io->next()) != ACTION_START) {
     }
     dbg.started = true;

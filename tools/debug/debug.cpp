@@ -38,7 +38,7 @@
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 
@@ -1390,11 +1390,11 @@ void Session() {
     DBG_NoteLoaded(dbg.program_path);
     streams.input_start = lseek(0, 0, SEEK_CUR);
     dbg.start_function = HOST_StartLoadedProgram();
-    pr_hooks.statement = OnStatement;
+    PR_AddHook([](const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); },
+               PR_HOOK_STATEMENT | PR_HOOK_FATAL);
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.break_builtin = OnBreakBuiltin;
     pr_hooks.read_interrupted = OnReadInterrupted;
-    host_fatal_hook = OnFatalError;
     CatchInterrupts(false);
     CommandLoop(false);
     fflush(stdout);
