@@ -243,9 +243,9 @@ bool LoaderTakes(const std::vector<uint8_t>& image, size_t size, std::string* er
     if (child == 0) {
         dup2(pipe_ends[1], 1);
         dup2(pipe_ends[1], 2);
-        host_fatal_hook = nullptr;
         progs.buffer = nullptr;  // the parent's; not the child's to free
         HOST_FreshRun(KEEP_LIMITS);
+        host_fatal_hook = nullptr;  // a refusal ends the child without the debugger's hooks
         std::vector<uint8_t> copy(image);
         PR_LoadProgsFromBuffer(copy.data(), static_cast<uint32_t>(size));  // a refusal ends the child with 1
         _exit(0);
