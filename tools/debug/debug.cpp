@@ -1072,6 +1072,7 @@ bool CmdSet(const std::string& args) {
     }
     if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
     DBG_Set(text);
+    DBG_RereadWatches();  // the user's own write is no change a watch stops at
     return false;
 }
 

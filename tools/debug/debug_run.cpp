@@ -509,6 +509,19 @@ std::vector<int> DBG_RefreshWatches() {
     return gone;
 }
 
+// The value each watch holds now, through the frame of its local.
+void DBG_RereadWatches() {
+    const int selected = dbg.selected;
+    const int32_t depth = PR_CallDepth();
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        if (b.kind != BREAK_WATCH || b.scope_depth > depth) continue;
+        std::string error;
+        dbg.selected = b.scope_depth > 0 ? depth - b.scope_depth : 0;
+        b.old_ok = DBG_Evaluate(b.watched, &b.old_value, &error);
+    }
+    dbg.selected = selected;
+}
+
 // Watches first (a changed value), then breakpoints (enabled, condition
 // true or not testable, no ignore count left), then the step in progress.
 DBG_StopInfo DBG_CheckStatement(int32_t s) {

@@ -182,6 +182,10 @@ void DBG_BeginStep(DBG_StepKind kind, int frame, const std::vector<int32_t>& loc
 // local (their frame is gone) are deleted; their numbers are returned.
 std::vector<int> DBG_RefreshWatches();
 
+// Reads every watch's value again as the value changes are seen against
+// (a watch on a local in its frame): after the user wrote a value.
+void DBG_RereadWatches();
+
 // What DBG_CheckRebuilt found of the program file.
 enum DBG_Rebuilt {
     REBUILT_SAME,     // neither the file nor its line table changed: the copy in memory is run
