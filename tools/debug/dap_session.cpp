@@ -1598,7 +1598,7 @@ void RunAgain() {
         for (const std::string& note : notes) Console(note);
         for (const DBG_Breakpoint& b : dbg.breakpoints) {
             if (b.kind != BREAK_STATEMENTS) continue;
-            std::string path = b.by_function ? (b.problem.empty() && b.line ? SourcePath(PR_StatementFile(b.statements[0])) : "") : b.source;
+            std::string path = !b.by_function ? b.source : b.statements.empty() || !b.line ? "" : SourcePath(PR_StatementFile(b.statements[0]));
             json out = BreakpointJson(b, path);
             if (!b.enabled && b.problem.empty()) {
                 out["verified"] = false;
