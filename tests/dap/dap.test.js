@@ -667,6 +667,7 @@ describe('progstool debug --dap', () => {
     const thing = entities.body.variables.find((v) => v.name === 'entity 1');
     const field = (await dc.dataBreakpointInfoRequest({ variablesReference: thing.variablesReference, name: 'health' })).body;
     assert.strictEqual(field.dataId, '1.health');
+    await assert.rejects(dc.setDataBreakpointsRequest({}), /'breakpoints' must be given/);
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.dataId }, { dataId: 'nosuch' }] });
     assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
     await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
