@@ -670,7 +670,6 @@ describe('progstool debug --dap', () => {
     await assert.rejects(dc.setDataBreakpointsRequest({}), /'breakpoints' must be given/);
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.dataId }, { dataId: 'nosuch' }] });
     assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
-    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
     const hit = dc.waitForEvent('stopped');
     await dc.continueRequest({ threadId: 1 });
     const stop = (await hit).body;
@@ -682,6 +681,10 @@ describe('progstool debug --dap', () => {
     const written = await dc.customRequest('setExpression', { expression: 'total', value: '10', frameId: (await topFrame(dc)).id });
     assert.strictEqual(written.body.value, '10');
     await assert.rejects(dc.customRequest('setExpression', { expression: 'total + 1', value: '2' }), /not a stored value/);
+    // The line breakpoint stays beside the data breakpoints: the next pass stops there first.
+    const line2 = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await line2).body.reason, 'breakpoint');
     const again = dc.waitForEvent('stopped');
     await dc.continueRequest({ threadId: 1 });
     assert.strictEqual((await again).body.description, 'total: 10 -> 12');
