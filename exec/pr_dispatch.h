@@ -40,7 +40,7 @@
 #include "progs/pr_opcodes.def"
 #undef OPCODE
             t += OP_COUNT;
-#define FILL_CALL_KIND(name, entry, argument) t[CALL_##name] = &&call_##name;
+#define FILL_CALL_KIND(name, argument) t[CALL_##name] = &&call_##name;
             PR_CALL_KINDS(FILL_CALL_KIND)
 #undef FILL_CALL_KIND
             t += CALL_KIND_COUNT;
@@ -80,15 +80,8 @@
 // (kShapedEntries) has an entry per parameter shape and frame class; the
 // end guard and the watched instance enter every compiled function by the
 // general entry, which takes the same steps and refusals.
-#define CASE_CALL_KIND(name, entry, argument) \
+#define CASE_CALL_KIND(name, argument) \
     case CALL_##name: goto call_##name;
-#define CASE_CALL_KIND_UNSHAPED(name, entry, argument) CASE_UNSHAPED_##entry(name)
-#define CASE_UNSHAPED_UNDESCRIBED(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_NO_FUNCTION(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_BAD_BUILTIN(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_BUILTIN(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_GENERAL(name)
-#define CASE_UNSHAPED_COMPILED(name)
 #define CALL_KIND_JUMP(kind)                                                          \
     do {                                                                              \
         if constexpr (kThreaded) {                                                    \
@@ -100,7 +93,10 @@
             }                                                                         \
         } else {                                                                      \
             switch (kind) {                                                           \
-                PR_CALL_KINDS(CASE_CALL_KIND_UNSHAPED)                                \
+            case CALL_UNDESCRIBED: goto call_UNDESCRIBED;                             \
+            case CALL_NO_FUNCTION: goto call_NO_FUNCTION;                             \
+            case CALL_BAD_BUILTIN: goto call_BAD_BUILTIN;                             \
+            case CALL_BUILTIN: goto call_BUILTIN;                                     \
             default: goto call_GENERAL;                                               \
             }                                                                         \
         }                                                                             \

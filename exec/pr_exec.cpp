@@ -1168,61 +1168,63 @@ end_of_invocation:
     LEAVE_INVOCATION();
     return;
 
-    // A function number outside the table; each kind of call descriptor
-    // has its entry below, reached by the one jump of CALL.
+    // The entries, one per kind of call descriptor (PR_CALL_KINDS), each
+    // at its label call_<kind>, reached by the one jump of CALL_BODY.
+    // A function number outside the table comes here first.
 call_bad_number:
     RAISE("Bad function number %i", IA);
-    // The function's first call: its descriptor filled (ENTER_UNDESCRIBED
-    // below), then the jump on it, outside the list that the jump expands.
-call_described:
+    // The function's first call: its descriptor filled, then the jump on it.
+call_UNDESCRIBED: __attribute__((unused));
+    PR_DescribeFunction(static_cast<int32_t>(callee - calls));
     CALL_KIND_JUMP(callee->kind);
-
-    // The entry of each kind, ENTER_<entry>(argument), at call_<kind name>.
-#define ENTER_UNDESCRIBED(unused)                                \
-    PR_DescribeFunction(static_cast<int32_t>(callee - calls));   \
-    goto call_described;
-#define ENTER_NO_FUNCTION(unused) RAISE("NULL function");
-#define ENTER_BAD_BUILTIN(unused) RAISE("Bad builtin call number");
-    // Builtins read the running function and the argument count; the rest
-    // of the call state is written when something looks at it. Inside the
-    // loop a function is always running.
-#define ENTER_BUILTIN(unused)                                                                            \
-    {                                                                                                    \
-        current_function = state.function->record;                                                       \
-        builtin_call.call = st;                                                                          \
-        builtin_call.frame = state.frame;                                                                \
-        builtin_call.locals = state.locals;                                                              \
-        builtin_argc = st->op - OP_CALL0;                                                                \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);                           \
-        builtin_table[callee->builtin]();                                                                \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, callee - calls);                         \
-        /* Only builtins switch tracing. */                                                              \
-        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit()); \
-        NEXT();                                                                                          \
+call_NO_FUNCTION: __attribute__((unused));
+    RAISE("NULL function");
+call_BAD_BUILTIN: __attribute__((unused));
+    RAISE("Bad builtin call number");
+    // A builtin reads the running function and the argument count; the
+    // rest of the call state is written when something looks at it
+    // (builtin_call). Inside the loop a function is always running.
+call_BUILTIN: __attribute__((unused));
+    {
+        current_function = state.function->record;
+        builtin_call.call = st;
+        builtin_call.frame = state.frame;
+        builtin_call.locals = state.locals;
+        builtin_argc = st->op - OP_CALL0;
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);
+        builtin_table[callee->builtin]();
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, callee - calls);
+        // Only builtins switch tracing.
+        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
+        NEXT();
     }
-    // The general entry; its refusals write the state themselves, showing the CALL.
-#define ENTER_GENERAL(unused)                                                 \
-    {                                                                         \
-        builtin_call.call = nullptr;                                          \
-        current_statement = STATEMENT_INDEX();                                \
-        CallState entered = state; /* a copy: the loop's own stays out of memory */ \
-        st = statements + EnterFunction(entered, g, st, callee) + 1;          \
-        state = entered;                                                      \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls); \
-        JUMP();                                                               \
+    // The general entry, which serves every compiled function; its
+    // refusals write the state themselves, showing the CALL.
+call_GENERAL: __attribute__((unused));
+    {
+        builtin_call.call = nullptr;
+        current_statement = STATEMENT_INDEX();
+        CallState entered = state;  // a copy: the loop's own stays out of memory
+        st = statements + EnterFunction(entered, g, st, callee) + 1;
+        state = entered;
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls);
+        JUMP();
     }
 
-    // A compiled function of a parameter shape and a frame class: the frame
-    // is saved by the class's fixed copy (or, past 64 words, a loop of
-    // 8-word copies) into the locals stack's spare words, the parameters
-    // moved word by word in ascending order (a frame over the parameter
-    // slots reads each slot after the writes before it). The same steps and
-    // refusals as EnterFunction.
-#define ENTER_COMPILED(argument) ENTER_SHAPE argument
+    // The entry of a compiled function of a parameter shape and a frame
+    // class, call_<shape>_<class>: the frame is saved by the class's fixed
+    // copy (or, past 64 words, a loop of 8-word copies) into the locals
+    // stack's spare words, the parameters moved word by word in ascending
+    // order (a frame over the parameter slots reads each slot after the
+    // writes before it). The same steps and refusals as EnterFunction. Only
+    // the instance that watches nothing (kShapedEntries) reaches these
+    // entries, so none reports a call event: the watched instance enters
+    // by the general entry, which does.
+#define SHAPED_ENTRY(name, shape_and_class) \
+    call_##name : __attribute__((unused)); ENTER_SHAPE shape_and_class
 #define ENTER_SHAPE(shape, words)                                                       \
     {                                                                                   \
-        ++state.frame;                                                                  \
-        state.frame[-1] = {st, state.function};                                         \
+        *state.frame++ = {st, state.function};                                          \
         if (CallStackFull(state.frame)) [[unlikely]] RefuseEntry(state, st, "stack overflow"); \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
@@ -1233,20 +1235,11 @@ call_described:
         state.locals = BytesOn(state.locals, bytes);                                    \
         MoveParams_##shape(o, g);                                                       \
         state.function = callee;                                                        \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);          \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
-#define CALL_KIND_ENTRY(name, entry, argument) \
-    call_##name : __attribute__((unused)); ENTER_##entry(argument)
-    PR_CALL_KINDS(CALL_KIND_ENTRY)
-#undef CALL_KIND_ENTRY
-#undef ENTER_UNDESCRIBED
-#undef ENTER_NO_FUNCTION
-#undef ENTER_BAD_BUILTIN
-#undef ENTER_BUILTIN
-#undef ENTER_GENERAL
-#undef ENTER_COMPILED
+    PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, SHAPED_ENTRY)
+#undef SHAPED_ENTRY
 #undef ENTER_SHAPE
 
 #if PR_COMPUTED_GOTO
