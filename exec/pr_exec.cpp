@@ -412,8 +412,12 @@ __attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, vo
 // Makes the loaded program's handler table with every entry [resolve],
 // the loop's step that puts a statement's own handler (StatementHandler)
 // in its entry the first time the statement runs: a statement that never
-// runs costs one word of the fill.
-__attribute__((noinline)) void MakeHandlerTable(void* resolve) {
+// runs costs one word of the fill. Labels every call descriptor from
+// [call_labels], the loop's entries of the call kinds and restores of the
+// restore classes (pr_call_labels).
+__attribute__((noinline)) void MakeHandlerTable(void* resolve, void* const* call_labels) {
+    pr_call_labels = const_cast<const void* const*>(call_labels);
+    for (int32_t i = 0; i < progs.header->function_count; i++) PR_LabelDescriptor(progs.calls[i]);
     const int32_t count = progs.header->statement_count;
     const size_t entries = static_cast<size_t>(count > 0 ? count : 1);
     void** h = static_cast<void**>(malloc(sizeof(void*) * entries));
@@ -986,7 +990,7 @@ decode: __attribute__((unused));
         g[GLOBAL_RETURN + 1] = a[1];                                                   \
         g[GLOBAL_RETURN + 2] = a[2];                                                   \
         state.locals = BytesBack(state.locals, state.function->frame_bytes);           \
-        RESTORE_JUMP(state.function->restore);                                         \
+        RESTORE_JUMP(state.function);                                         \
     }
     CASE(DONE) RETURN_BODY()
     CASE(RETURN) RETURN_BODY()
@@ -1089,7 +1093,7 @@ decode: __attribute__((unused));
         int32_t fn = IA;                                                                               \
         if (static_cast<uint32_t>(fn) >= loop.function_count) [[unlikely]] goto call_bad_number;       \
         callee = calls + fn;                                                                           \
-        CALL_KIND_JUMP(callee->kind);                                                                  \
+        CALL_KIND_JUMP(callee);                                                                  \
     }
     CASE(CALL0) CALL_BODY()
     CASE(CALL1) CALL_BODY()
@@ -1176,7 +1180,7 @@ call_bad_number:
     // The function's first call: its descriptor filled, then the jump on it.
 call_UNDESCRIBED: __attribute__((unused));
     PR_DescribeFunction(static_cast<int32_t>(callee - calls));
-    CALL_KIND_JUMP(callee->kind);
+    CALL_KIND_JUMP(callee);
 call_NO_FUNCTION: __attribute__((unused));
     RAISE("NULL function");
 call_BAD_BUILTIN: __attribute__((unused));

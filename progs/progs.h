@@ -81,8 +81,15 @@ struct PR_CallDescriptor {
     PR_Word* frame;           // the frame's first word in the global store (compiled kinds)
     const Statement* entry;   // the first statement (compiled kinds)
     FunctionRecord* record;   // the record itself
+    // The statement loop's own, in its instance that jumps by label
+    // addresses: the address of the kind's entry and of the restore
+    // class's restore (PR_LabelDescriptor), so that a CALL and a RETURN
+    // jump through the descriptor they hold already.
+    const void* entry_label;
+    const void* restore_label;
+    uint64_t padding[2];  // 64 bytes: a function's descriptor is one shift of its number away
 };
-static_assert(sizeof(PR_CallDescriptor) == 32);
+static_assert(sizeof(PR_CallDescriptor) == 64);
 
 // The live program: the file buffer and views of its sections.
 struct ProgramImage {
