@@ -60,7 +60,8 @@
             fused_table[FUSED_PAIR_COUNT + 1] = &&resolve_handler;
         }
         if (!progs.handlers) [[unlikely]] {
-            MakeHandlerTable(fused_table[FUSED_PAIR_COUNT + 1], dispatch_table + OP_COUNT);
+            MakeHandlerTable(fused_table[FUSED_PAIR_COUNT + 1], dispatch_table + OP_COUNT,
+                             dispatch_table[OP_END_OF_INVOCATION]);
         }
         handler_delta = reinterpret_cast<uintptr_t>(progs.handlers) - reinterpret_cast<uintptr_t>(statements);
     }

@@ -238,10 +238,14 @@ inline uint32_t FieldAt(int32_t e, int32_t f) {
 constexpr uint16_t OP_END_OF_INVOCATION = static_cast<uint16_t>(
     static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + static_cast<int>(RESTORE_CLASS_COUNT));
 
-// While the loop runs, the frame that ends its invocation holds this as
+// While the loop runs, the frame that ends its invocation holds a mark as
 // its CALL, so that the return into it goes on at a statement of its own,
-// whose op leaves the invocation: no return tests for the invocation's end.
-// It lies outside the statement table and never reaches a trace or report.
+// whose handler or op leaves the invocation: no return tests for the
+// invocation's end. In the handler instance the mark is the last statement,
+// which is no CALL there (it cannot fall through), so the return goes on at
+// the end of the table, whose handler (one entry behind the statements')
+// leaves; in the others it is this pair outside the table, whose second op
+// leaves. Neither reaches a trace or report (PR_CallFrameAt hides it).
 constexpr Statement END_OF_INVOCATION[2] = {{OP_DONE, 0, 0, 0}, {OP_END_OF_INVOCATION, 0, 0, 0}};
 
 // The statements the loop starts before its slow path looks at the count:
@@ -412,17 +416,19 @@ __attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, vo
 // Makes the loaded program's handler table with every entry [resolve],
 // the loop's step that puts a statement's own handler (StatementHandler)
 // in its entry the first time the statement runs: a statement that never
-// runs costs one word of the fill. Labels every call descriptor from
-// [call_labels], the loop's entries of the call kinds and restores of the
-// restore classes (pr_call_labels).
-__attribute__((noinline)) void MakeHandlerTable(void* resolve, void* const* call_labels) {
+// runs costs one word of the fill. The entry behind the last statement's
+// is [end], which leaves the invocation (END_OF_INVOCATION). Labels every
+// call descriptor from [call_labels], the loop's entries of the call kinds
+// and restores of the restore classes (pr_call_labels).
+__attribute__((noinline)) void MakeHandlerTable(void* resolve, void* const* call_labels, void* end) {
     pr_call_labels = const_cast<const void* const*>(call_labels);
     for (int32_t i = 0; i < progs.header->function_count; i++) PR_LabelDescriptor(progs.calls[i]);
     const int32_t count = progs.header->statement_count;
-    const size_t entries = static_cast<size_t>(count > 0 ? count : 1);
+    const size_t entries = static_cast<size_t>(count) + 1;  // not negative: checked
     void** h = static_cast<void**>(malloc(sizeof(void*) * entries));
     if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
-    std::fill(h, h + entries, resolve);
+    std::fill(h, h + entries - 1, resolve);
+    h[entries - 1] = end;
     progs.handlers = h;
 }
 #endif
@@ -478,7 +484,7 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 // passed over here and left at once by the slow path.
 #define CHECK_STATEMENT()                                              \
     do {                                                               \
-        if (st != END_OF_INVOCATION + 1) {                             \
+        if (st != end_statement) {                                     \
             const char* fault = PR_StatementFault(STATEMENT_INDEX());  \
             PR_ASSERT(!fault, fault);                                  \
         }                                                              \
@@ -613,7 +619,11 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     loop.profile_left = loop.limit;
     loop.entry_frame = call_stack + entry_depth;
     const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
-    loop.entry_frame->call = END_OF_INVOCATION;
+    // The mark of the frame that ends the invocation, and the statement
+    // that the return into it goes on at (END_OF_INVOCATION).
+    const Statement* const entry_mark = kHandlers ? statements_end - 1 : END_OF_INVOCATION;
+    const Statement* const end_statement = entry_mark + 1;
+    loop.entry_frame->call = entry_mark;
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL, whose index current_statement gets when the
@@ -626,7 +636,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
-    if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
+    if (st == end_statement) goto end_of_invocation;  // neither a statement nor traced
     if (loop.limit - left > statement_span) [[unlikely]] {
         if (pr_limits.statements != PR_NO_STATEMENT_LIMIT) RAISE("runaway loop error");
         left = RestartCount(left, state.function->record);
@@ -1004,7 +1014,8 @@ decode: __attribute__((unused));
         st = state.frame[-1].call + 1;           \
         state.function = state.frame[-1].caller; \
         state.frame--;                           \
-        BEGIN_STATEMENT_BY_OP();                 \
+        if constexpr (kHandlers) BEGIN_STATEMENT(); \
+        else BEGIN_STATEMENT_BY_OP();            \
     } while (0)
 #define RESTORE_CASE(name)                                                          \
     restore_##name : {                                                              \
@@ -1541,7 +1552,10 @@ CallFrame PR_CallFrameAt(int32_t i) {
     WriteBuiltinCallState();
     if (i < 0 || i >= pr_limits.call_depth) return {nullptr, nullptr};
     CallFrame frame = call_stack[i];
-    if (frame.call == END_OF_INVOCATION) frame.call = nullptr;  // the loop's mark, no statement of the table
+    // The loop's marks: no CALL of the table, in either instance.
+    if (frame.call == END_OF_INVOCATION ||
+        (!progs.last_statement_falls_through && frame.call == progs.statements + progs.header->statement_count - 1))
+        frame.call = nullptr;
     return frame;
 }
 
