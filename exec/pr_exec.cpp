@@ -107,7 +107,10 @@ void WriteBuiltinCallState() {
     builtin_call.call = nullptr;
 }
 
-inline void StoreCallState(const CallState& state) {
+// Writes the loop's call state [state] back to the globals. Out of line and
+// given a copy: the loop then holds neither the stacks' bases nor the
+// state's address for it, so its registers serve the statements.
+[[gnu::noinline, gnu::cold]] void StoreCallState(CallState state) {
     current_function = state.function ? state.function->record : nullptr;
     StoreStacks(state);
 }
