@@ -4,6 +4,9 @@
 
 #include <initializer_list>
 
+#include "exec/pr_check.h"
+#include "host/host_assert.h"
+
 namespace {
 
 // The restore class of a frame of 0 to 8 words; longer ones by their size.
@@ -87,6 +90,13 @@ void PR_DescribeFunction(int32_t i) {
         d.frame_bytes = 4 * n;  // within the store, so far below 2^31
         d.frame = progs.globals + f.frame_start;
         d.entry = progs.statements + f.entry_statement;
+#ifndef NDEBUG
+        // Debug builds re-check the entry here: one at the statement count
+        // would meet the loop's end-of-invocation marker, which its
+        // statement check passes over.
+        const char* fault = PR_StatementFault(f.entry_statement);
+        PR_ASSERT(!fault, fault);
+#endif
     }
     if (pr_call_labels) PR_LabelDescriptor(d);
 }
