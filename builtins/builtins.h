@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "progs/progs.h"
 
@@ -101,3 +103,7 @@ void PF_InitBuiltins();
 void PF_ResetBuiltins();
 // Forgets the bytes that file reads hold back for their next call.
 void PF_ResetFileReads();
+// The bytes held back, by descriptor (a saved state of the run), and
+// their return.
+std::vector<std::pair<int, unsigned char>> PF_HeldBytes();
+void PF_SetHeldBytes(const std::vector<std::pair<int, unsigned char>>& held);

@@ -238,6 +238,19 @@ struct LoopMemory {
 LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS),
                    call_stack + MAX_CALL_DEPTH};
 
+// What the watched instance leaves for its statement hook to read, and
+// what PR_ResumeExecution hands to the instance it starts: the loop's own
+// locals that a run point holds (PR_HookRunPoint).
+struct WatchedPlace {
+    int32_t left;                         // the count before the hook: statements started = limit - left
+    int32_t limit;                        // the invocation's loop.limit
+    const Statement* last_call;           // the latest CALL before the hook
+    const Statement* entry_call;          // what the entry frame's CALL is put back to
+    int32_t resume_started;               // PR_ResumeExecution: statements the invocation had started
+    const Statement* resume_last_call;    // PR_ResumeExecution: its latest CALL
+};
+WatchedPlace watched;
+
 // True when [top], the call stack's top after a push, is its end: one
 // comparison with an address in memory, as cheap as a test of the address's
 // low bits and good for a stack of any depth.
@@ -637,11 +650,22 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     loop.entry_frame = call_stack + entry_depth;
     const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
     loop.entry_frame->call = END_OF_INVOCATION;
+    if constexpr (kWatched) {
+        watched.entry_call = entry_call;
+        watched.limit = loop.limit;
+    }
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL, whose index current_statement gets when the
     // invocation ends; null while there was none.
-    const Statement* last_call = nullptr;
+    const Statement* last_call = kWatched ? watched.resume_last_call : nullptr;
+    if constexpr (kWatched) {
+        // A resumed run (PR_ResumeExecution) goes on with the count it had.
+        left -= watched.resume_started;
+        loop.profile_left = left;
+        watched.resume_started = 0;
+        watched.resume_last_call = nullptr;
+    }
 
 
 #include "exec/pr_dispatch.h"
@@ -655,7 +679,10 @@ slow_statement:
         left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
+        WriteBuiltinCallState();  // the latest builtin's CALL; the stacks as the loop has them now
         StoreCallState(state);
+        watched.left = left;
+        watched.last_call = last_call;
         pr_hooks.statement(STATEMENT_INDEX());
     }
     if (trace_enabled) PR_TraceStatement(st);
@@ -1568,6 +1595,33 @@ void PR_ExecuteProgram(int32_t fnum) {
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);
+}
+
+// The point of the statement the hook is called for, in the statement
+// table's terms.
+PR_RunPoint PR_HookRunPoint(int32_t s) {
+    PR_RunPoint point;
+    point.statement = s;
+    point.started = watched.limit - watched.left;
+    point.last_call = watched.last_call ? static_cast<int32_t>(watched.last_call - progs.statements) : -1;
+    point.entry_call = watched.entry_call ? static_cast<int32_t>(watched.entry_call - progs.statements) : -1;
+    point.trace = trace_enabled;
+    return point;
+}
+
+// Starts the watched instance at [point] over the call state put back: the
+// outermost invocation, whose entry frame is frame 0.
+void PR_ResumeExecution(const PR_RunPoint& point) {
+    if (!pr_hooks.statement || call_depth < 1 || point.statement < 0 ||
+        point.statement >= progs.header->statement_count)
+        FatalError("PR_ResumeExecution: no run to resume at statement %d", point.statement);
+    builtin_call = {};
+    loop = LoopMemory{nullptr, 0, 0, 0, loop.function_count, 0, 0, 0, loop.locals_end, loop.call_stack_end};
+    call_stack[0].call = point.entry_call >= 0 ? progs.statements + point.entry_call : nullptr;
+    trace_enabled = point.trace;
+    watched.resume_started = point.started - 1;  // the first statement is counted again
+    watched.resume_last_call = point.last_call >= 0 ? progs.statements + point.last_call : nullptr;
+    RunStatements<true, true>(0, point.statement);
 }
 
 // Enters compiled function [f]; the loop does the same in place.

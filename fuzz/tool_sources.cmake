@@ -11,7 +11,7 @@ set(FUZZ_TOOL_SOURCES_asm ${FUZZ_TOOL_ASM_SOURCES} ${FUZZ_TOOL_ROOT}/tools/text/
   ${FUZZ_TOOL_ROOT}/tools/tool_output.cpp ${FUZZ_TOOL_SHELL})
 # progstool debug over any session, its programs assembled by asm.
 set(FUZZ_TOOL_SOURCES_debug ${FUZZ_TOOL_ROOT}/tools/debug/debug.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_show.cpp
-  ${FUZZ_TOOL_ROOT}/tools/debug/debug_run.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_expr.cpp
+  ${FUZZ_TOOL_ROOT}/tools/debug/debug_run.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_expr.cpp ${FUZZ_TOOL_ROOT}/tools/debug/record.cpp
   ${FUZZ_TOOL_ROOT}/tools/debug/lines.cpp ${FUZZ_TOOL_ASM_SOURCES} ${FUZZ_TOOL_ROOT}/tools/tool_output.cpp
   ${FUZZ_TOOL_SHELL})
 # progstool debug --dap's session and framing over any byte stream, with the

@@ -36,6 +36,7 @@
 #include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
 #include "tools/debug/line_reports.h"
+#include "tools/debug/record.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 
@@ -72,6 +73,7 @@ int32_t last_stop_depth = -1;
 bool trace_wanted = false;    // trace on before run: applied at the first statement
 bool first_statement = true;
 bool in_stop = false;         // the command loop runs inside a stop of the program
+bool statement_stop = false;  // ... a stop at a statement, in the statement hook
 std::vector<uint8_t> pristine;  // the program image as loaded, before it ran
 std::string pending_arguments;  // run ARGS given at a stop, for the run that follows
 bool pending_has_arguments = false;
@@ -210,6 +212,51 @@ void Reload() {
     last_stop_depth = -1;
     interrupted = 0;
     DBG_ListReset();
+    DBG_RecordNewRun();
+}
+
+// Runs the program: from its start function, or with [resume] from the
+// state a rewind chose, until it ends, is killed or stops for good.
+void RunLoop(bool resume) {
+    for (;;) {
+        dbg.started = true;
+        if (!resume) {
+            for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
+            DBG_RefreshWatches();
+        }
+        CatchInterrupts(true);
+        try {
+            if (resume) {
+                resume = false;
+                dbg.ended = dbg.failed = false;
+                DBG_RecordResume();
+            } else {
+                DBG_RecordNewRun();
+                PR_ExecuteProgram(dbg.start_function);
+            }
+            if (DBG_RecordRunEnded()) {
+                resume = true;  // a reverse command goes on from a saved state
+                continue;
+            }
+            dbg.ended = true;
+            CatchInterrupts(false);
+            printf("Program exited normally.\n");
+            return;
+        } catch (const DBG_Rewind&) {
+            in_stop = statement_stop = false;
+            resume = true;
+        } catch (const LeaveRun& leave) {
+            in_stop = statement_stop = false;
+            Reload();
+            CatchInterrupts(false);
+            if (!leave.again) {
+                printf("Program killed.\n");
+                return;
+            }
+            printf("Starting the program again from the start.\n");
+            if (pending_has_arguments && !SetArguments(pending_arguments)) return;
+        }
+    }
 }
 
 // run [ARGS]: runs the start function; ARGS replace the argument text. At a
@@ -222,29 +269,7 @@ void Run(const std::string& args, bool has_args) {
     }
     if (dbg.started) Reload();
     if (has_args && !SetArguments(args)) return;
-    for (;;) {
-        dbg.started = true;
-        for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
-        DBG_RefreshWatches();
-        CatchInterrupts(true);
-        try {
-            PR_ExecuteProgram(dbg.start_function);
-            dbg.ended = true;
-            CatchInterrupts(false);
-            printf("Program exited normally.\n");
-            return;
-        } catch (const LeaveRun& leave) {
-            in_stop = false;
-            Reload();
-            CatchInterrupts(false);
-            if (!leave.again) {
-                printf("Program killed.\n");
-                return;
-            }
-            printf("Starting the program again from the start.\n");
-            if (pending_has_arguments && !SetArguments(pending_arguments)) return;
-        }
-    }
+    RunLoop(false);
 }
 
 // --- stops --------------------------------------------------------------------
@@ -270,6 +295,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     dbg.selected = 0;
     dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     DBG_ListReset();
+    DBG_RecordStopBegins();
     if (!quiet) {
         fputs(report.c_str(), stdout);
         if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
@@ -288,12 +314,14 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
             if (Execute(list[i], true)) {
                 in_stop = false;
                 CatchInterrupts(true);
+                DBG_RecordStopEnds();
                 return;
             }
         }
     CommandLoop(true);
     in_stop = false;
     CatchInterrupts(true);
+    DBG_RecordStopEnds();
 }
 
 // The statement hook: breakpoints, watches and steps.
@@ -304,6 +332,7 @@ void OnStatement(int32_t s) {
         if (trace_wanted) trace_enabled = 1;
     }
     if (dbg.failed) return;
+    if (DBG_Recording() && DBG_RecordStatement(s)) return;
     const bool interrupt = interrupted;
     interrupted = 0;
     const DBG_StepKind stepping = dbg.step.kind;
@@ -355,7 +384,9 @@ void OnStatement(int32_t s) {
         if (DBG_SourceLine(PR_StatementFile(s), PR_StatementLine(s), &text))
             trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n" + trailer;
     }
+    statement_stop = true;
     Stop(s, report, header, trailer, commands, all_silent);
+    statement_stop = false;
 }
 
 // The break builtin: a stop at the CALL that ran it.
@@ -380,6 +411,8 @@ void OnReadInterrupted() {
 void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
+    DBG_RecordStopBegins();
+    DBG_RecordFailed();
     int32_t s = PR_CurrentStatement();
     if (s < 0 || s >= progs.header->statement_count) s = dbg.stop_statement;
     dbg.stop_statement = s;
@@ -398,6 +431,8 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
+    DBG_RecordStopBegins();
+    DBG_RecordFailed();
     TOOL_PrintFatalPlace();  // the statement and the call chain, as run --lines shows them
     dbg.failed = true;
     dbg.selected = 0;
@@ -696,7 +731,8 @@ bool CmdInfo(const std::string& args) {
         if (dbg.displays.empty()) printf("No displays.\n");
         for (const DBG_Display& d : dbg.displays) printf("%d: %s%s\n", d.number, d.hex ? "/x " : "", d.expression.c_str());
     } else if (is("frame", 2)) SelectFrame(dbg.selected);
-    else printf("info takes breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display or frame.\n");
+    else if (is("record", 3)) DBG_InfoRecord();
+    else printf("info takes breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display, frame or record.\n");
     return false;
 }
 
@@ -871,7 +907,9 @@ bool CmdPrint(const std::string& args) {
 bool CmdSet(const std::string& args) {
     std::string text = DBG_Trim(args);
     if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
+    if (!DBG_RecordMayChange()) return false;
     DBG_Set(text);
+    DBG_RecordChanged();
     return false;
 }
 
@@ -979,6 +1017,24 @@ bool CmdEcho(const std::string& args) {
     return false;
 }
 
+// record [stop]: starts recording the run here, or stops and deletes the record.
+bool CmdRecord(const std::string& args) { return DBG_CmdRecord(DBG_Trim(args)); }
+
+// The reverse commands: refused without a run to go back in.
+bool Reverse(const char* kind) {
+    if (!Running() && !dbg.ended) {
+        printf("The program is not being run.\n");
+        return false;
+    }
+    return DBG_CmdReverse(kind);
+}
+bool CmdReverseStep(const std::string&) { return Reverse("step"); }
+bool CmdReverseNext(const std::string&) { return Reverse("next"); }
+bool CmdReverseStepi(const std::string&) { return Reverse("stepi"); }
+bool CmdReverseNexti(const std::string&) { return Reverse("nexti"); }
+bool CmdReverseFinish(const std::string&) { return Reverse("finish"); }
+bool CmdReverseContinue(const std::string&) { return Reverse("continue"); }
+
 // quit: ends the debugger, or at an error lets the fatal path end the process.
 bool CmdQuit(const std::string&) {
     if (dbg.failed) return true;  // the fatal path ends the process with the program's status
@@ -1003,7 +1059,8 @@ const Command commands[] = {
     {"delete", "d", "[N...]", "delete breakpoints and watchpoints (all without N)", CmdDelete, false, false},
     {"watch", "wa", "EXPR", "stop when the value of EXPR changes", CmdWatch, false, false},
     {"info", "i", "WHAT",
-     "breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display or frame", CmdInfo,
+     "breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display, frame or record",
+     CmdInfo,
      false, false},
     {"run", "r", "[ARGS...]", "run the program from the start (again, at a stop); ARGS replace those given", CmdRun,
      false, false},
@@ -1017,6 +1074,17 @@ const Command commands[] = {
     {"finish", "fin", "", "run until the selected frame returns; shows the value", CmdFinish, true, false},
     {"until", "u", "[PLACE]", "run to a line past this one (not back round a loop), or to PLACE", CmdUntil, true, true},
     {"advance", "", "PLACE", "run to PLACE, or until the selected frame returns", CmdAdvance, true, false},
+    {"record", "rec", "[stop]",
+     "record the run from here, so that the reverse commands can go back over it; stop deletes the record", CmdRecord,
+     false, false},
+    {"reverse-step", "rs", "", "run back to the start of the line before, into calls", CmdReverseStep, false, true},
+    {"reverse-next", "rn", "", "run back to the start of the line before in this function, over calls",
+     CmdReverseNext, false, true},
+    {"reverse-stepi", "rsi", "", "run back one statement", CmdReverseStepi, false, true},
+    {"reverse-nexti", "rni", "", "run back one statement, over calls", CmdReverseNexti, false, true},
+    {"reverse-finish", "", "", "run back to the CALL of the selected frame", CmdReverseFinish, false, false},
+    {"reverse-continue", "rc", "", "run back to the latest breakpoint or watch change, or the start of the record",
+     CmdReverseContinue, false, true},
     {"backtrace", "bt where", "[N | -N] [full]",
      "the frames: function, FILE:LINE, statement; N innermost, -N outermost, full with their locals", CmdBacktrace,
      false, false},
@@ -1182,7 +1250,8 @@ void Session() {
 // The usage of progstool debug, on [out].
 void Usage(FILE* out) {
     fprintf(out,
-            "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
+            "usage: progstool debug [--commands FILE] [--source-dir DIR] [--record] [--record-limit=SIZE]\n"
+            "                       [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
             "FILE:LINE or @STATEMENT with conditions and commands, stepping by line or\n"
             "statement, finish, backtrace, expressions over globals, locals and entity\n"
@@ -1192,7 +1261,11 @@ void Usage(FILE* out) {
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
-            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n\n"
+            "with the program's status. \"help\" lists the commands (docs/debugging.md).\n"
+            "--record records every run from its first statement, so that reverse-step,\n"
+            "reverse-continue and the other reverse commands go back over it; the record\n"
+            "holds at most --record-limit=SIZE bytes (default 64M), the oldest part\n"
+            "dropped first.\n\n"
             "%s",
             TOOL_LIMITS_USAGE);
 }
@@ -1205,6 +1278,8 @@ int TOOL_Debug(int argc, char** argv) {
     TOOL_Limits limits = TOOL_DefaultLimits();
     int status = 0;
     int first = 0;
+    bool record = false;
+    size_t record_limit = DBG_RECORD_LIMIT_DEFAULT;
     for (; first < argc && TOOL_IsOption(argv[first]); first++) {
         std::string a = argv[first];
         if (a == "--help" || a == "-h") {
@@ -1221,6 +1296,12 @@ int TOOL_Debug(int argc, char** argv) {
             commands_path = argv[first] + 11;
         } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
             dbg.source_dir = a.substr(13);
+        } else if (a == "--record") {
+            record = true;
+        } else if (a.rfind("--record-limit=", 0) == 0) {
+            if (!DBG_ParseRecordLimit(a.substr(15), &record_limit))
+                return TOOL_UsageError("debug", "'%s' takes a size of at least 1M: bytes, or a number with K, M or G",
+                                       argv[first]);
         } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
             if (status) return status;
         } else if (a == "--") {
@@ -1260,9 +1341,25 @@ int TOOL_Debug(int argc, char** argv) {
     if ((status = TOOL_ApplyLimits("debug", limits))) return status;
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);
+    DBG_RecordOptions(record, record_limit);
     Session();
     return 0;
 }
+
+// The record's stop at a statement it replayed to.
+void DBG_PresentStop(int32_t s, const std::string& report, bool header, const std::string& trailer,
+                     const std::vector<std::vector<std::string>>& commands) {
+    statement_stop = true;
+    bool all_silent = !commands.empty();
+    for (const std::vector<std::string>& list : commands)
+        if (list.empty() || DBG_Trim(list[0]) != "silent") all_silent = false;
+    Stop(s, report, header, trailer, commands, all_silent);
+    statement_stop = false;
+}
+
+bool DBG_AtStatementStop() { return statement_stop; }
+
+void DBG_ResumeRecordedRun() { RunLoop(true); }
 
 // The fuzz target's session: the commands as a commands file gives them.
 void DBG_RunCommands(const std::string& text, const std::string& program_dir) {
@@ -1286,6 +1383,8 @@ void DBG_ResetSession() {
     pending_has_arguments = false;
     pr_hooks = PR_Hooks{};
     host_fatal_hook = nullptr;
+    statement_stop = false;
+    DBG_ResetRecord();
     DBG_ClearHistory();
     DBG_ResetShown();
     TOOL_ResetLookups();
