@@ -15,6 +15,7 @@ skips comment lines):
   # args: word ...        free arguments after the program file
   # stdin: FILE           a file beside the case fed as standard input
   # lines: no             run without a line table
+  # options: WORD ...     more options of progstool debug (--record ...)
   # source-dir: DIR       put the program's source in DIR of the folder
                           (not beside the program) and pass --source-dir DIR
   # tool: run --lines     run `progstool run --lines` instead of the
@@ -41,7 +42,8 @@ TIMEOUT = 60
 
 
 def read_directives(path):
-    d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None, "source_dir": None}
+    d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None, "source_dir": None,
+         "options": []}
     with open(path, encoding="utf-8") as f:
         for line in f:
             text = line.strip()
@@ -65,6 +67,8 @@ def read_directives(path):
                 d["tool"] = value.split()
             elif key == "source-dir":
                 d["source_dir"] = value
+            elif key == "options":
+                d["options"] = value.split()
     if not d["program"]:
         sys.exit(f"{path}: expected a '# program: FILE.pasm' line")
     return d
@@ -111,11 +115,11 @@ def main():
                 work, None)
         if r.returncode != 0 or os.path.exists(table) != d["lines"]:
             sys.exit(f"asm failed or wrote no line table: {show(r.stderr)}")
-        options = []
+        options = list(d["options"])
         if d["source_dir"]:
             os.mkdir(os.path.join(work, d["source_dir"]))
             os.rename(source, os.path.join(work, d["source_dir"], d["program"]))
-            options = ["--source-dir", d["source_dir"]]
+            options += ["--source-dir", d["source_dir"]]
 
         if d["tool"] == ["run", "--lines"]:
             command = [args.progstool, "run", "--lines", program] + d["args"]

@@ -1300,7 +1300,7 @@ int TOOL_Debug(int argc, char** argv) {
             record = true;
         } else if (a.rfind("--record-limit=", 0) == 0) {
             if (!DBG_ParseRecordLimit(a.substr(15), &record_limit))
-                return TOOL_UsageError("debug", "'%s' takes a size of at least 1M: bytes, or a number with K, M or G",
+                return TOOL_UsageError("debug", "'%s' takes a size: bytes, or a number with K, M or G",
                                        argv[first]);
         } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
             if (status) return status;

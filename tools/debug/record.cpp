@@ -126,21 +126,18 @@ size_t MemoryUsed() {
 }
 
 // Drops the oldest states while the record holds more than its limit; the
-// newest stays. The timeline and the log before the oldest kept go too.
+// newest stays. The timeline and the log before the oldest kept go with them.
 void KeepWithinLimit() {
-    bool dropped = false;
     while (rec.states.size() > 1 && MemoryUsed() > rec.limit) {
         rec.barriers.erase(rec.states.front().time);
         rec.states.pop_front();
-        dropped = true;
+        const int64_t oldest = OldestTime();
+        while (rec.timeline_base < oldest && !rec.timeline.empty()) {
+            rec.timeline.pop_front();
+            rec.timeline_base++;
+        }
+        PR_DropOutsideBefore(rec.states.front().state->outside);
     }
-    if (!dropped) return;
-    const int64_t oldest = OldestTime();
-    while (rec.timeline_base < oldest && !rec.timeline.empty()) {
-        rec.timeline.pop_front();
-        rec.timeline_base++;
-    }
-    PR_DropOutsideBefore(rec.states.front().state->outside);
 }
 
 // Saves the state at the hook of statement [s], now.
@@ -499,7 +496,7 @@ bool DBG_ParseRecordLimit(const std::string& text, size_t* bytes) {
     unsigned long long n = strtoull(text.substr(0, digits).c_str(), nullptr, 10);
     if (digits > 12 || n > (1ull << 40) >> shift) return false;
     n <<= shift;
-    if (n < (1ull << 20)) return false;
+    if (n == 0) return false;
     *bytes = static_cast<size_t>(n);
     return true;
 }
@@ -694,11 +691,10 @@ void DBG_InfoRecord() {
     }
     const int64_t oldest = OldestTime();
     printf("Recording is on.\n");
-    printf("Statements recorded: %lld; the history reaches back %lld statements, to statement %lld of the record.\n",
-           static_cast<long long>(rec.frontier), static_cast<long long>(rec.now - oldest),
-           static_cast<long long>(oldest));
+    printf("Statements recorded: %lld; the history kept begins at statement %lld of the record.\n",
+           static_cast<long long>(rec.frontier), static_cast<long long>(oldest));
     if (DBG_Replaying())
-        printf("Replaying: at statement %lld of the record, %lld before its end.\n", static_cast<long long>(rec.now),
+        printf("Replaying: at statement %lld, %lld before the end of the record.\n", static_cast<long long>(rec.now),
                static_cast<long long>(rec.frontier - rec.now));
     printf("States kept: %zu, one every %lld statements.\n", rec.states.size(),
            static_cast<long long>(DBG_RECORD_INTERVAL));

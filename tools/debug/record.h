@@ -20,7 +20,7 @@ constexpr int64_t DBG_RECORD_INTERVAL = 10000;
 // within [limit] bytes.
 void DBG_RecordOptions(bool from_start, size_t limit);
 // Reads SIZE of --record-limit=SIZE (bytes, or with K, M or G); false when
-// it is none or below 1 MiB.
+// it is none or 0.
 bool DBG_ParseRecordLimit(const std::string& text, size_t* bytes);
 
 // Whether a record is on (recording, or going over it).
