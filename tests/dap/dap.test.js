@@ -267,13 +267,16 @@ describe('progstool debug --dap', () => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
       source: { path: source('counter') },
-      breakpoints: [{ line: line('counter', 'show-first'), condition: 'n ==' }, { line: line('counter', 'loop-add'), hitCondition: 'often' }],
+      breakpoints: [{ line: line('counter', 'show-first'), condition: 'n ==' }, { line: line('counter', 'loop-add'), hitCondition: 'often' },
+        { line: line('counter', 'loop-test'), condition: 'n' + ' == 1'.repeat(20000) }],
     });
-    const [cond, hits] = set.body.breakpoints;
+    const [cond, hits, deep] = set.body.breakpoints;
     assert.strictEqual(cond.verified, false);
     assert.match(cond.message, /^condition: /);
     assert.strictEqual(hits.verified, false);
     assert.match(hits.message, /hit condition 'often'/);
+    assert.strictEqual(deep.verified, false);
+    assert.strictEqual(deep.message, "condition: expression nested too deeply at '==' (column 1003): at most 200 levels");
   }));
 
   it('prints a log point with its {expressions} and does not stop', () => withClient(async (dc) => {
@@ -336,6 +339,12 @@ describe('progstool debug --dap', () => {
     const deep = '('.repeat(5000) + '1' + ')'.repeat(5000);
     await assert.rejects(dc.evaluateRequest({ expression: deep, frameId: frame.id }), /nested too deeply/);
     await assert.rejects(dc.evaluateRequest({ expression: '!'.repeat(1000) + '1', frameId: frame.id }), /nested too deeply/);
+    // A run of 20,000 operators or fields is refused at the one past the bound; the adapter goes on.
+    await assert.rejects(dc.evaluateRequest({ expression: '1+'.repeat(19999) + '1', frameId: frame.id }),
+      /expression nested too deeply at '\+' \(column 402\): at most 200 levels/);
+    await assert.rejects(dc.evaluateRequest({ expression: 'home' + '.x'.repeat(20000), frameId: frame.id }),
+      /nested too deeply at '\.' \(column 405\)/);
+    assert.strictEqual(await evaluate(dc, '1+'.repeat(200) + 'i'), '201');
     assert.strictEqual(await evaluate(dc, '('.repeat(60) + 'i' + ')'.repeat(60)), '1');
   }));
 

@@ -201,8 +201,7 @@ DBG_Place Component(const DBG_Place& v, int i) {
 
 // Field [name] of entity [number]; !ok with the reason when there is none.
 DBG_Place FieldPlace(int32_t number, const std::string& name) {
-    DBG_Place p = DBG_Resolve(std::to_string(number) + "." + name);
-    return p;
+    return DBG_FieldPlace(number, name, std::to_string(number));
 }
 
 // A value the evaluator works with.

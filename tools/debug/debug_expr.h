@@ -36,6 +36,25 @@ struct DBG_Value {
     DBG_Place place{};           // place.ok: the value lies there
 };
 
+// The operators. A binary one binds by its level, tightest first: * and /,
+// + and -, the comparisons, &&, ||; - and ! stand before an operand. Each
+// has one row in debug_expr.cpp's table: its text, level and evaluation.
+enum DBG_Operator {
+    EXPR_NEGATE, EXPR_NOT,                                      // before an operand
+    EXPR_MUL, EXPR_DIV,                                         // level 1
+    EXPR_ADD, EXPR_SUB,                                         // level 2
+    EXPR_EQ, EXPR_NE, EXPR_LT, EXPR_LE, EXPR_GT, EXPR_GE,       // level 3
+    EXPR_AND,                                                   // level 4
+    EXPR_OR,                                                    // level 5
+    EXPR_OPERATOR_COUNT
+};
+
+// The deepest an expression nests: parentheses, operators before an
+// operand, and the operands of every operator and field counted together.
+// The parser refuses a deeper one, naming the token past the bound, so that
+// neither parsing nor evaluating recurses without bound.
+constexpr int DBG_EXPRESSION_DEPTH = 200;
+
 enum DBG_NodeKind {
     NODE_NUMBER,   // [number]
     NODE_TEXT,     // [name] holds the text
@@ -43,19 +62,19 @@ enum DBG_NodeKind {
     NODE_NAME,     // a global, a local or a system word: [name]
     NODE_WORD,     // #N: [index]
     NODE_HISTORY,  // $N ([index] >= 1) or $_ / $ ([index] 0)
-    NODE_UNARY,    // [op] '-' or '!' of [left]
+    NODE_UNARY,    // [op] of [left]
     NODE_BINARY,   // [left] [op] [right]
-    NODE_MEMBER,   // [left].[name]: an entity's field or a vector's component
+    NODE_MEMBER,   // [left].[name]: an entity's field, or a vector's component [index] (0 to 2; -1 for a name other than x, y, z)
 };
 
 // One node of a parsed expression; children are indexes into the nodes.
 struct DBG_Node {
     DBG_NodeKind kind;
-    std::string op;       // the operator of NODE_UNARY and NODE_BINARY
+    DBG_Operator op = EXPR_ADD;  // NODE_UNARY and NODE_BINARY
     std::string name;     // NODE_NAME, NODE_MEMBER, NODE_TEXT
     float number = 0;     // NODE_NUMBER
     float vector[3] = {}; // NODE_VECTOR
-    int64_t index = 0;    // NODE_WORD, NODE_HISTORY
+    int64_t index = 0;    // NODE_WORD, NODE_HISTORY, NODE_MEMBER
     int left = -1;
     int right = -1;
     int column = 0;       // 1-based column of the node's token
@@ -68,7 +87,8 @@ struct DBG_Expression {
 };
 
 // Parses [text] into [out]; false with the one-line reason in [error]
-// ("unexpected ')' at column 4").
+// ("unexpected ')' at column 4", columns counted from the first character
+// of [text] that is not a blank).
 bool DBG_ParseExpression(const std::string& text, DBG_Expression* out, std::string* error);
 
 // Evaluates [e] against the stopped program (the selected frame); false
@@ -93,6 +113,11 @@ bool DBG_SameValue(const DBG_Value& a, const DBG_Value& b);
 int DBG_RecordValue(const DBG_Value& v);
 // Forgets the value history.
 void DBG_ClearHistory();
+
+// Where field [field] of entity [number] lies, named [holder].[field]; !ok
+// with the reason when there is no such entity or field. Every ENTITY.FIELD
+// the tools read or write is found here.
+DBG_Place DBG_FieldPlace(int64_t number, const std::string& field, const std::string& holder);
 
 // Reads the value stored at [place] into [out]; false when it lies outside its store.
 bool DBG_ReadValue(const DBG_Place& place, DBG_Value* out);

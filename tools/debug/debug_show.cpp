@@ -172,46 +172,6 @@ DBG_Place DBG_Resolve(const std::string& raw) {
         place.ok = true;
         return place;
     }
-    size_t dot = text.find('.');
-    if (dot != std::string::npos) {
-        std::string who = DBG_Trim(text.substr(0, dot)), field = DBG_Trim(text.substr(dot + 1));
-        int64_t number = -1;
-        if (!DBG_ParseNumber(who, &number)) {
-            DBG_Place holder = DBG_Resolve(who);
-            if (!holder.ok) return holder;
-            std::vector<uint32_t> words;
-            if (!DBG_ReadPlace(holder, &words) || (holder.typed && holder.type != TYPE_ENTITY)) {
-                place.error = "'" + who + "' does not hold an entity";
-                return place;
-            }
-            int32_t ref = static_cast<int32_t>(words[0]);
-            if (ref < 0 || ref % progs.edict_size != 0 || ref >= progs.edict_area_bytes) {
-                place.error = "'" + who + "' holds no entity of the pool (" + std::to_string(ref) + ")";
-                return place;
-            }
-            number = ref / progs.edict_size;
-        }
-        if (number < 0 || number >= edict_pool_records) {
-            place.error = "no entity " + who + " (entities are 0 to " + std::to_string(edict_pool_records - 1) + ")";
-            return place;
-        }
-        const Definition* d = PR_FieldByName(field.c_str());
-        if (!d) {
-            place.error = "no field called '" + field + "'";
-            return place;
-        }
-        int64_t words = PR_TypeWords(d->type);
-        if (d->offset + words > progs.header->entity_field_words) {
-            place.error = "field '" + field + "' lies outside the entity records";
-            return place;
-        }
-        place.in_pool = true;
-        place.at = static_cast<int32_t>(number * progs.edict_size + 4 + 4 * d->offset);
-        place.type = d->type & DEF_TYPE_MASK;
-        place.typed = true;
-        place.ok = true;
-        return place;
-    }
     std::string elsewhere;
     const Definition* d = FindGlobal(text, SelectedFunction(), &elsewhere);
     if (d) {

@@ -166,8 +166,8 @@ void DBG_ResetShown();
 // Frames of the stopped program, newest first; empty when not stopped.
 std::vector<DBG_Frame> DBG_Frames();
 
-// Resolves [text]: NAME (a local of the selected frame, then a global),
-// #WORD, or ENTITY.FIELD with ENTITY an entity number or a name holding one.
+// Resolves [text]: NAME (a local of the selected frame, then a global) or
+// #WORD. ENTITY.FIELD is the expression language's (DBG_FieldPlace).
 DBG_Place DBG_Resolve(const std::string& text);
 
 // The words of [place] as the selected frame sees them; false when they lie
