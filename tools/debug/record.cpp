@@ -30,6 +30,7 @@
 #include "exec/pr_outside.h"
 #include "exec/pr_record.h"
 #include "host/host.h"
+#include "host/host_assert.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
@@ -186,6 +187,19 @@ void Begin(int32_t s) {
     rec.failed = rec.ended = false;
     rec.timeline.push_back({s, PR_CallDepth()});
     SaveState(s, false);
+}
+
+// A replayed statement is the recorded one, at the same depth, and where
+// a state was saved at its time the machine is in that state: otherwise
+// the replay has left the record, a fault of this system.
+void CheckReplay(int32_t s) {
+    const Moment& m = MomentAt(rec.now);
+    if (m.statement != s || m.depth != PR_CallDepth())
+        HOST_AssertFailed(__FILE__, __LINE__, "statement and depth as recorded", "the replay left the record");
+    auto at = std::lower_bound(rec.states.begin(), rec.states.end(), rec.now,
+                               [](const Saved& saved, int64_t t) { return saved.time < t; });
+    if (at != rec.states.end() && at->time == rec.now && !at->barrier && !PR_StateMatches(*at->state))
+        HOST_AssertFailed(__FILE__, __LINE__, "PR_StateMatches", "the replay left the record");
 }
 
 // --- the search ---------------------------------------------------------------
@@ -521,6 +535,7 @@ bool DBG_RecordStatement(int32_t s) {
         }
     }
     const int64_t end = rec.timeline_base + static_cast<int64_t>(rec.timeline.size());
+    if (rec.now < end) CheckReplay(s);
     if (rec.now >= rec.frontier && !(rec.failed && rec.now == rec.frontier)) {
         // Live: from the frontier on, output and input are the outside's again.
         if (pr_outside_mode == OUTSIDE_REPLAYED) {
