@@ -33,7 +33,10 @@ std::unordered_map<int, unsigned char> held_bytes;
 
 // A recorded run's reads of one line (IN_LINE): OUTSIDE_LOGGED collects
 // them here, OUTSIDE_REPLAYED gives them back from [replayed].
-std::string line_bytes;
+std::string& LineBytes() {
+    static std::string* bytes = new std::string;  // never destroyed: nothing to set up for a run that is not recorded
+    return *bytes;
+}
 int64_t line_end = 1;                            // the result of the read that ended the line, 1 for none
 const PR_OutsideEntry* replayed = nullptr;
 size_t replayed_at = 0;
@@ -54,7 +57,7 @@ ssize_t ReadByte(int fd, char* byte) {
         ssize_t n = read(fd, byte, 1);
         if (n >= 0 || errno != EINTR || !pr_hooks.read_interrupted) {
             if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]] {
-                if (n > 0) line_bytes += *byte;
+                if (n > 0) LineBytes() += *byte;
                 else line_end = n;
             }
             return n;
@@ -173,7 +176,7 @@ void PF_FileReadLine() {
             replayed = &PR_ReplayOutside(IN_LINE);
             replayed_at = 0;
         } else {
-            line_bytes.clear();
+            LineBytes().clear();
             line_end = 1;
         }
     }
@@ -210,7 +213,7 @@ void PF_FileReadLine() {
     }
     text[q] = '\0';
     if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]]
-        PR_LogOutside(IN_LINE, line_end, line_bytes.data(), line_bytes.size());
+        PR_LogOutside(IN_LINE, line_end, LineBytes().data(), LineBytes().size());
     PF_Return()->i = got_byte ? REF_TEMP_TEXT : 0;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 // How the builtins that reach outside the machine (input, files, the
 // environment, commands, random numbers) do it. progsvm only ever has
@@ -35,14 +35,19 @@ struct PR_OutsideEntry {
 };
 
 // The log of a recorded run: entry n (counted from the run's first) sits
-// at entries[n - base].
+// at entries[first + n - base]. A vector, so that a process that never
+// records builds nothing at start-up; the entries dropped from its front
+// are removed in bulk.
 struct PR_OutsideLog {
-    std::deque<PR_OutsideEntry> entries;
+    std::vector<PR_OutsideEntry> entries;
+    size_t first = 0;     // the index of the first entry kept
     size_t base = 0;      // the number of the first entry kept
     size_t next = 0;      // OUTSIDE_REPLAYED: the number of the entry read next
     size_t bytes = 0;     // memory the entries hold, roughly
 };
-extern PR_OutsideLog pr_outside_log;
+// The log: made at its first use and never destroyed, so that a process
+// that never records builds nothing for it, at start-up or at exit.
+PR_OutsideLog& PR_OutsideLogOf();
 
 // The number of the entry that the next call logs or reads.
 size_t PR_OutsidePosition();

@@ -2,6 +2,7 @@
 // shared pages, the call state, the texts and the builtins' own bytes.
 #include "exec/pr_record.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "builtins/builtins.h"
@@ -11,6 +12,7 @@
 #include "host/host.h"
 
 size_t pr_saved_page_bytes;
+size_t pr_saved_text_bytes;
 
 struct PR_Page {
     uint8_t bytes[PR_PAGE_BYTES];
@@ -87,6 +89,59 @@ void GatherBuffers(uint8_t* to) {
     }
 }
 
+// A saved copy of [text], counted in pr_saved_text_bytes while it lives.
+std::shared_ptr<const std::string> SavedCopy(const char* text) {
+    std::string* copy = new std::string(text);
+    pr_saved_text_bytes += copy->size() + 1;
+    return std::shared_ptr<const std::string>(copy, [](const std::string* c) {
+        pr_saved_text_bytes -= c->size() + 1;
+        delete c;
+    });
+}
+
+// Fills [saved] with the run-time texts now; a copy that [previous] holds
+// for the same number is shared.
+void SaveTexts(PR_SavedTexts* saved, const PR_SavedTexts* previous) {
+    const size_t count = PR_RuntimeTextCount();
+    saved->count = count;
+    saved->live.clear();
+    size_t p = 0;  // the next text of [previous] to compare with, both in number order
+    for (size_t k = REF_FIXED_END - PR_RUNTIME_REF_BASE; k < count; k++) {
+        const int32_t ref = PR_RUNTIME_REF_BASE + static_cast<int32_t>(k);
+        const PR_TextKind kind = PR_StringKind(ref);
+        if (kind == TEXT_NONE) continue;
+        const char* text = PR_RuntimeText(ref);
+        PR_SavedText saved_text{ref, kind, nullptr, nullptr};
+        if (kind == TEXT_ENVIRONMENT) {
+            saved_text.environment = text;
+        } else {
+            while (previous && p < previous->live.size() && previous->live[p].number < ref) p++;
+            if (previous && p < previous->live.size() && previous->live[p].number == ref && previous->live[p].copy)
+                saved_text.copy = previous->live[p].copy;
+            else
+                saved_text.copy = SavedCopy(text);
+        }
+        saved->live.push_back(saved_text);
+    }
+}
+
+// Puts the texts of [saved] back: the copies live now are freed, those of
+// the state made afresh under their own numbers.
+void RestoreTexts(const PR_SavedTexts& saved) {
+    PR_ResetRuntimeTexts();
+    PR_SetRuntimeTextCount(saved.count);
+    for (const PR_SavedText& text : saved.live) {
+        if (text.kind == TEXT_ENVIRONMENT) {
+            PR_PutRuntimeText(text.number, text.environment, text.kind);
+            continue;
+        }
+        char* copy = static_cast<char*>(malloc(text.copy->size() + 1));
+        if (!copy) FatalError("PR_RestoreState: out of memory for a text of %zu bytes", text.copy->size() + 1);
+        memcpy(copy, text.copy->c_str(), text.copy->size() + 1);
+        PR_PutRuntimeText(text.number, copy, text.kind);
+    }
+}
+
 // The frames a state keeps: those in use and the latest one removed.
 int32_t KeptFrames() { return call_depth < pr_limits.call_depth ? call_depth + 1 : call_depth; }
 
@@ -112,7 +167,7 @@ void PR_SaveState(PR_SavedState* state, const PR_RunPoint& point, const PR_Saved
     GatherBuffers(buffers);
     SavePaged(&state->buffers, buffers, BUFFER_BYTES, previous ? &previous->buffers : nullptr);
     state->join_truncated = join_text_truncated;
-    PR_SaveRuntimeTexts(&state->texts, previous ? &previous->texts : nullptr);
+    SaveTexts(&state->texts, previous ? &previous->texts : nullptr);
     state->held = PF_HeldBytes();
     state->outside = PR_OutsidePosition();
 }
@@ -137,9 +192,9 @@ void PR_RestoreState(const PR_SavedState& state) {
         from += Buffers()[i].size;
     }
     join_text_truncated = state.join_truncated;
-    PR_RestoreRuntimeTexts(state.texts);
+    RestoreTexts(state.texts);
     PF_SetHeldBytes(state.held);
-    pr_outside_log.next = state.outside;
+    PR_OutsideLogOf().next = state.outside;
 }
 
 size_t PR_SavedStateOwnBytes(const PR_SavedState& state) {
@@ -163,7 +218,7 @@ bool PR_StateMatches(const PR_SavedState& state) {
     GatherBuffers(buffers);
     if (!SamePaged(state.buffers, buffers, BUFFER_BYTES)) return false;
     PR_SavedTexts texts;
-    PR_SaveRuntimeTexts(&texts, &state.texts);
+    SaveTexts(&texts, &state.texts);
     if (texts.count != state.texts.count || texts.live.size() != state.texts.live.size()) return false;
     for (size_t i = 0; i < texts.live.size(); i++)
         if (texts.live[i].number != state.texts.live[i].number || texts.live[i].kind != state.texts.live[i].kind ||

@@ -8,8 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include <string>
+
 #include "exec/exec.h"
 #include "progs/pr_strings.h"
+
+// The run-time texts from REF_FIXED_END on as a saved state holds them:
+// the count of numbers given, and each live text. Heap copies never
+// change, so two states share the copy of a text that both hold.
+struct PR_SavedText {
+    int32_t number;                            // the text's reference
+    PR_TextKind kind;
+    std::shared_ptr<const std::string> copy;   // TEXT_HEAP and TEXT_COPIED: the bytes
+    const char* environment;                   // TEXT_ENVIRONMENT: the value
+};
+struct PR_SavedTexts {
+    size_t count = 0;                 // numbers given, the fixed ones included
+    std::vector<PR_SavedText> live;   // in number order
+};
+// Bytes of the copies that saved states hold, each counted once.
+extern size_t pr_saved_text_bytes;
 
 // A copy of a store in pages of PR_PAGE_BYTES; a page equal to the one a
 // state saved before holds is shared with it, so a state costs about the

@@ -103,60 +103,16 @@ void PR_ResetRuntimeTexts() {
     EnvironmentRefs().clear();
 }
 
-size_t pr_saved_text_bytes;
+size_t PR_RuntimeTextCount() { return Table().size(); }
 
-namespace {
-// A saved copy of [text], counted in pr_saved_text_bytes while it lives.
-std::shared_ptr<const std::string> SavedCopy(const char* text) {
-    std::string* copy = new std::string(text);
-    pr_saved_text_bytes += copy->size() + 1;
-    return std::shared_ptr<const std::string>(copy, [](const std::string* c) {
-        pr_saved_text_bytes -= c->size() + 1;
-        delete c;
-    });
-}
-}  // namespace
-
-void PR_SaveRuntimeTexts(PR_SavedTexts* saved, const PR_SavedTexts* previous) {
-    const std::vector<RuntimeText>& table = Table();
-    saved->count = table.size();
-    saved->live.clear();
-    size_t p = 0;  // the next text of [previous] to compare with, both in number order
-    for (size_t k = REF_FIXED_END - PR_RUNTIME_REF_BASE; k < table.size(); k++) {
-        const RuntimeText& t = table[k];
-        if (!t.text) continue;
-        PR_SavedText text{static_cast<int32_t>(k), t.kind, nullptr, nullptr};
-        if (t.kind == TEXT_ENVIRONMENT) {
-            text.environment = t.text;
-        } else {
-            while (previous && p < previous->live.size() && previous->live[p].number < text.number) p++;
-            if (previous && p < previous->live.size() && previous->live[p].number == text.number &&
-                previous->live[p].copy) {
-                text.copy = previous->live[p].copy;
-            } else {
-                text.copy = SavedCopy(t.text);
-            }
-        }
-        saved->live.push_back(text);
-    }
+void PR_SetRuntimeTextCount(size_t count) {
+    if (count >= REF_FIXED_END - PR_RUNTIME_REF_BASE) Table().resize(count, RuntimeText{nullptr, TEXT_NONE});
 }
 
-void PR_RestoreRuntimeTexts(const PR_SavedTexts& saved) {
-    PR_ResetRuntimeTexts();
-    std::vector<RuntimeText>& table = Table();
-    table.resize(saved.count, RuntimeText{nullptr, TEXT_NONE});
-    for (const PR_SavedText& text : saved.live) {
-        RuntimeText& t = table[static_cast<size_t>(text.number)];
-        t.kind = text.kind;
-        if (text.kind == TEXT_ENVIRONMENT) {
-            t.text = text.environment;
-            EnvironmentRefs().emplace(text.environment, PR_RUNTIME_REF_BASE + text.number);
-            continue;
-        }
-        char* copy = static_cast<char*>(malloc(text.copy->size() + 1));
-        if (!copy) FatalError("PR_RestoreRuntimeTexts: out of memory for a text of %zu bytes", text.copy->size() + 1);
-        memcpy(copy, text.copy->c_str(), text.copy->size() + 1);
-        t.text = copy;
-        if (text.kind == TEXT_HEAP) heap_text_bytes += text.copy->size() + 1;
-    }
+void PR_PutRuntimeText(int32_t ref, const char* text, PR_TextKind kind) {
+    const size_t k = static_cast<size_t>(ref - PR_RUNTIME_REF_BASE);
+    if (ref < REF_FIXED_END || k >= Table().size()) FatalError("PR_PutRuntimeText: %d is no run-time text", ref);
+    Table()[k] = {text, kind};
+    if (kind == TEXT_HEAP) heap_text_bytes += strlen(text) + 1;
+    if (kind == TEXT_ENVIRONMENT) EnvironmentRefs().emplace(text, ref);
 }

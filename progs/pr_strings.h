@@ -18,9 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "progs/progs.h"
 
@@ -81,27 +78,11 @@ char* PR_ReleaseHeapText(int32_t ref);
 // Forgets every run-time text except the fixed buffers; heap copies are freed.
 void PR_ResetRuntimeTexts();
 
-// The run-time texts from REF_FIXED_END on as a saved state of the run
-// holds them: the count of numbers given, and each live text. Heap copies
-// never change, so two states share the copy of a text that both hold.
-struct PR_SavedText {
-    int32_t number;                            // the text's number (reference - PR_RUNTIME_REF_BASE)
-    PR_TextKind kind;
-    std::shared_ptr<const std::string> copy;   // TEXT_HEAP and TEXT_COPIED: the bytes
-    const char* environment;                   // TEXT_ENVIRONMENT: the value
-};
-struct PR_SavedTexts {
-    size_t count = 0;                 // numbers given, the fixed ones included
-    std::vector<PR_SavedText> live;   // in number order
-};
-
-// Bytes of the copies that saved states hold, each counted once.
-extern size_t pr_saved_text_bytes;
-
-// Fills [saved] with the texts now; a copy that [previous] (a state saved
-// before, or null) holds for the same number is shared.
-void PR_SaveRuntimeTexts(PR_SavedTexts* saved, const PR_SavedTexts* previous);
-
-// Puts the texts of [saved] back: the heap copies live now are freed, those
-// of the state are made afresh under their own numbers.
-void PR_RestoreRuntimeTexts(const PR_SavedTexts& saved);
+// For a saved state of the run (exec/pr_record.cpp): the numbers given so
+// far, the fixed ones included; after PR_ResetRuntimeTexts, numbers up to
+// [count] given again, all of them dead; and number [ref] made to name
+// [text] of [kind] again (a heap or entity text copy that the table owns
+// from then on, or an environment value).
+size_t PR_RuntimeTextCount();
+void PR_SetRuntimeTextCount(size_t count);
+void PR_PutRuntimeText(int32_t ref, const char* text, PR_TextKind kind);

@@ -126,7 +126,7 @@ TEST_F(Record, ReplayTouchesNothingOutside) {
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "kept");
     EXPECT_FALSE(Exists(made));
-    EXPECT_EQ(pr_outside_log.next, 5u);
+    EXPECT_EQ(PR_OutsideLogOf().next, 5u);
 }
 
 // A replay that asks for something else than the log holds has left the

@@ -123,7 +123,7 @@ size_t MemoryUsed() {
     size_t own = 0;
     for (const Saved& s : rec.states) own += PR_SavedStateOwnBytes(*s.state);
     return pr_saved_page_bytes + pr_saved_text_bytes + own + rec.timeline.size() * sizeof(Moment) +
-           pr_outside_log.bytes;
+           PR_OutsideLogOf().bytes;
 }
 
 // Drops the oldest states while the record holds more than its limit; the
