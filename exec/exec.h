@@ -147,7 +147,6 @@ extern PR_Hooks pr_hooks;
 struct PR_RunPoint {
     int32_t statement;   // the statement about to run
     int32_t started;     // statements the invocation has started, this one included
-    int32_t last_call;   // the latest CALL of the invocation
     int32_t entry_call;  // the CALL that the entry frame returns to
     int trace;           // trace_enabled
 };

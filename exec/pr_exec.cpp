@@ -244,10 +244,8 @@ LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(loc
 struct WatchedPlace {
     int32_t left;                         // the count before the hook: statements started = limit - left
     int32_t limit;                        // the invocation's loop.limit
-    const Statement* last_call;           // the latest CALL before the hook
     const Statement* entry_call;          // what the entry frame's CALL is put back to
     int32_t resume_started;               // PR_ResumeExecution: statements the invocation had started
-    const Statement* resume_last_call;    // PR_ResumeExecution: its latest CALL
 };
 WatchedPlace watched;
 
@@ -658,13 +656,12 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL, whose index current_statement gets when the
     // invocation ends; null while there was none.
-    const Statement* last_call = kWatched ? watched.resume_last_call : nullptr;
+    const Statement* last_call = nullptr;
     if constexpr (kWatched) {
         // A resumed run (PR_ResumeExecution) goes on with the count it had.
         left -= watched.resume_started;
         loop.profile_left = left;
         watched.resume_started = 0;
-        watched.resume_last_call = nullptr;
     }
 
 
@@ -679,10 +676,9 @@ slow_statement:
         left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
-        WriteBuiltinCallState();  // the latest builtin's CALL; the stacks as the loop has them now
+        builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
         StoreCallState(state);
-        watched.left = left;
-        watched.last_call = last_call;
+        watched.left = left;  // the count a saved state keeps (PR_HookRunPoint)
         pr_hooks.statement(STATEMENT_INDEX());
     }
     if (trace_enabled) PR_TraceStatement(st);
@@ -1603,7 +1599,6 @@ PR_RunPoint PR_HookRunPoint(int32_t s) {
     PR_RunPoint point;
     point.statement = s;
     point.started = watched.limit - watched.left;
-    point.last_call = watched.last_call ? static_cast<int32_t>(watched.last_call - progs.statements) : -1;
     point.entry_call = watched.entry_call ? static_cast<int32_t>(watched.entry_call - progs.statements) : -1;
     point.trace = trace_enabled;
     return point;
@@ -1620,7 +1615,6 @@ void PR_ResumeExecution(const PR_RunPoint& point) {
     call_stack[0].call = point.entry_call >= 0 ? progs.statements + point.entry_call : nullptr;
     trace_enabled = point.trace;
     watched.resume_started = point.started - 1;  // the first statement is counted again
-    watched.resume_last_call = point.last_call >= 0 ? progs.statements + point.last_call : nullptr;
     RunStatements<true, true>(0, point.statement);
 }
 

@@ -51,7 +51,7 @@ class Record : public Builtins {
     }
     // Saves the state now as a hook at statement 0 would.
     void Save(PR_SavedState* state, const PR_SavedState* previous = nullptr) {
-        PR_SaveState(state, PR_RunPoint{0, 1, -1, -1, 0}, previous);
+        PR_SaveState(state, PR_RunPoint{0, 1, -1, 0}, previous);
     }
 };
 

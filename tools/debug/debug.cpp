@@ -324,6 +324,8 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     DBG_RecordStopEnds();
 }
 
+[[gnu::always_inline]] inline void CheckStop(int32_t s);
+
 // The statement hook: breakpoints, watches and steps.
 void OnStatement(int32_t s) {
     dbg.stop_statement = s;
@@ -332,7 +334,23 @@ void OnStatement(int32_t s) {
         if (trace_wanted) trace_enabled = 1;
     }
     if (dbg.failed) return;
-    if (DBG_Recording() && DBG_RecordStatement(s)) return;
+    CheckStop(s);
+}
+
+// The statement hook while a record is on: the record's part first.
+void OnRecordedStatement(int32_t s) {
+    dbg.stop_statement = s;
+    if (first_statement) {
+        first_statement = false;
+        if (trace_wanted) trace_enabled = 1;
+    }
+    if (dbg.failed) return;
+    if (DBG_RecordStatement(s)) return;
+    CheckStop(s);
+}
+
+// Whether statement [s] stops the program, and the stop.
+[[gnu::always_inline]] inline void CheckStop(int32_t s) {
     const bool interrupt = interrupted;
     interrupted = 0;
     const DBG_StepKind stepping = dbg.step.kind;
@@ -1237,7 +1255,7 @@ void Session() {
     // The image before anything writes it: what a run again starts from.
     pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
     dbg.start_function = HOST_StartLoadedProgram();
-    pr_hooks.statement = OnStatement;
+    pr_hooks.statement = DBG_Recording() ? OnRecordedStatement : OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.break_builtin = OnBreakBuiltin;
     pr_hooks.read_interrupted = OnReadInterrupted;
@@ -1358,6 +1376,10 @@ void DBG_PresentStop(int32_t s, const std::string& report, bool header, const st
 }
 
 bool DBG_AtStatementStop() { return statement_stop; }
+
+void DBG_UseRecordHook(bool recording) {
+    if (pr_hooks.statement) pr_hooks.statement = recording ? OnRecordedStatement : OnStatement;
+}
 
 void DBG_ResumeRecordedRun() { RunLoop(true); }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <set>
@@ -95,8 +96,11 @@ struct Record {
     bool resumed = false;                  // the next hook is that of the state put back
     size_t resume_index = 0;               // the state DBG_RecordResume puts back
     std::deque<Saved> states;              // by time
-    std::deque<Moment> timeline;           // moment t at timeline[t - timeline_base]
-    int64_t timeline_base = 0;
+    std::vector<Moment> timeline;          // moment t at timeline[timeline_first + t - timeline_base]
+    size_t timeline_first = 0;             // the first moment kept; those before are dropped
+    int64_t timeline_base = 0;             // its time
+    bool live = false;                     // running live at the frontier, no reverse command in progress
+    int64_t next_save = 0;                 // live: the time of the next state saved
     std::set<int64_t> barriers;            // times of the barrier states
     Reverse reverse;
 } rec;
@@ -112,9 +116,14 @@ int64_t OldestTime() { return rec.states.empty() ? 0 : rec.states.front().time; 
 
 // The moment of time [t], which the timeline holds (t from timeline_base on).
 const Moment& MomentAt(int64_t t) {
-    const size_t k = static_cast<size_t>(t - rec.timeline_base);
+    const size_t k = rec.timeline_first + static_cast<size_t>(t - rec.timeline_base);
     if (t < rec.timeline_base || k >= rec.timeline.size()) FatalError("the record has no statement %lld", static_cast<long long>(t));
     return rec.timeline[k];
+}
+
+// The time behind the last moment of the timeline.
+int64_t TimelineEnd() {
+    return rec.timeline_base + static_cast<int64_t>(rec.timeline.size() - rec.timeline_first);
 }
 
 // Memory the record holds: the pages and text copies of the states, their
@@ -122,7 +131,7 @@ const Moment& MomentAt(int64_t t) {
 size_t MemoryUsed() {
     size_t own = 0;
     for (const Saved& s : rec.states) own += PR_SavedStateOwnBytes(*s.state);
-    return pr_saved_page_bytes + pr_saved_text_bytes + own + rec.timeline.size() * sizeof(Moment) +
+    return pr_saved_page_bytes + pr_saved_text_bytes + own + (rec.timeline.size() - rec.timeline_first) * sizeof(Moment) +
            PR_OutsideLogOf().bytes;
 }
 
@@ -133,9 +142,12 @@ void KeepWithinLimit() {
         rec.barriers.erase(rec.states.front().time);
         rec.states.pop_front();
         const int64_t oldest = OldestTime();
-        while (rec.timeline_base < oldest && !rec.timeline.empty()) {
-            rec.timeline.pop_front();
-            rec.timeline_base++;
+        const size_t drop = static_cast<size_t>(std::min<int64_t>(oldest - rec.timeline_base, TimelineEnd() - rec.timeline_base));
+        rec.timeline_first += drop;
+        rec.timeline_base += static_cast<int64_t>(drop);
+        if (rec.timeline_first * 2 > rec.timeline.size()) {
+            rec.timeline.erase(rec.timeline.begin(), rec.timeline.begin() + static_cast<std::ptrdiff_t>(rec.timeline_first));
+            rec.timeline_first = 0;
         }
         PR_DropOutsideBefore(rec.states.front().state->outside);
     }
@@ -170,10 +182,13 @@ void Drop() {
     rec.now = rec.frontier = 0;
     rec.states.clear();
     rec.timeline.clear();
+    rec.timeline_first = 0;
     rec.timeline_base = 0;
+    rec.live = false;
     rec.barriers.clear();
     rec.reverse = Reverse{};
     PR_ResetOutside();
+    DBG_UseRecordHook(false);
 }
 
 // Starts the record at the hook of statement [s].
@@ -183,6 +198,7 @@ void Begin(int32_t s) {
     rec.on = true;
     rec.pending = false;
     rec.started = true;
+    DBG_UseRecordHook(true);
     rec.now = rec.frontier = 0;
     rec.failed = rec.ended = false;
     rec.timeline.push_back({s, PR_CallDepth()});
@@ -520,6 +536,16 @@ bool DBG_Recording() { return rec.on || rec.pending; }
 bool DBG_Replaying() { return rec.on && (rec.now < rec.frontier || (rec.failed && rec.now == rec.frontier)); }
 
 bool DBG_RecordStatement(int32_t s) {
+    if (rec.live) {
+        // The common case, a live run being recorded: count, note, save now and then.
+        rec.frontier = ++rec.now;
+        rec.timeline.push_back({s, PR_CallDepth()});
+        if (rec.now >= rec.next_save) {
+            SaveState(s, false);
+            rec.next_save = rec.now + DBG_RECORD_INTERVAL;
+        }
+        return false;
+    }
     if (!rec.on) {
         if (!rec.pending) return false;
         Begin(s);  // time 0 is this statement
@@ -534,7 +560,7 @@ bool DBG_RecordStatement(int32_t s) {
             Rewind(StateAtOrBefore(rec.now + 1), GO_NONE);
         }
     }
-    const int64_t end = rec.timeline_base + static_cast<int64_t>(rec.timeline.size());
+    const int64_t end = TimelineEnd();
     if (rec.now < end) CheckReplay(s);
     if (rec.now >= rec.frontier && !(rec.failed && rec.now == rec.frontier)) {
         // Live: from the frontier on, output and input are the outside's again.
@@ -547,6 +573,8 @@ bool DBG_RecordStatement(int32_t s) {
         rec.ended = false;
         if (rec.now == end) rec.timeline.push_back({s, PR_CallDepth()});
         if (rec.now - rec.states.back().time >= DBG_RECORD_INTERVAL) SaveState(s, false);
+        rec.next_save = rec.states.back().time + DBG_RECORD_INTERVAL;
+        rec.live = rec.reverse.purpose == GO_NONE;
     }
     Reverse& r = rec.reverse;
     switch (r.purpose) {
@@ -573,10 +601,12 @@ void DBG_RecordNewRun() {
     rec.from_start = again;
     rec.limit = limit;
     rec.pending = again;
+    DBG_UseRecordHook(again);
 }
 
 void DBG_RecordResume() {
     const Saved& saved = rec.states[rec.resume_index];
+    rec.live = false;
     if (host_output_muted) fflush(stdout);
     PR_RestoreState(*saved.state);
     rec.now = saved.time;
@@ -612,6 +642,7 @@ bool DBG_RecordRunEnded() {
 
 void DBG_RecordFailed() {
     if (!rec.on) return;
+    rec.live = false;
     if (rec.now >= rec.frontier) {
         rec.frontier = rec.now;
         rec.failed = true;
@@ -675,6 +706,7 @@ bool DBG_CmdRecord(const std::string& args) {
         printf("Recording from here.\n");
     } else {
         rec.pending = true;
+        DBG_UseRecordHook(true);
         printf(dbg.started ? "Recording from the next statement.\n" : "Recording from the first statement.\n");
     }
     return false;

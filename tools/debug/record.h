@@ -29,7 +29,7 @@ bool DBG_Recording();
 // does from here is replayed.
 bool DBG_Replaying();
 
-// The statement hook's part: counts the statement, saves states, replays
+// The statement hook's part (only while a record is on): counts the statement, saves states, replays
 // and carries out a reverse command in progress. True when the record took
 // the statement over (the hook has nothing more to do there).
 bool DBG_RecordStatement(int32_t s);
@@ -72,6 +72,9 @@ void DBG_PresentStop(int32_t s, const std::string& report, bool header, const st
 // Whether the debugger is inside a stop at a statement (not at an error,
 // the break builtin or the end).
 bool DBG_AtStatementStop();
+// Sets the statement hook that suits: with [recording], the one that lets
+// the record see every statement first.
+void DBG_UseRecordHook(bool recording);
 // Runs the program again from a rewind while it is not inside a run (after
 // it ended).
 void DBG_ResumeRecordedRun();
