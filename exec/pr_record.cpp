@@ -200,8 +200,11 @@ void PR_RestoreState(const PR_SavedState& state) {
 size_t PR_SavedStateOwnBytes(const PR_SavedState& state) {
     size_t pages = state.globals.pages.size() + state.pool.pages.size() + state.locals.pages.size() +
                    state.buffers.pages.size();
-    return sizeof state + pages * sizeof(std::shared_ptr<const PR_Page>) + state.frames.size() * sizeof(CallFrame) +
-           state.texts.live.size() * sizeof(PR_SavedText) + state.held.size() * sizeof(state.held[0]);
+    // A round figure for the record itself, so that the figure does not move
+    // with the layout of its fields.
+    constexpr size_t STATE_BYTES = 512;
+    return STATE_BYTES + pages * 16 + state.frames.size() * sizeof(CallFrame) + state.texts.live.size() * 32 +
+           state.held.size() * 8;
 }
 
 bool PR_StateMatches(const PR_SavedState& state) {
