@@ -101,7 +101,8 @@ void PF_InitBuiltins();
 // buffers, no cut join, no byte held back by a file read, the random
 // sequence from its start (fuzz and test builds, between two programs).
 void PF_ResetBuiltins();
-// Forgets the bytes that file reads hold back for their next call.
+// Forgets the bytes that file reads hold back for their next call and closes
+// the files the program opened (those above the standard three).
 void PF_ResetFileReads();
 // The bytes held back, by descriptor (a saved state of the run), and
 // their return.

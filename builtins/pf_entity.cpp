@@ -38,6 +38,7 @@ const char* CallerName() {
 // [release] then has nothing to release. Ends the process.
 [[noreturn]] void ErrorReport(const char* kind, const char* who, bool release) {
     for (int32_t i = 0; i < builtin_argc; i++) PF_ParmText(i);
+    if (host_report_hook) host_report_hook();
     printf("======%s ERROR in %s:\n", kind, CallerName());
     for (int32_t i = 0; i < builtin_argc; i++) printf("%s", PF_ParmText(i));
     printf("\n");

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "builtins/builtins.h"
@@ -30,6 +31,10 @@ namespace {
 // Bytes that PF_FileReadLine read past a full line result, by descriptor:
 // the next call on that descriptor starts with it.
 std::unordered_map<int, unsigned char> held_bytes;
+
+// The descriptors PF_FileOpen gave the program and it has not closed: a
+// fresh run closes them, as the end of a process would.
+std::unordered_set<int> opened;
 
 // A recorded run's reads of one line (IN_LINE): OUTSIDE_LOGGED collects
 // them here, OUTSIDE_REPLAYED gives them back from [replayed].
@@ -139,14 +144,24 @@ void PF_FileOpen() {
         flags = O_WRONLY | O_CREAT | O_APPEND;
     else
         flags = O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
+    // An open that waits (a FIFO without a writer) and that a signal a tool
+    // watching the run takes interrupted is made again, as a read is. A
+    // replay opens nothing: the descriptor is the recorded run's, which the
+    // set of those open already holds.
     int fd;
     if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] {
         fd = static_cast<int>(PR_ReplayOutside(IN_OPEN).value);
-    } else {
-        fd = open(name, flags, S_IRUSR | S_IWUSR);
-        if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]] PR_LogOutside(IN_OPEN, fd);
+        if (fd >= 0) held_bytes.erase(fd);
+        PF_Return()->f = static_cast<float>(fd);
+        return;
     }
-    if (fd >= 0) held_bytes.erase(fd);
+    while ((fd = open(name, flags, S_IRUSR | S_IWUSR)) < 0 && errno == EINTR && pr_hooks.read_interrupted)
+        pr_hooks.read_interrupted();
+    if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]] PR_LogOutside(IN_OPEN, fd);
+    if (fd >= 0) {
+        held_bytes.erase(fd);
+        opened.insert(fd);
+    }
     PF_Return()->f = static_cast<float>(fd);
 }
 
@@ -157,6 +172,7 @@ void PF_FileClose() {
     held_bytes.erase(fd);
     if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] return;  // closed on the recorded run
     if (fd == 1) fflush(stdout);
+    opened.erase(fd);
     close(fd);
 }
 
@@ -239,7 +255,13 @@ void PF_FileWrite() {
     }
 }
 
-void PF_ResetFileReads() { held_bytes.clear(); }
+void PF_ResetFileReads() {
+    held_bytes.clear();
+    // The standard descriptors stay: the next run reads and writes there.
+    for (int fd : opened)
+        if (fd > 2) close(fd);
+    opened.clear();
+}
 
 std::vector<std::pair<int, unsigned char>> PF_HeldBytes() {
     std::vector<std::pair<int, unsigned char>> held(held_bytes.begin(), held_bytes.end());

@@ -1676,6 +1676,7 @@ PR_Word* PR_SavedWord(int32_t frame, int32_t word) {
 // from [format], then ends the run with "Program error".
 void PR_RuntimeError(const char* format, ...) {
     WriteBuiltinCallState();  // when a builtin reports
+    if (host_report_hook) host_report_hook();
     char message[1024];
     va_list args;
     va_start(args, format);

@@ -11,6 +11,7 @@
 #include "exec/exec.h"
 #include "host/fuzz_unwind.h"
 #include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 
@@ -29,11 +30,7 @@ void FUZZ_Init() {
 // Each subsystem returns its own state to that of process start; every
 // input then draws the same random sequence.
 void FUZZ_Reset() {
-    PR_ResetExecution();
-    PR_ResetRuntimeTexts();
-    PR_ResetProgram();
-    ED_ResetPool();
-    PF_ResetBuiltins();
+    HOST_FreshRun(KEEP_NOTHING);
     HOST_BuildArgumentText(0, nullptr);
 }
 

@@ -17,6 +17,7 @@
 char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
 void (*host_fatal_hook)();
+void (*host_report_hook)();
 bool host_output_muted;
 
 #ifdef PROGSVM_FUZZ
@@ -26,6 +27,7 @@ bool host_output_muted;
 // Prints "Error:" and the message formatted from [format] by printf rules,
 // then ends the process with status 1; exit flushes standard output.
 void FatalError(const char* format, ...) {
+    if (host_report_hook) host_report_hook();
     fputs("Error:", stdout);
     va_list args;
     va_start(args, format);

@@ -32,6 +32,13 @@ extern uint32_t loaded_file_size;               // bytes read by the last succes
 // that watch a run set it; null in progsvm).
 extern void (*host_fatal_hook)();
 
+// Called as an error report begins, before anything of it is printed: by
+// FatalError, by the run-time error report and by the error builtins'
+// report, so one error may call it more than once; the first call marks
+// where the report begins. A tool that keeps what a run printed apart from
+// its error report sets it (progstool test); null in progsvm.
+extern void (*host_report_hook)();
+
 // Prints "Error:" and the formatted message, then ends the process with status 1.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

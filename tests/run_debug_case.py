@@ -15,9 +15,9 @@ skips comment lines):
   # args: word ...        free arguments after the program file
   # stdin: FILE           a file beside the case fed as standard input
   # lines: no             run without a line table
-  # options: WORD ...     more options of progstool debug (--record ...)
   # source-dir: DIR       put the program's source in DIR of the folder
                           (not beside the program) and pass --source-dir DIR
+  # options: --opt ...    more options of progstool debug (limits, --record)
   # tool: run --lines     run `progstool run --lines` instead of the
                           debugger; the output without its FILE:LINE parts
                           must be progsvm's (behind a fatal Error: line it

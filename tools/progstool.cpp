@@ -27,6 +27,7 @@ const Subcommand subcommands[] = {
     {"spawn", TOOL_Spawn, "spawn the entities of an entity text and write them back"},
     {"debug", TOOL_DebugCommand, "run a program file under a debugger: breakpoints, stepping, values"},
     {"profile", TOOL_Profile, "run a program file, then show its statements per function, call edge and line"},
+    {"test", TOOL_Test, "run each test function of a program file in a fresh start and report them"},
 };
 
 void Usage(FILE* out) {

@@ -19,6 +19,9 @@ int TOOL_DebugCommand(int argc, char** argv);
 // progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines] [--source-dir DIR] [LIMITS]
 //                   PROGRAM [ARGS...]
 int TOOL_Profile(int argc, char** argv);
+// progstool test [--filter=PATTERN] [--format=text|tap|junit] [-o FILE] [-j N] [--coverage=FILE]
+//                [--lines] [--verbose] [LIMITS] PROGRAM
+int TOOL_Test(int argc, char** argv);
 
 // True when [argv] holds --help or -h; the subcommand then prints its usage.
 bool TOOL_WantsHelp(int argc, char** argv);

@@ -263,6 +263,24 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(await runToEnd(dc), 0);
   }));
 
+  // The loop's test runs with i = 1, 2, 3: the passes each hit condition stops at.
+  for (const [hitCondition, passes] of [
+    ['2', ['2', '3']], ['== 2', ['2']], ['!= 2', ['1', '3']], ['< 2', ['1']],
+    ['<= 2', ['1', '2']], ['> 2', ['3']], ['>= 2', ['2', '3']], ['% 2', ['2']],
+  ]) {
+    it(`stops at the passes that the hit condition '${hitCondition}' lets through`, () => withClient(async (dc) => {
+      await launchTo(dc, 'counter', [{ mark: 'loop-test', hitCondition }], 'breakpoint');
+      const seen = [];
+      for (;;) {
+        seen.push(await evaluate(dc, 'i'));
+        const next = Promise.race([dc.waitForEvent('stopped'), dc.waitForEvent('exited')]);
+        await dc.continueRequest({ threadId: 1 });
+        if ((await next).event === 'exited') break;
+      }
+      assert.deepStrictEqual(seen, passes);
+    }));
+  }
+
   it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
@@ -401,6 +419,24 @@ describe('progstool debug --dap', () => {
     await assert.rejects(dc.setExceptionBreakpointsRequest({ filters: ['everything'] }), /no filter 'everything'/);
   }));
 
+  // Each filter stops its own kind of error only.
+  for (const [name, filters, stops] of [
+    ['fatal', ['fatal'], true], ['fatal', ['runtime'], false], ['fail', ['runtime'], true], ['fail', ['fatal'], false],
+  ]) {
+    it(`${stops ? 'stops' : 'does not stop'} at the error of ${name} with the filters ${filters}`, () => withClient(async (dc) => {
+      const first = Promise.race([dc.waitForEvent('stopped'), dc.waitForEvent('exited')]);
+      await Promise.all([
+        dc.waitForEvent('initialized').then(() => dc.setExceptionBreakpointsRequest({ filters }))
+          .then(() => dc.configurationDoneRequest()),
+        dc.launch({ program: program(name) }),
+      ]);
+      const event = await first;
+      assert.strictEqual(event.event, stops ? 'stopped' : 'exited');
+      if (stops) assert.strictEqual(await runToEnd(dc, name), 1);
+      else assert.strictEqual(event.body.exitCode, 1);
+    }));
+  }
+
   it('pauses a looping program', () => withClient(async (dc) => {
     await Promise.all([dc.configurationSequence(), dc.launch({ program: program('spin') })]);
     await new Promise((r) => setTimeout(r, 200));
@@ -458,6 +494,25 @@ describe('progstool debug --dap', () => {
       throw e;
     }
     assert.strictEqual(dc.output.stdout, 'hello\nworld\n');
+  }));
+
+  it('pauses a program waiting to open a FIFO, which then opens it', () => withClient(async (dc) => {
+    const fifo = path.join(work, 'opener.fifo');
+    fs.rmSync(fifo, { force: true });
+    childProcess.execFileSync('mkfifo', [fifo]);
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('opener'), cwd: work })]);
+    await new Promise((r) => setTimeout(r, 200));
+    const stopped = dc.waitForEvent('stopped', 2000);
+    await dc.pauseRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'pause');
+    assert.strictEqual((await topFrame(dc)).line, line('opener', 'open'));
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    const writer = fs.openSync(fifo, 'w');  // meets the open made again
+    fs.writeSync(writer, 'through the pipe\n');
+    fs.closeSync(writer);
+    assert.strictEqual((await exited).body.exitCode, 0);
+    assert.strictEqual(dc.output.stdout, 'through the pipe\n');
   }));
 
   it('answers malformed messages, unknown requests and bad arguments with errors, and goes on', () => withClient(async (dc) => {

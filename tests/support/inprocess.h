@@ -15,6 +15,7 @@
 #include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "host/startup.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 #include "support/progwriter.h"
@@ -25,11 +26,7 @@ inline void LoadInProcess(const ProgramWriter& w) {
     std::vector<uint8_t> bytes = w.Build();
     uint8_t* buffer = static_cast<uint8_t*>(calloc(1, bytes.size() + LOAD_SLACK_BYTES));
     memcpy(buffer, bytes.data(), bytes.size());
-    PR_ResetExecution();
-    PR_ResetRuntimeTexts();
-    PR_ResetProgram();  // the image of the test before; the engine never frees one
-    ED_ResetPool();
-    PF_ResetBuiltins();
+    HOST_FreshRun(KEEP_NOTHING);  // frees the image of the test before
     PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(bytes.size()));
     ED_CreatePool();
 }

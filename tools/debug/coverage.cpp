@@ -28,7 +28,7 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/line_reports.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 

@@ -83,8 +83,7 @@ struct DAP_Transport {
 [[noreturn]] void DAP_RunSession(const DAP_Transport& transport);
 
 // Handles the messages waiting while the program runs: the statement hook
-// calls it, and the stdio transport's signal handler for a program blocked
-// in a system call.
+// calls it, and the hook of a read that the transport's signal interrupted.
 void DAP_ServePending();
 
 // Returns the session's state to that of process start (the fuzz target).

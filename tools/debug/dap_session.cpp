@@ -3,9 +3,10 @@
 //
 // The program runs inside PR_ExecuteProgram on this thread. The statement
 // hook sees every statement; it handles the messages that came while the
-// program runs, and stops at breakpoints, steps and pauses by handling
-// messages until one resumes the program. Run-time and fatal errors stop in
-// their own hooks before the process ends.
+// program runs (an interrupted read does too), and stops where the run
+// control (debug_run.cpp) says or at a pause, handling messages until one
+// resumes the program. The requests are one table. Run-time and fatal
+// errors stop in their own hooks before the process ends.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
 #include "tools/debug/line_reports.h"
+#include "tools/value_texts.h"
 
 using nlohmann::json;
 
@@ -38,22 +40,11 @@ const DAP_Transport* io;
 
 // --- session state -------------------------------------------------------------
 
+// What the program does after a request.
 enum Action { ACTION_NONE, ACTION_RESUME, ACTION_START };
 
-enum StepMode { STEP_NONE, STEP_IN, STEP_OVER, STEP_OUT, STEP_INSTRUCTION, STEP_INSTRUCTION_OVER };
-
-struct Breakpoint {
-    int id = 0;
-    bool verified = false;
-    std::string message;              // why it is not verified
-    int32_t line = 0;                 // the line it was moved to
-    std::string path;                 // its source as the client named it
-    std::string function;             // a function breakpoint: the name
-    std::vector<int32_t> statements;  // where it stops
-    std::string condition, hit_condition, log_message;
-    int hits = 0;                     // times the condition held
-};
-
+// The breakpoints, the step and the stops are the run control's (dbg,
+// debug_run.cpp); the session keeps what only the protocol needs.
 struct Session {
     bool initialized = false;
     bool launched = false;
@@ -69,16 +60,8 @@ struct Session {
     bool loading = false;
     int64_t launch_seq = 0;
     int32_t start_function = 0;
-    int next_breakpoint_id = 1;
-    int stops = 0;                    // stops so far
-    std::map<std::string, std::vector<Breakpoint>> line_breakpoints;  // by source path
-    std::vector<Breakpoint> function_breakpoints;
-    std::vector<uint8_t> breaks_at;   // by statement: some breakpoint is there
+    int stops = 0;                             // stops so far
     std::string exception_id, exception_text;  // the error stopped at
-    // Step in progress.
-    StepMode step = STEP_NONE;
-    int32_t step_depth = 0, step_line = 0, step_statement = 0;
-    const FunctionRecord* step_function = nullptr;
 } session;
 
 // What a variablesReference stands for, until the program goes on.
@@ -91,10 +74,8 @@ struct Container {
 };
 std::vector<Container> containers;
 
-const char* const type_names[] = {"void", "string", "float", "vector", "entity", "field", "function", "pointer"};
-
 // The name of value type [type].
-const char* TypeName(unsigned type) { return type < PR_TYPE_COUNT ? type_names[type] : "unknown"; }
+const char* TypeName(unsigned type) { return type < PR_TYPE_COUNT ? tool_type_names[type] : "unknown"; }
 
 // The program's text at string reference [ref].
 const char* Text(int32_t ref) { return progs.strings + ref; }
@@ -214,14 +195,6 @@ struct Value {
     DBG_Value full;
 };
 
-// The words of [place] as frame [frame] sees them.
-bool ReadAt(const DBG_Place& place, int frame, std::vector<uint32_t>* words) {
-    dbg.selected = frame;
-    bool ok = DBG_ReadPlace(place, words);
-    dbg.selected = 0;
-    return ok;
-}
-
 // --- expressions -------------------------------------------------------------------
 // The debugger's expression language (debug_expr.h), evaluated through a frame.
 
@@ -232,7 +205,7 @@ bool Load(const DBG_Place& place, int frame, Value* out, std::string* error) {
         return false;
     }
     std::vector<uint32_t> words;
-    if (!ReadAt(place, frame, &words)) {
+    if (!DBG_ReadPlace(place, frame, &words)) {
         *error = "'" + place.name + "' lies outside its store";
         return false;
     }
@@ -247,10 +220,7 @@ bool Load(const DBG_Place& place, int frame, Value* out, std::string* error) {
 // Evaluates [text] in frame [frame]; false with [error].
 bool Evaluate(const std::string& text, int frame, Value* out, std::string* error) {
     DBG_Value v;
-    dbg.selected = frame;
-    bool ok = DBG_EvaluateText(text, &v, error);
-    dbg.selected = 0;
-    if (!ok) return false;
+    if (!DBG_EvaluateIn(frame, text, &v, error)) return false;
     *out = Value{};
     out->type = v.type;
     for (int i = 0; i < 3; i++) out->words[i] = v.words[i];
@@ -259,12 +229,6 @@ bool Evaluate(const std::string& text, int frame, Value* out, std::string* error
     out->full = v;
     out->has_full = true;
     return true;
-}
-
-// Checks the syntax of [text]; false with [error].
-bool CheckSyntax(const std::string& text, std::string* error) {
-    DBG_Expression e;
-    return DBG_ParseExpression(text, &e, error);
 }
 
 // The text of a value, as the debugger shows it.
@@ -318,7 +282,7 @@ json Variable(const std::string& name, const DBG_Place& place, int frame, const 
 }
 
 // True for the definition of a constant.
-bool IsImmediate(const Definition& d) { return strcmp(Text(d.name), "IMMEDIATE") == 0; }
+bool IsImmediate(const Definition& d) { return TOOL_IsConstantName(Text(d.name)); }
 
 // The named definitions of the frame of [f], by word, the first of each name.
 std::vector<const Definition*> LocalsOf(const FunctionRecord* f) {
@@ -395,10 +359,9 @@ json Variables(const Container& c) {
 }
 
 // Words for [text] as a value of [type]: a float, 'X Y Z', or an entity number.
+
 bool ParseValue(const std::string& raw, unsigned type, std::vector<uint32_t>* words, std::string* error) {
-    std::string text = raw;
-    while (!text.empty() && isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    while (!text.empty() && isspace(static_cast<unsigned char>(text.front()))) text.erase(0, 1);
+    std::string text = DBG_Trim(raw);
     auto parse_float = [](const std::string& t, uint32_t* bits) {
         if (t.empty()) return false;
         char* end = nullptr;
@@ -446,175 +409,84 @@ bool ParseValue(const std::string& raw, unsigned type, std::vector<uint32_t>* wo
     return false;
 }
 
-// Writes [words] at [place] as frame [frame] sees it; false with [error].
-bool WritePlace(const DBG_Place& place, int frame, const std::vector<uint32_t>& words, std::string* error) {
-    if (place.in_pool) {
-        if (place.at < 0 || static_cast<int64_t>(place.at) + 4 * static_cast<int64_t>(words.size()) > progs.edict_area_bytes) {
-            *error = "'" + place.name + "' lies outside its store";
-            return false;
-        }
-        memcpy(edict_pool + place.at, words.data(), 4 * words.size());
-        return true;
-    }
-    // The global store, through the frame's view: a word that a newer
-    // activation saved is written where it was saved.
-    if (place.at < 0 || place.at + static_cast<int64_t>(words.size()) > progs.header->global_count) {
-        *error = "'" + place.name + "' lies outside the global store";
-        return false;
-    }
-    for (size_t i = 0; i < words.size(); i++) {
-        int32_t w = place.at + static_cast<int32_t>(i);
-        PR_Word* saved = PR_SavedWord(frame, w);
-        (saved ? saved : progs.globals + w)->u = words[i];
-    }
-    return true;
-}
-
 // --- breakpoints -------------------------------------------------------------------------
+// The client's breakpoints are the run control's records: a line breakpoint
+// keeps the source path the client named, a function breakpoint the name.
 
-// Source names [a] and [b] are the same file, or have the same last part.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    auto base = [](const std::string& p) {
-        size_t k = p.find_last_of('/');
-        return k == std::string::npos ? p : p.substr(k + 1);
-    };
-    return base(a) == base(b);
+// Resolves line breakpoint [b] at [line] of its source: the statements that
+// begin the first line at or after it with code; none, with the reason, when
+// there is no such line.
+void ResolveLine(DBG_Breakpoint* b, int64_t line) {
+    b->statements.clear();
+    int32_t found = 0;
+    if (!progs.header) b->problem = "the program is not loaded yet";
+    else if (pr_lines.line.empty()) b->problem = "the program has no line table: set a function breakpoint";
+    else if (!DBG_LineStatements(b->source, line, &b->statements, &found))
+        b->problem = "no code at or after line " + std::to_string(line) + " in " + b->source;
+    else {
+        b->line = found;
+        b->problem.clear();
+    }
 }
 
-// Resolves a line breakpoint: the statements that begin the first line at
-// or after its line with code, in the file; unverified with the reason.
-void ResolveLine(Breakpoint* bp, int64_t line) {
-    bp->statements.clear();
-    bp->verified = false;
-    if (!progs.header) {
-        bp->message = "the program is not loaded yet";
-        return;
+// The source path of [file] as the client reads it; "" when none is found.
+std::string SourcePath(const std::string& file);
+
+// Resolves function breakpoint [b] to the function's first statement; none,
+// with the reason, when it has none. Returns the path of its source, "" when unknown.
+std::string ResolveFunction(DBG_Breakpoint* b) {
+    b->statements.clear();
+    b->line = 0;
+    FunctionRecord* f = progs.header ? PR_FunctionByName(b->source.c_str()) : nullptr;
+    const int32_t entry = f ? f->entry_statement : 0;  // a copy: the record is packed
+    if (!progs.header) b->problem = "the program is not loaded yet";
+    else if (!f) b->problem = "no function called '" + b->source + "'";
+    else if (entry < 0) b->problem = b->source + " is builtin " + std::to_string(-entry) + ": it runs no statements to stop at";
+    else {
+        b->problem.clear();
+        b->statements.push_back(entry);
+        b->line = PR_StatementLine(entry);
     }
-    if (pr_lines.line.empty()) {
-        bp->message = "the program has no line table: set a function breakpoint";
-        return;
-    }
-    int32_t best = 0;
-    const int32_t count = progs.header->statement_count;
-    for (int32_t s = 0; s < count; s++) {
-        int32_t l = PR_StatementLine(s);
-        if (l >= line && (best == 0 || l < best) && PR_StatementFunction(s) && SameFile(PR_StatementFile(s), bp->path)) best = l;
-    }
-    if (best == 0) {
-        bp->message = "no code at or after line " + std::to_string(line) + " in " + bp->path;
-        return;
-    }
-    for (int32_t s = 0; s < count; s++) {
-        if (PR_StatementLine(s) != best || PR_StatementFunction(s) == 0 || !SameFile(PR_StatementFile(s), bp->path)) continue;
-        if (s > 0 && PR_StatementLine(s - 1) == best && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) continue;
-        bp->statements.push_back(s);
-    }
-    bp->line = best;
-    bp->verified = true;
-    bp->message.clear();
+    return b->problem.empty() && b->line ? SourcePath(PR_StatementFile(entry)) : "";
 }
 
-// Checks the condition, hit condition and log message of [bp]; a bad one
-// leaves it unverified with the reason.
-void CheckExtras(Breakpoint* bp) {
+// Gives [b] its condition, hit condition and log message; one that cannot
+// be read leaves it without statements, saying why (the last one found).
+void SetExtras(DBG_Breakpoint* b, const std::string& condition, const std::string& hit, const std::string& log) {
     std::string error;
-    if (!bp->condition.empty() && !CheckSyntax(bp->condition, &error)) {
-        bp->verified = false;
-        bp->message = "condition: " + error;
+    bool refused = false;
+    if (!DBG_SetCondition(b, condition, &error)) {
+        refused = true;
+        b->problem = "condition: " + error;
     }
-    if (!bp->hit_condition.empty()) {
-        std::string h = bp->hit_condition;
-        size_t k = 0;
-        while (k < h.size() && strchr("=!<>% \t", h[k])) k++;
-        std::string op = h.substr(0, k), number = h.substr(k);
-        op.erase(std::remove_if(op.begin(), op.end(), [](char c) { return c == ' ' || c == '\t'; }), op.end());
-        static const std::set<std::string> ops = {"", "==", "!=", "<", "<=", ">", ">=", "%"};
-        if (!ops.count(op) || number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos ||
-            (op == "%" && std::stol(number) == 0)) {
-            bp->verified = false;
-            bp->message = "hit condition '" + h + "': expected a count, optionally after ==, !=, <, <=, >, >= or %";
-        }
+    if (!DBG_SetHitCondition(b, hit, &error)) {
+        refused = true;
+        b->problem = error;
     }
-    size_t open = 0;
-    while ((open = bp->log_message.find('{', open)) != std::string::npos) {
-        size_t close = bp->log_message.find('}', open);
-        if (close == std::string::npos) {
-            bp->verified = false;
-            bp->message = "log message: '{' without '}'";
-            break;
-        }
-        if (!CheckSyntax(bp->log_message.substr(open + 1, close - open - 1), &error)) {
-            bp->verified = false;
-            bp->message = "log message: " + error;
-            break;
-        }
-        open = close + 1;
+    if (!DBG_SetLogMessage(b, log, &error)) {
+        refused = true;
+        b->problem = error;
     }
-    if (!bp->verified) bp->statements.clear();
-}
-
-// Whether hit number [hits] passes the hit condition [h] (checked before):
-// a bare count N stops at the Nth hit and every one after.
-bool HitPasses(const std::string& h, int hits) {
-    if (h.empty()) return true;
-    size_t k = 0;
-    while (k < h.size() && strchr("=!<>% \t", h[k])) k++;
-    std::string op = h.substr(0, k);
-    op.erase(std::remove_if(op.begin(), op.end(), [](char c) { return c == ' ' || c == '\t'; }), op.end());
-    long n = std::stol(h.substr(k));
-    if (op == "==") return hits == n;
-    if (op == "!=") return hits != n;
-    if (op == "<") return hits < n;
-    if (op == "<=") return hits <= n;
-    if (op == ">") return hits > n;
-    if (op == "%") return hits % n == 0;
-    return hits >= n;
+    if (refused) b->statements.clear();
+    b->enabled = !refused;  // resolved again at the launch, it stays refused
 }
 
 // The breakpoint as the client sees it.
-json BreakpointJson(const Breakpoint& bp, const std::string& source_path) {
-    json b = {{"id", bp.id}, {"verified", bp.verified}};
-    if (!bp.message.empty()) b["message"] = bp.message;
-    if (bp.verified && bp.line) b["line"] = ToClientLine(bp.line);
-    if (!source_path.empty()) b["source"] = {{"path", source_path}};
-    return b;
-}
-
-// Rebuilds the statement flags that the hook tests.
-void NoteBreakpoints() {
-    session.breaks_at.assign(progs.header ? progs.header->statement_count : 0, 0);
-    auto mark = [](const Breakpoint& bp) {
-        for (int32_t s : bp.statements)
-            if (s >= 0 && static_cast<size_t>(s) < session.breaks_at.size()) session.breaks_at[s] = 1;
-    };
-    for (auto& [path, list] : session.line_breakpoints)
-        for (const Breakpoint& bp : list) mark(bp);
-    for (const Breakpoint& bp : session.function_breakpoints) mark(bp);
-}
-
-// The text of log message [text] with each {EXPR} replaced by its value.
-std::string LogText(const std::string& text) {
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t open = text.find('{', at);
-        if (open == std::string::npos) {
-            out += text.substr(at);
-            break;
-        }
-        out += text.substr(at, open - at);
-        size_t close = text.find('}', open);
-        if (close == std::string::npos) {
-            out += text.substr(open);
-            break;
-        }
-        Value v;
-        std::string error;
-        out += Evaluate(text.substr(open + 1, close - open - 1), 0, &v, &error) ? ValueText(v) : "<" + error + ">";
-        at = close + 1;
-    }
+json BreakpointJson(const DBG_Breakpoint& b, const std::string& source_path) {
+    json out = {{"id", b.number}, {"verified", b.problem.empty()}};
+    if (!b.problem.empty()) out["message"] = b.problem;
+    if (b.problem.empty() && b.line) out["line"] = ToClientLine(b.line);
+    if (!source_path.empty()) out["source"] = {{"path", source_path}};
     return out;
+}
+
+// Resolves [b] afresh (the program was loaded) unless its extras refused
+// it; returns the source path the client is shown.
+std::string Reresolve(DBG_Breakpoint* b) {
+    if (!b->enabled) return b->by_function ? "" : b->source;
+    if (b->by_function) return ResolveFunction(b);
+    ResolveLine(b, b->line);
+    return b->source;
 }
 
 // --- frames -----------------------------------------------------------------------------
@@ -661,6 +533,7 @@ json StackTrace(int64_t start, int64_t levels) {
     return {{"stackFrames", list}, {"totalFrames", frames.size()}};
 }
 
+
 // --- stops -----------------------------------------------------------------------------
 
 Action Handle(const DAP_Incoming& in);
@@ -679,7 +552,7 @@ void ServeStopped() {
 // Stops at the statement the hook saw last: the stopped event, then requests.
 void Stop(const std::string& reason, const std::string& description = "", const std::vector<int>& ids = {}) {
     session.stops++;
-    session.step = STEP_NONE;
+    dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     session.pause_requested = false;
     dbg.selected = 0;
     io->flush_output();
@@ -704,77 +577,8 @@ void Stop(const std::string& reason, const std::string& description = "", const 
     while (true) Handle(io->next());
 }
 
-// A step of [mode] from the newest frame.
-void BeginStep(StepMode mode) {
-    std::vector<DBG_Frame> frames = DBG_Frames();
-    session.step = mode;
-    session.step_depth = PR_CallDepth();
-    session.step_statement = frames.empty() ? 0 : frames[0].statement;
-    session.step_line = PR_StatementLine(session.step_statement);
-    session.step_function = frames.empty() ? nullptr : frames[0].function;
-}
-
-// Whether the step in progress ends at statement [s].
-bool StepEnds(int32_t s) {
-    const int32_t depth = PR_CallDepth();
-    const int32_t line = PR_StatementLine(s);
-    switch (session.step) {
-    case STEP_NONE: return false;
-    case STEP_INSTRUCTION: return true;
-    case STEP_INSTRUCTION_OVER: return depth <= session.step_depth;
-    case STEP_OUT: return depth < session.step_depth;
-    case STEP_IN:
-    case STEP_OVER: break;
-    }
-    if (depth > session.step_depth) return session.step == STEP_IN;
-    if (depth < session.step_depth) {
-        // Back in a caller in the middle of its line: go on to its next line.
-        session.step_depth = depth;
-        session.step_function = current_function;
-        session.step_statement = depth >= 0 && depth < MAX_CALL_DEPTH ? TOOL_FrameStatement(depth) : s;
-        session.step_line = PR_StatementLine(session.step_statement);
-        if (session.step_line == 0 || line == 0) return true;
-        return line != session.step_line;
-    }
-    if (session.step_line == 0 || line == 0 || current_function != session.step_function) return true;
-    if (line != session.step_line) return true;
-    // The same line entered again from its start: a new pass of a loop.
-    return s <= session.step_statement &&
-           (s == 0 || PR_StatementLine(s - 1) != line || PR_StatementFunction(s - 1) != PR_StatementFunction(s));
-}
-
-// Tests the breakpoints at [s]: conditions, hit counts and log points.
-// Fills [ids] with the ones that stop; [function] says whether one of them
-// is a function breakpoint.
-void TestBreakpoints(int32_t s, std::vector<int>* ids, bool* function) {
-    auto test = [&](Breakpoint& bp, bool is_function) {
-        if (std::find(bp.statements.begin(), bp.statements.end(), s) == bp.statements.end()) return;
-        if (!bp.condition.empty()) {
-            Value v;
-            std::string error;
-            if (!Evaluate(bp.condition, 0, &v, &error)) {
-                // A condition that cannot be read stops, saying why.
-                Console("breakpoint " + std::to_string(bp.id) + ": condition '" + bp.condition + "': " + error);
-            } else if (!DBG_ValueTrue(v.full)) {
-                return;
-            }
-        }
-        bp.hits++;
-        if (!HitPasses(bp.hit_condition, bp.hits)) return;
-        if (!bp.log_message.empty()) {
-            io->flush_output();
-            Event("output", {{"category", "console"}, {"output", LogText(bp.log_message) + "\n"}});
-            return;
-        }
-        ids->push_back(bp.id);
-        if (is_function) *function = true;
-    };
-    for (auto& [path, list] : session.line_breakpoints)
-        for (Breakpoint& bp : list) test(bp, false);
-    for (Breakpoint& bp : session.function_breakpoints) test(bp, true);
-}
-
-// The statement hook.
+// The statement hook: the messages that came, the entry stop, then what the
+// run control finds here, shown as the protocol shows it.
 void OnStatement(int32_t s) {
     dbg.stop_statement = s;
     if (dbg.failed) return;
@@ -789,14 +593,31 @@ void OnStatement(int32_t s) {
         return;
     }
     if (session.no_debug) return;
-    std::vector<int> ids;
-    bool function = false;
-    if (static_cast<size_t>(s) < session.breaks_at.size() && session.breaks_at[s]) TestBreakpoints(s, &ids, &function);
-    if (!ids.empty()) {
+    DBG_StopInfo info = DBG_CheckStatement(s);
+    // A condition that cannot be read stops, saying why.
+    for (const DBG_StopInfo::ConditionError& e : info.errors)
+        Console("breakpoint " + std::to_string(e.number) + ": condition '" + e.condition + "': " + e.error);
+    if (!info.logs.empty()) io->flush_output();
+    for (const std::string& text : info.logs) Event("output", {{"category", "console"}, {"output", text + "\n"}});
+    if (!info.breakpoints.empty()) {
+        std::vector<int> ids;
+        bool function = false;
+        for (const DBG_StopInfo::Hit& h : info.breakpoints) {
+            ids.push_back(h.number);
+            const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
+            function = function || (b && b->by_function);
+        }
         Stop(function ? "function breakpoint" : "breakpoint", "", ids);
-        return;
+    } else if (info.step_ended) {
+        Stop("step");
     }
-    if (StepEnds(s)) Stop("step");
+}
+
+// A read of the program's input that the adapter's signal interrupted: the
+// messages waiting are served here, on the main thread, where a pause
+// stops; the read goes on when the program does.
+void OnReadInterrupted() {
+    if (dbg.started && !dbg.ended && !dbg.failed && !session.stopped) DAP_ServePending();
 }
 
 // The run-time error hook: its report is printed; stop before the process ends.
@@ -864,64 +685,59 @@ void OnFatalError() {
     Ended(1);
 }
 
-// --- requests ------------------------------------------------------------------------------
 
-json Capabilities() {
-    return {
-        {"supportsConfigurationDoneRequest", true},
-        {"supportsConditionalBreakpoints", true},
-        {"supportsHitConditionalBreakpoints", true},
-        {"supportsLogPoints", true},
-        {"supportsFunctionBreakpoints", true},
-        {"supportsEvaluateForHovers", true},
-        {"supportsSetVariable", true},
-        {"supportsSteppingGranularity", true},
-        {"supportsExceptionInfoRequest", true},
-        {"supportsTerminateRequest", true},
-        {"supportTerminateDebuggee", true},
-        {"exceptionBreakpointFilters",
-         json::array({{{"filter", "runtime"}, {"label", "Run-time errors"}, {"default", true},
-                       {"description", "Stop where the program makes a run-time error, before it ends"}},
-                      {{"filter", "fatal"}, {"label", "Fatal errors"}, {"default", true},
-                       {"description", "Stop at a fatal error of a builtin, before the program ends"}}})},
-    };
-}
+// --- requests ------------------------------------------------------------------------------
 
 // True while the program has started and not ended.
 bool Running() { return dbg.started && !dbg.ended; }
 
-std::string ResolveFunction(Breakpoint* bp);
+// The error filters of setExceptionBreakpoints.
+const struct {
+    const char* filter;
+    const char* label;
+    const char* description;
+} exception_filters[] = {
+    {"runtime", "Run-time errors", "Stop where the program makes a run-time error, before it ends"},
+    {"fatal", "Fatal errors", "Stop at a fatal error of a builtin, before the program ends"},
+};
+
+// initialize: the client's line numbering; the capabilities answer.
+bool Initialize(int64_t seq, Args& a);
 
 // launch: loads the program, sets its arguments, folders and input.
-void Launch(int64_t seq, Args& a) {
+bool Launch(int64_t seq, Args& a) {
     std::string program, cwd, source_dir, input;
     const json* args = nullptr;
     bool stop_on_entry = false, no_debug = false;
+    auto refuse = [&](const std::string& why) {
+        Refuse(seq, "launch", why);
+        return false;
+    };
     if (!a.String("program", &program, true) || !a.String("cwd", &cwd, false) || !a.String("sourceDir", &source_dir, false) ||
         !a.String("stdin", &input, false) || !a.Array("args", &args) || !a.Bool("stopOnEntry", &stop_on_entry) ||
         !a.Bool("noDebug", &no_debug))
-        return Refuse(seq, "launch", a.why);
-    if (session.launched) return Refuse(seq, "launch", "launch: a program is launched already");
+        return refuse(a.why);
+    if (session.launched) return refuse("launch: a program is launched already");
     std::vector<std::string> words;
     size_t total = 0;
     if (args)
         for (const json& w : *args) {
-            if (!w.is_string()) return Refuse(seq, "launch", "launch: 'args' must be an array of strings");
+            if (!w.is_string()) return refuse("launch: 'args' must be an array of strings");
             words.push_back(w.get<std::string>());
             total += words.back().size() + 1;
         }
     if (total > ARGUMENT_TEXT_SIZE - 1)
-        return Refuse(seq, "launch", "launch: the arguments do not fit in " + std::to_string(ARGUMENT_TEXT_SIZE - 1) + " characters");
+        return refuse("launch: the arguments do not fit in " + std::to_string(ARGUMENT_TEXT_SIZE - 1) + " characters");
     if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-        return Refuse(seq, "launch", "launch: cannot change to the folder '" + cwd + "': " + strerror(errno));
+        return refuse("launch: cannot change to the folder '" + cwd + "': " + strerror(errno));
     std::string error;
-    if (!io->set_stdin(input, &error)) return Refuse(seq, "launch", "launch: 'stdin': " + error);
+    if (!io->set_stdin(input, &error)) return refuse("launch: 'stdin': " + error);
     program = Absolute(program);
     session.launch_seq = seq;
     session.loading = true;
     if (!io->load(program, &error)) {
         session.loading = false;
-        return Refuse(seq, "launch", "launch: " + error);
+        return refuse("launch: " + error);
     }
     session.loading = false;
     host_fatal_hook = OnFatalError;  // the line reports' set-up in the load has its own
@@ -935,140 +751,220 @@ void Launch(int64_t seq, Args& a) {
     for (std::string& w : words) argv.push_back(w.data());
     HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     session.start_function = HOST_StartLoadedProgram();
+    dbg.start_function = session.start_function;
     pr_hooks.statement = OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
+    pr_hooks.read_interrupted = OnReadInterrupted;
     // Breakpoints set before the program was there: resolved now, the client told.
-    for (auto& [path, list] : session.line_breakpoints)
-        for (Breakpoint& bp : list) {
-            ResolveLine(&bp, bp.line);
-            CheckExtras(&bp);
-            Event("breakpoint", {{"reason", "changed"}, {"breakpoint", BreakpointJson(bp, path)}});
-        }
-    for (Breakpoint& bp : session.function_breakpoints) {
-        std::string path = ResolveFunction(&bp);
-        Event("breakpoint", {{"reason", "changed"}, {"breakpoint", BreakpointJson(bp, path)}});
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        std::string path = Reresolve(&b);
+        Event("breakpoint", {{"reason", "changed"}, {"breakpoint", BreakpointJson(b, path)}});
     }
-    NoteBreakpoints();
+    DBG_NoteBreakpoints();
     Respond(seq, "launch");
     Event("initialized");
+    return true;
+}
+
+// configurationDone: the program starts (once).
+bool ConfigurationDone(int64_t seq, Args&) {
+    if (!session.launched) {
+        Refuse(seq, "configurationDone", "configurationDone: no program is launched");
+        return false;
+    }
+    Respond(seq, "configurationDone");
+    if (session.configured) return false;
+    session.configured = true;
+    return true;
+}
+
+// attach: refused; the adapter launches its programs.
+bool Attach(int64_t seq, Args&) {
+    Refuse(seq, "attach", "attach: progstool debug only launches programs");
+    return false;
+}
+
+// disconnect and terminate: the session ends, or the program goes no
+// further and the client disconnects after the event.
+bool Disconnect(int64_t seq, Args& a) {
+    Respond(seq, a.command);
+    io->flush_output();
+    if (a.command == "terminate") {
+        if (dbg.ended) return false;
+        dbg.ended = true;
+        io->running(false);
+        Event("terminated");
+        while (true) Handle(io->next());
+    }
+    io->end(0);
+    abort();  // end does not return
 }
 
 // setBreakpoints: the breakpoints of one source replace those it had.
-void SetBreakpoints(int64_t seq, Args& a) {
+bool SetBreakpoints(int64_t seq, Args& a) {
+    auto refuse = [&](const std::string& why) {
+        Refuse(seq, "setBreakpoints", why);
+        return false;
+    };
     const json* source = a.Get("source");
-    if (!source || !source->is_object()) return Refuse(seq, "setBreakpoints", "setBreakpoints: 'source' must be an object");
+    if (!source || !source->is_object()) return refuse("setBreakpoints: 'source' must be an object");
     Args s{*source, "setBreakpoints", ""};
     std::string path;
-    if (!s.String("path", &path, true)) return Refuse(seq, "setBreakpoints", "setBreakpoints: 'source.path' must be a string");
+    if (!s.String("path", &path, true)) return refuse("setBreakpoints: 'source.path' must be a string");
     const json* list = nullptr;
-    if (!a.Array("breakpoints", &list)) return Refuse(seq, "setBreakpoints", a.why);
+    if (!a.Array("breakpoints", &list)) return refuse(a.why);
     const json* lines = nullptr;
-    if (!list && !a.Array("lines", &lines)) return Refuse(seq, "setBreakpoints", a.why);
-    std::vector<Breakpoint> made;
-    json out = json::array();
+    if (!list && !a.Array("lines", &lines)) return refuse(a.why);
     size_t count = list ? list->size() : lines ? lines->size() : 0;
-    if (count > 10000) return Refuse(seq, "setBreakpoints", "setBreakpoints: more than 10000 breakpoints in one source");
-    if (count > 0 && !session.line_breakpoints.count(path) && session.line_breakpoints.size() >= 10000)
-        return Refuse(seq, "setBreakpoints", "setBreakpoints: breakpoints in more than 10000 sources");
-    for (size_t i = 0; i < count; i++) {
-        Breakpoint bp;
+    if (count > 10000) return refuse("setBreakpoints: more than 10000 breakpoints in one source");
+    std::vector<DBG_Breakpoint> old;  // this source's, whose hit counts go on
+    std::set<std::string> sources;
+    for (const DBG_Breakpoint& b : dbg.breakpoints)
+        if (!b.by_function) {
+            sources.insert(b.source);
+            if (b.source == path) old.push_back(b);
+        }
+    if (count > 0 && !sources.count(path) && sources.size() >= 10000)
+        return refuse("setBreakpoints: breakpoints in more than 10000 sources");
+    struct Asked {
         int64_t line = 0;
+        std::string condition, hit, log;
+    };
+    std::vector<Asked> asked(count);
+    for (size_t i = 0; i < count; i++) {
+        Asked& q = asked[i];
         if (list) {
             const json& item = (*list)[i];
             Args b{item, "setBreakpoints", ""};
-            if (!item.is_object() || !b.Int("line", &line, true) || !b.String("condition", &bp.condition, false) ||
-                !b.String("hitCondition", &bp.hit_condition, false) || !b.String("logMessage", &bp.log_message, false))
-                return Refuse(seq, "setBreakpoints", b.why.empty() ? "setBreakpoints: each breakpoint must be an object" : b.why);
+            if (!item.is_object() || !b.Int("line", &q.line, true) || !b.String("condition", &q.condition, false) ||
+                !b.String("hitCondition", &q.hit, false) || !b.String("logMessage", &q.log, false))
+                return refuse(b.why.empty() ? "setBreakpoints: each breakpoint must be an object" : b.why);
         } else {
-            if (!(*lines)[i].is_number_integer()) return Refuse(seq, "setBreakpoints", "setBreakpoints: 'lines' must hold integers");
-            line = (*lines)[i].get<int64_t>();
+            if (!(*lines)[i].is_number_integer()) return refuse("setBreakpoints: 'lines' must hold integers");
+            q.line = (*lines)[i].get<int64_t>();
         }
-        line = FromClientLine(line);
-        bp.id = session.next_breakpoint_id++;
-        bp.path = path;
+    }
+    for (const DBG_Breakpoint& o : old) DBG_DeleteBreakpoint(o.number);
+    json out = json::array();
+    for (const Asked& q : asked) {
+        int64_t line = FromClientLine(q.line);
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, "", false);
+        b->source = path;
         if (line < 1 || line > 0x7FFFFFFF) {
-            bp.message = "no line " + std::to_string(line);
+            b->problem = "no line " + std::to_string(line);
+            b->enabled = false;  // no line to resolve at the launch either
         } else {
-            bp.line = static_cast<int32_t>(line);
-            ResolveLine(&bp, line);
-            if (!bp.verified && !session.launched) bp.line = static_cast<int32_t>(line);  // resolved again at launch
+            b->line = static_cast<int32_t>(line);
+            ResolveLine(b, line);
         }
-        CheckExtras(&bp);
+        if (b->enabled) SetExtras(b, q.condition, q.hit, q.log);
         // Hit counts go on for a breakpoint that stays where it was.
-        auto old = session.line_breakpoints.find(path);
-        if (old != session.line_breakpoints.end())
-            for (const Breakpoint& o : old->second)
-                if (o.line == bp.line && o.condition == bp.condition && o.hit_condition == bp.hit_condition) bp.hits = o.hits;
-        out.push_back(BreakpointJson(bp, path));
-        made.push_back(bp);
+        for (const DBG_Breakpoint& o : old)
+            if (o.line == b->line && o.condition.source == DBG_Trim(q.condition) && o.hit_condition == q.hit) b->hits = o.hits;
+        out.push_back(BreakpointJson(*b, path));
     }
-    if (made.empty()) session.line_breakpoints.erase(path);
-    else session.line_breakpoints[path] = made;
-    NoteBreakpoints();
+    DBG_NoteBreakpoints();
     Respond(seq, "setBreakpoints", {{"breakpoints", out}});
-}
-
-// Resolves a function breakpoint to the function's first statement;
-// unverified with the reason. Returns the path of its source, "" when unknown.
-std::string ResolveFunction(Breakpoint* bp) {
-    bp->statements.clear();
-    bp->verified = false;
-    bp->line = 0;
-    FunctionRecord* f = progs.header ? PR_FunctionByName(bp->function.c_str()) : nullptr;
-    const int32_t entry = f ? f->entry_statement : 0;  // a copy: the record is packed
-    if (!progs.header) bp->message = "the program is not loaded yet";
-    else if (!f) bp->message = "no function called '" + bp->function + "'";
-    else if (entry < 0) bp->message = bp->function + " is builtin " + std::to_string(-entry) + ": it runs no statements to stop at";
-    else {
-        bp->message.clear();
-        bp->statements.push_back(entry);
-        bp->verified = true;
-        bp->line = PR_StatementLine(entry);
-    }
-    CheckExtras(bp);
-    return bp->verified && bp->line ? SourcePath(PR_StatementFile(entry)) : "";
+    return true;
 }
 
 // setFunctionBreakpoints: the function breakpoints replace those there were.
-void SetFunctionBreakpoints(int64_t seq, Args& a) {
+bool SetFunctionBreakpoints(int64_t seq, Args& a) {
+    auto refuse = [&](const std::string& why) {
+        Refuse(seq, "setFunctionBreakpoints", why);
+        return false;
+    };
     const json* list = nullptr;
-    if (!a.Array("breakpoints", &list) || !list) return Refuse(seq, "setFunctionBreakpoints", a.why.empty() ? "setFunctionBreakpoints: 'breakpoints' must be given" : a.why);
-    if (list->size() > 10000) return Refuse(seq, "setFunctionBreakpoints", "setFunctionBreakpoints: more than 10000 breakpoints");
-    std::vector<Breakpoint> made;
-    json out = json::array();
+    if (!a.Array("breakpoints", &list) || !list)
+        return refuse(a.why.empty() ? "setFunctionBreakpoints: 'breakpoints' must be given" : a.why);
+    if (list->size() > 10000) return refuse("setFunctionBreakpoints: more than 10000 breakpoints");
+    struct Asked {
+        std::string name, condition, hit;
+    };
+    std::vector<Asked> asked;
     for (const json& item : *list) {
-        Breakpoint bp;
+        Asked q;
         Args b{item, "setFunctionBreakpoints", ""};
-        if (!item.is_object() || !b.String("name", &bp.function, true) || !b.String("condition", &bp.condition, false) ||
-            !b.String("hitCondition", &bp.hit_condition, false))
-            return Refuse(seq, "setFunctionBreakpoints", b.why.empty() ? "setFunctionBreakpoints: each breakpoint must be an object" : b.why);
-        bp.id = session.next_breakpoint_id++;
-        std::string path = ResolveFunction(&bp);
-        out.push_back(BreakpointJson(bp, path));
-        made.push_back(bp);
+        if (!item.is_object() || !b.String("name", &q.name, true) || !b.String("condition", &q.condition, false) ||
+            !b.String("hitCondition", &q.hit, false))
+            return refuse(b.why.empty() ? "setFunctionBreakpoints: each breakpoint must be an object" : b.why);
+        asked.push_back(q);
     }
-    session.function_breakpoints = made;
-    NoteBreakpoints();
+    std::vector<int> old;
+    for (const DBG_Breakpoint& b : dbg.breakpoints)
+        if (b.by_function) old.push_back(b.number);
+    for (int number : old) DBG_DeleteBreakpoint(number);
+    json out = json::array();
+    for (const Asked& q : asked) {
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, "", false);
+        b->source = q.name;
+        b->by_function = true;
+        std::string path = ResolveFunction(b);
+        SetExtras(b, q.condition, q.hit, "");
+        if (!b->enabled) path = "";
+        out.push_back(BreakpointJson(*b, path));
+    }
+    DBG_NoteBreakpoints();
     Respond(seq, "setFunctionBreakpoints", {{"breakpoints", out}});
+    return true;
 }
 
 // setExceptionBreakpoints: which errors stop the program (runtime, fatal).
-void SetExceptionBreakpoints(int64_t seq, Args& a) {
+bool SetExceptionBreakpoints(int64_t seq, Args& a) {
+    auto refuse = [&](const std::string& why) {
+        Refuse(seq, "setExceptionBreakpoints", why);
+        return false;
+    };
     const json* filters = nullptr;
-    if (!a.Array("filters", &filters) || !filters) return Refuse(seq, "setExceptionBreakpoints", a.why.empty() ? "setExceptionBreakpoints: 'filters' must be given" : a.why);
-    bool runtime = false, fatal = false;
+    if (!a.Array("filters", &filters) || !filters)
+        return refuse(a.why.empty() ? "setExceptionBreakpoints: 'filters' must be given" : a.why);
+    std::set<std::string> chosen;
     json out = json::array();
     for (const json& f : *filters) {
-        if (!f.is_string()) return Refuse(seq, "setExceptionBreakpoints", "setExceptionBreakpoints: 'filters' must hold texts");
+        if (!f.is_string()) return refuse("setExceptionBreakpoints: 'filters' must hold texts");
         std::string name = f.get<std::string>();
-        if (name == "runtime") runtime = true;
-        else if (name == "fatal") fatal = true;
-        else return Refuse(seq, "setExceptionBreakpoints", "setExceptionBreakpoints: no filter '" + name + "' (runtime, fatal)");
+        bool known = false;
+        for (const auto& row : exception_filters) known = known || name == row.filter;
+        if (!known) return refuse("setExceptionBreakpoints: no filter '" + name + "' (runtime, fatal)");
+        chosen.insert(name);
         out.push_back({{"verified", true}});
     }
-    session.stop_on_runtime = runtime;
-    session.stop_on_fatal = fatal;
+    session.stop_on_runtime = chosen.count("runtime") > 0;
+    session.stop_on_fatal = chosen.count("fatal") > 0;
     Respond(seq, "setExceptionBreakpoints", {{"breakpoints", out}});
+    return true;
+}
+
+// threads: the program's one thread.
+bool Threads(int64_t seq, Args&) {
+    Respond(seq, "threads", {{"threads", json::array({{{"id", 1}, {"name", "main"}}})}});
+    return true;
+}
+
+// pause: the program stops at its next statement or interrupted read.
+bool Pause(int64_t seq, Args&) {
+    if (Running() && !session.stopped) session.pause_requested = true;
+    Respond(seq, "pause");
+    return true;
+}
+
+// continue, next, stepIn and stepOut: the program goes on, a step of the
+// run control in progress (by statement with granularity "instruction").
+bool Resume(int64_t seq, Args& a) {
+    std::string granularity;
+    int64_t thread = 1;
+    if (!a.Int("threadId", &thread, false) || !a.String("granularity", &granularity, false)) {
+        Refuse(seq, a.command, a.why);
+        return false;
+    }
+    const bool instruction = granularity == "instruction";
+    if (a.command == "continue" || dbg.failed) dbg.step = DBG_Step{};  // after an error the program ends
+    else if (a.command == "stepOut") DBG_BeginStep(STEP_FINISH, 0);
+    else if (a.command == "stepIn") DBG_BeginStep(instruction ? STEP_STEPI : STEP_STEP, 0);
+    else DBG_BeginStep(instruction ? STEP_NEXTI : STEP_NEXT, 0);
+    if (a.command == "continue") Respond(seq, a.command, {{"allThreadsContinued", true}});
+    else Respond(seq, a.command);
+    return true;
 }
 
 // The frame index of frameId [id] (1 for the newest); -1 when there is none.
@@ -1077,187 +973,209 @@ int FrameIndex(int64_t id) {
     return id >= 1 && id <= frames ? static_cast<int>(id - 1) : -1;
 }
 
-// Carries out request [command] with its arguments [a]; what the program is to do next.
+// stackTrace: the frames of thread 1.
+bool StackTraceRequest(int64_t seq, Args& a) {
+    int64_t thread = 0, start = 0, levels = 0;
+    if (!a.Int("threadId", &thread, true) || !a.Int("startFrame", &start, false) || !a.Int("levels", &levels, false))
+        Refuse(seq, a.command, a.why);
+    else if (thread != 1) Refuse(seq, a.command, "stackTrace: no thread " + std::to_string(thread) + " (the program has thread 1)");
+    else Respond(seq, a.command, StackTrace(start, levels));
+    return true;
+}
+
+// scopes: a frame's locals, the globals and the entities.
+bool Scopes(int64_t seq, Args& a) {
+    int64_t id = 0;
+    int k;
+    if (!a.Int("frameId", &id, true)) Refuse(seq, a.command, a.why);
+    else if ((k = FrameIndex(id)) < 0) Refuse(seq, a.command, "scopes: no frame " + std::to_string(id));
+    else {
+        json scopes = json::array();
+        scopes.push_back({{"name", "Locals"}, {"presentationHint", "locals"}, {"expensive", false},
+                          {"variablesReference", NewContainer({C_LOCALS, k, 0, {}})}});
+        scopes.push_back({{"name", "Globals"}, {"expensive", false}, {"variablesReference", NewContainer({C_GLOBALS, 0, 0, {}})}});
+        scopes.push_back({{"name", "Entities"}, {"expensive", false}, {"variablesReference", NewContainer({C_ENTITIES, 0, 0, {}})}});
+        Respond(seq, a.command, {{"scopes", scopes}});
+    }
+    return true;
+}
+
+// variables: the members of a container, or a slice of them.
+bool VariablesRequest(int64_t seq, Args& a) {
+    int64_t ref = 0, start = 0, count = 0;
+    if (!a.Int("variablesReference", &ref, true) || !a.Int("start", &start, false) || !a.Int("count", &count, false))
+        Refuse(seq, a.command, a.why);
+    else if (ref < 1 || ref > static_cast<int64_t>(containers.size()))
+        Refuse(seq, a.command, "variables: no variablesReference " + std::to_string(ref));
+    else {
+        json all = Variables(containers[ref - 1]);
+        if (start > 0 || count > 0) {
+            json part = json::array();
+            for (int64_t i = std::max<int64_t>(start, 0); i < static_cast<int64_t>(all.size()) && (count <= 0 || i < start + count); i++)
+                part.push_back(all[i]);
+            all = part;
+        }
+        Respond(seq, a.command, {{"variables", all}});
+    }
+    return true;
+}
+
+// evaluate: an expression in a frame (the newest when none is named).
+bool EvaluateRequest(int64_t seq, Args& a) {
+    std::string expression, context;
+    int64_t id = 1;
+    int k = 0;
+    if (!a.String("expression", &expression, true) || !a.Int("frameId", &id, false) || !a.String("context", &context, false))
+        Refuse(seq, a.command, a.why);
+    else if ((k = FrameIndex(id)) < 0 && !DBG_Frames().empty()) Refuse(seq, a.command, "evaluate: no frame " + std::to_string(id));
+    else {
+        Value v;
+        std::string error;
+        if (k < 0) k = 0;
+        if (!Evaluate(expression, k, &v, &error)) Refuse(seq, a.command, error);
+        else Respond(seq, a.command, {{"result", ValueText(v)}, {"type", TypeName(v.type)}, {"variablesReference", ReferenceFor(v, k)}});
+    }
+    return true;
+}
+
+// The place of variable [name] in container [c]; !ok with [error] when it has none.
+DBG_Place VariablePlace(const Container& c, const std::string& name, std::string* error) {
+    DBG_Place place{};
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    if (c.kind == C_LOCALS && c.frame < static_cast<int>(frames.size())) {
+        for (const Definition* d : LocalsOf(frames[c.frame].function))
+            if (name == Text(d->name)) place = GlobalPlace(name, d->offset, d->type & DEF_TYPE_MASK);
+    } else if (c.kind == C_GLOBALS) {
+        for (int32_t i = 0; i < progs.header->globaldef_count && !place.ok; i++) {
+            const Definition& d = progs.pr_globaldefs[i];
+            if (name == Text(d.name) && !TOOL_InAnyFrame(d.offset) && !TOOL_IsConstantName(Text(d.name)))
+                place = GlobalPlace(name, d.offset, d.type & DEF_TYPE_MASK);
+        }
+    } else if (c.kind == C_ENTITY) {
+        place = FieldPlace(c.entity, name);
+        if (!place.ok) *error = place.error;
+    } else if (c.kind == C_VECTOR && name.size() == 1 && strchr("xyz", name[0])) {
+        place = Component(c.place, name[0] - 'x');
+    }
+    return place;
+}
+
+// setVariable: a float, vector or entity value of a container changed.
+bool SetVariable(int64_t seq, Args& a) {
+    int64_t ref = 0;
+    std::string name, value;
+    if (!a.Int("variablesReference", &ref, true) || !a.String("name", &name, true) || !a.String("value", &value, true)) {
+        Refuse(seq, a.command, a.why);
+        return true;
+    }
+    if (ref < 1 || ref > static_cast<int64_t>(containers.size())) {
+        Refuse(seq, a.command, "setVariable: no variablesReference " + std::to_string(ref));
+        return true;
+    }
+    const Container c = containers[ref - 1];
+    const int frame = c.kind == C_LOCALS || c.kind == C_VECTOR ? c.frame : 0;
+    std::string error;
+    DBG_Place place = VariablePlace(c, name, &error);
+    std::vector<uint32_t> words;
+    if (!place.ok) Refuse(seq, a.command, "setVariable: " + (error.empty() ? "no variable '" + name + "' here" : error));
+    else if (!ParseValue(value, place.type, &words, &error) || !DBG_WritePlace(place, frame, words, &error))
+        Refuse(seq, a.command, "setVariable: " + error);
+    else {
+        Value v;
+        Load(place, frame, &v, &error);
+        std::vector<uint32_t> now(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
+        Respond(seq, a.command, {{"value", DBG_ValueText(place, now)}, {"type", TypeName(place.type)},
+                                 {"variablesReference", ReferenceFor(v, frame)}});
+    }
+    return true;
+}
+
+// exceptionInfo: the error the program stopped at.
+bool ExceptionInfo(int64_t seq, Args& a) {
+    if (session.exception_id.empty()) Refuse(seq, a.command, "exceptionInfo: the program is not stopped at an error");
+    else Respond(seq, a.command, {{"exceptionId", session.exception_id}, {"description", session.exception_text}, {"breakMode", "always"}});
+    return true;
+}
+
+// The requests: what carries each out, whether it needs the program
+// stopped, what the program does when it is carried out, and the
+// capabilities it brings (blank-separated). The capabilities and the
+// dispatch both come from here.
+struct Request {
+    const char* command;
+    bool (*run)(int64_t seq, Args& a);  // false: refused, or nothing follows
+    bool needs_stop;
+    Action then;
+    const char* capabilities;
+};
+const Request requests[] = {
+    {"initialize", Initialize, false, ACTION_NONE, ""},
+    {"launch", Launch, false, ACTION_NONE, ""},
+    {"attach", Attach, false, ACTION_NONE, ""},
+    {"configurationDone", ConfigurationDone, false, ACTION_START, "supportsConfigurationDoneRequest"},
+    {"disconnect", Disconnect, false, ACTION_NONE, "supportTerminateDebuggee"},
+    {"terminate", Disconnect, false, ACTION_NONE, "supportsTerminateRequest"},
+    {"setBreakpoints", SetBreakpoints, false, ACTION_NONE,
+     "supportsConditionalBreakpoints supportsHitConditionalBreakpoints supportsLogPoints"},
+    {"setFunctionBreakpoints", SetFunctionBreakpoints, false, ACTION_NONE, "supportsFunctionBreakpoints"},
+    {"setExceptionBreakpoints", SetExceptionBreakpoints, false, ACTION_NONE, ""},
+    {"threads", Threads, false, ACTION_NONE, ""},
+    {"pause", Pause, false, ACTION_NONE, ""},
+    {"continue", Resume, true, ACTION_RESUME, ""},
+    {"next", Resume, true, ACTION_RESUME, "supportsSteppingGranularity"},
+    {"stepIn", Resume, true, ACTION_RESUME, ""},
+    {"stepOut", Resume, true, ACTION_RESUME, ""},
+    {"stackTrace", StackTraceRequest, true, ACTION_NONE, ""},
+    {"scopes", Scopes, true, ACTION_NONE, ""},
+    {"variables", VariablesRequest, true, ACTION_NONE, ""},
+    {"evaluate", EvaluateRequest, true, ACTION_NONE, "supportsEvaluateForHovers"},
+    {"setVariable", SetVariable, true, ACTION_NONE, "supportsSetVariable"},
+    {"exceptionInfo", ExceptionInfo, true, ACTION_NONE, "supportsExceptionInfoRequest"},
+};
+
+// The capabilities of the rows above, and the error filters.
+json Capabilities() {
+    json caps = json::object();
+    for (const Request& r : requests) {
+        std::string names = r.capabilities;
+        for (size_t at = 0; at < names.size();) {
+            size_t end = names.find(' ', at);
+            if (end == std::string::npos) end = names.size();
+            if (end > at) caps[names.substr(at, end - at)] = true;
+            at = end + 1;
+        }
+    }
+    json filters = json::array();
+    for (const auto& f : exception_filters)
+        filters.push_back({{"filter", f.filter}, {"label", f.label}, {"default", true}, {"description", f.description}});
+    caps["exceptionBreakpointFilters"] = filters;
+    return caps;
+}
+
+bool Initialize(int64_t seq, Args& a) {
+    std::string adapter;
+    bool from_1 = true;
+    if (!a.Bool("linesStartAt1", &from_1) || !a.String("adapterID", &adapter, false)) {
+        Refuse(seq, a.command, a.why);
+        return false;
+    }
+    session.lines_from_1 = from_1;
+    session.initialized = true;
+    Respond(seq, a.command, Capabilities());
+    return true;
+}
+
+// Carries out request [command] with its arguments [a] by its row; what the program is to do next.
 Action Dispatch(int64_t seq, const std::string& command, Args& a) {
-    const bool stopped = session.stopped;
-    if (command == "initialize") {
-        std::string adapter;
-        bool from_1 = true;
-        if (!a.Bool("linesStartAt1", &from_1) || !a.String("adapterID", &adapter, false)) {
-            Refuse(seq, command, a.why);
-            return ACTION_NONE;
-        }
-        session.lines_from_1 = from_1;
-        session.initialized = true;
-        Respond(seq, command, Capabilities());
-        return ACTION_NONE;
-    }
-    if (command == "launch") {
-        Launch(seq, a);
-        return ACTION_NONE;
-    }
-    if (command == "attach") {
-        Refuse(seq, command, "attach: progstool debug only launches programs");
-        return ACTION_NONE;
-    }
-    if (command == "configurationDone") {
-        if (!session.launched) {
-            Refuse(seq, command, "configurationDone: no program is launched");
-            return ACTION_NONE;
-        }
-        Respond(seq, command);
-        if (session.configured) return ACTION_NONE;
-        session.configured = true;
-        return ACTION_START;
-    }
-    if (command == "disconnect" || command == "terminate") {
-        Respond(seq, command);
-        io->flush_output();
-        if (command == "terminate") {
-            if (dbg.ended) return ACTION_NONE;
-            // The program goes no further; the client disconnects after the event.
-            dbg.ended = true;
-            io->running(false);
-            Event("terminated");
-            while (true) Handle(io->next());
-        }
-        io->end(0);
-        abort();  // end does not return
-    }
-    if (command == "setBreakpoints") SetBreakpoints(seq, a);
-    else if (command == "setFunctionBreakpoints") SetFunctionBreakpoints(seq, a);
-    else if (command == "setExceptionBreakpoints") SetExceptionBreakpoints(seq, a);
-    else if (command == "threads") Respond(seq, command, {{"threads", json::array({{{"id", 1}, {"name", "main"}}})}});
-    else if (command == "pause") {
-        if (Running() && !stopped) session.pause_requested = true;
-        Respond(seq, command);
-    } else if (command == "continue" || command == "next" || command == "stepIn" || command == "stepOut") {
-        std::string granularity;
-        int64_t thread = 1;
-        if (!a.Int("threadId", &thread, false) || !a.String("granularity", &granularity, false)) {
-            Refuse(seq, command, a.why);
-            return ACTION_NONE;
-        }
-        if (!stopped) {
+    for (const Request& r : requests) {
+        if (command != r.command) continue;
+        if (r.needs_stop && !session.stopped) {
             Refuse(seq, command, command + ": the program is not stopped");
             return ACTION_NONE;
         }
-        if (command == "continue") {
-            session.step = STEP_NONE;
-            Respond(seq, command, {{"allThreadsContinued", true}});
-        } else {
-            bool instruction = granularity == "instruction";
-            if (dbg.failed) session.step = STEP_NONE;  // the program cannot go on: it ends
-            else BeginStep(command == "stepOut" ? STEP_OUT : command == "stepIn" ? (instruction ? STEP_INSTRUCTION : STEP_IN)
-                                                                                : (instruction ? STEP_INSTRUCTION_OVER : STEP_OVER));
-            Respond(seq, command);
-        }
-        return ACTION_RESUME;
-    } else if (command == "stackTrace" || command == "scopes" || command == "variables" || command == "evaluate" ||
-               command == "setVariable" || command == "exceptionInfo") {
-        if (command == "evaluate" && !stopped) {
-            std::string expression;
-            if (!a.String("expression", &expression, true)) Refuse(seq, command, a.why);
-            else Refuse(seq, command, "evaluate: the program is not stopped");
-            return ACTION_NONE;
-        }
-        if (!stopped) {
-            Refuse(seq, command, command + ": the program is not stopped");
-            return ACTION_NONE;
-        }
-        if (command == "stackTrace") {
-            int64_t thread = 0, start = 0, levels = 0;
-            if (!a.Int("threadId", &thread, true) || !a.Int("startFrame", &start, false) || !a.Int("levels", &levels, false)) Refuse(seq, command, a.why);
-            else if (thread != 1) Refuse(seq, command, "stackTrace: no thread " + std::to_string(thread) + " (the program has thread 1)");
-            else Respond(seq, command, StackTrace(start, levels));
-        } else if (command == "scopes") {
-            int64_t id = 0;
-            int k;
-            if (!a.Int("frameId", &id, true)) Refuse(seq, command, a.why);
-            else if ((k = FrameIndex(id)) < 0) Refuse(seq, command, "scopes: no frame " + std::to_string(id));
-            else {
-                json scopes = json::array();
-                scopes.push_back({{"name", "Locals"}, {"presentationHint", "locals"}, {"expensive", false},
-                                  {"variablesReference", NewContainer({C_LOCALS, k, 0, {}})}});
-                scopes.push_back({{"name", "Globals"}, {"expensive", false}, {"variablesReference", NewContainer({C_GLOBALS, 0, 0, {}})}});
-                scopes.push_back({{"name", "Entities"}, {"expensive", false}, {"variablesReference", NewContainer({C_ENTITIES, 0, 0, {}})}});
-                Respond(seq, command, {{"scopes", scopes}});
-            }
-        } else if (command == "variables") {
-            int64_t ref = 0, start = 0, count = 0;
-            if (!a.Int("variablesReference", &ref, true) || !a.Int("start", &start, false) || !a.Int("count", &count, false)) Refuse(seq, command, a.why);
-            else if (ref < 1 || ref > static_cast<int64_t>(containers.size())) Refuse(seq, command, "variables: no variablesReference " + std::to_string(ref));
-            else {
-                json all = Variables(containers[ref - 1]);
-                if (start > 0 || count > 0) {
-                    json part = json::array();
-                    for (int64_t i = std::max<int64_t>(start, 0); i < static_cast<int64_t>(all.size()) && (count <= 0 || i < start + count); i++)
-                        part.push_back(all[i]);
-                    all = part;
-                }
-                Respond(seq, command, {{"variables", all}});
-            }
-        } else if (command == "evaluate") {
-            std::string expression, context;
-            int64_t id = 1;
-            int k = 0;
-            if (!a.String("expression", &expression, true) || !a.Int("frameId", &id, false) || !a.String("context", &context, false))
-                Refuse(seq, command, a.why);
-            else if ((k = FrameIndex(id)) < 0 && !DBG_Frames().empty()) Refuse(seq, command, "evaluate: no frame " + std::to_string(id));
-            else {
-                Value v;
-                std::string error;
-                if (k < 0) k = 0;
-                if (!Evaluate(expression, k, &v, &error)) Refuse(seq, command, error);
-                else Respond(seq, command, {{"result", ValueText(v)}, {"type", TypeName(v.type)}, {"variablesReference", ReferenceFor(v, k)}});
-            }
-        } else if (command == "setVariable") {
-            int64_t ref = 0;
-            std::string name, value;
-            if (!a.Int("variablesReference", &ref, true) || !a.String("name", &name, true) || !a.String("value", &value, true))
-                Refuse(seq, command, a.why);
-            else if (ref < 1 || ref > static_cast<int64_t>(containers.size())) Refuse(seq, command, "setVariable: no variablesReference " + std::to_string(ref));
-            else {
-                Container c = containers[ref - 1];
-                // The variable's place within its container.
-                DBG_Place place{};
-                int frame = c.kind == C_LOCALS || c.kind == C_VECTOR ? c.frame : 0;
-                std::string error;
-                std::vector<DBG_Frame> frames = DBG_Frames();
-                if (c.kind == C_LOCALS && c.frame < static_cast<int>(frames.size())) {
-                    for (const Definition* d : LocalsOf(frames[c.frame].function))
-                        if (name == Text(d->name)) place = GlobalPlace(name, d->offset, d->type & DEF_TYPE_MASK);
-                } else if (c.kind == C_GLOBALS) {
-                    for (int32_t i = 0; i < progs.header->globaldef_count && !place.ok; i++) {
-                        const Definition& d = progs.pr_globaldefs[i];
-                        if (name == Text(d.name) && !TOOL_InAnyFrame(d.offset) && !IsImmediate(d))
-                            place = GlobalPlace(name, d.offset, d.type & DEF_TYPE_MASK);
-                    }
-                } else if (c.kind == C_ENTITY) {
-                    place = FieldPlace(c.entity, name);
-                    if (!place.ok) error = place.error;
-                } else if (c.kind == C_VECTOR && name.size() == 1 && strchr("xyz", name[0])) {
-                    place = Component(c.place, name[0] - 'x');
-                }
-                std::vector<uint32_t> words;
-                if (!place.ok) Refuse(seq, command, "setVariable: " + (error.empty() ? "no variable '" + name + "' here" : error));
-                else if (!ParseValue(value, place.type, &words, &error) || !WritePlace(place, frame, words, &error))
-                    Refuse(seq, command, "setVariable: " + error);
-                else {
-                    Value v;
-                    Load(place, frame, &v, &error);
-                    std::vector<uint32_t> now(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
-                    Respond(seq, command, {{"value", DBG_ValueText(place, now)}, {"type", TypeName(place.type)},
-                                           {"variablesReference", ReferenceFor(v, frame)}});
-                }
-            }
-        } else if (command == "exceptionInfo") {
-            if (session.exception_id.empty()) Refuse(seq, command, "exceptionInfo: the program is not stopped at an error");
-            else Respond(seq, command, {{"exceptionId", session.exception_id}, {"description", session.exception_text}, {"breakMode", "always"}});
-        }
-    } else {
-        Refuse(seq, command, "unknown request '" + command + "'");
+        return r.run(seq, a) ? r.then : ACTION_NONE;
     }
+    Refuse(seq, command, "unknown request '" + command + "'");
     return ACTION_NONE;
 }
 

@@ -5,16 +5,15 @@
 // Threads: a reader cuts the protocol input into messages and queues them;
 // a writer writes the protocol output; a pump turns what the program writes
 // into output events. The program and the session run on the main thread
-// only. A message that comes while the program is blocked in a system call
-// (a read that waits, a command being run) is handed over by a signal whose
-// handler serves it on the main thread, where the call then goes on.
+// only. A message that the main thread does not take at once (the program
+// waits in a read) is followed by a signal that only interrupts the call:
+// the engine's safe point for an interrupted read serves it on the main
+// thread, and the read goes on.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,7 +49,6 @@ int program_out = -1;   // read end of the program's standard output
 int program_err = -1;   // read end of the program's standard error
 TOOL_Limits limits;     // the limit options of the command line
 pthread_t main_thread;
-pid_t main_tid;
 
 // What the threads share is never destroyed: a thread may still use it when
 // the process ends, and destroying a condition waits for its waiters.
@@ -175,52 +173,13 @@ std::string LastOutput() {
     return tail;
 }
 
-// The system calls a program waits in that go on after a signal: read,
-// open, poll, select, wait4, waitid and their kin (x86-64 numbers).
-bool WaitingCall(long number) {
-#if defined(__x86_64__)
-    static const long calls[] = {0, 2, 7, 19, 23, 34, 45, 61, 247, 257, 270, 271};
-    for (long c : calls)
-        if (c == number) return true;
-#else
-    (void)number;
-#endif
-    return false;
-}
-
-// Whether the main thread waits in one of those calls now, as the kernel reports it.
-bool MainWaits() {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/task/%d/syscall", static_cast<int>(main_tid));
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char text[64] = {0};
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0 || text[0] < '0' || text[0] > '9') return false;  // "running"
-    return WaitingCall(strtol(text, nullptr, 10));
-}
-
-// The handler of the hand-over signal, on the main thread. It serves the
-// messages only when the thread was stopped in a waiting call about to be
-// made again (or about to be made), where no lock of the process is held;
-// anywhere else the statement hook serves them a moment later.
-void OnHandOver(int, siginfo_t*, void* context) {
-    if (!program_running.load()) return;
-#if defined(__x86_64__)
-    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
-    const unsigned char* ip = reinterpret_cast<const unsigned char*>(uc->uc_mcontext.gregs[REG_RIP]);
-    if (!(ip[0] == 0x0F && ip[1] == 0x05) || !WaitingCall(static_cast<long>(uc->uc_mcontext.gregs[REG_RAX]))) return;
-    int saved = errno;
-    DAP_ServePending();
-    errno = saved;
-#else
-    (void)context;
-#endif
-}
+// The handler of the hand-over signal: it does nothing but interrupt the
+// call the main thread waits in (it is set without SA_RESTART).
+void OnHandOver(int) {}
 
 // Queues a message. While the program runs, the main thread is made to take
-// it: at its next statement, or through the signal when it waits in a call.
+// it: at its next statement, or, when it has not within 2 ms, through the
+// signal that interrupts a read it waits in.
 void Push(DAP_Incoming in) {
     std::unique_lock<std::mutex> lock(in_mutex);
     // A client that sends faster than the session takes waits: at most so
@@ -237,7 +196,7 @@ void Push(DAP_Incoming in) {
     while (taken < mine && program_running.load()) {
         if (in_taken.wait_for(lock, std::chrono::milliseconds(2), [mine] { return taken >= mine || !program_running.load(); }))
             break;
-        if (MainWaits()) pthread_kill(main_thread, SIGUSR1);
+        pthread_kill(main_thread, SIGUSR1);
     }
 }
 
@@ -424,10 +383,9 @@ int TOOL_DebugAdapter(int argc, char** argv) {
     setvbuf(stderr, nullptr, _IONBF, 0);
 
     main_thread = pthread_self();
-    main_tid = static_cast<pid_t>(syscall(SYS_gettid));
     struct sigaction action {};
-    action.sa_sigaction = OnHandOver;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    action.sa_handler = OnHandOver;
+    action.sa_flags = 0;  // no SA_RESTART: a read the program waits in ends with EINTR
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
     // The helper threads never take the hand-over signal, and see a client

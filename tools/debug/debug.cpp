@@ -185,24 +185,16 @@ bool SetArguments(const std::string& args) {
     return true;
 }
 
-// Returns the program to a fresh load of the same image: the global store,
-// the call state, the pool, the run-time texts and the builtins' state as
-// at start-up. Breakpoints, watches and displays stay; the program's
-// standard input is whatever remains of it.
+// Returns the program to a fresh load of the same image (HOST_FreshRun,
+// the limits of the command line kept). Breakpoints, watches and displays
+// stay; the program's standard input is whatever remains of it.
 void Reload() {
-    PR_ResetExecution();
-    PR_ResetRuntimeTexts();
-    uint8_t* buffer = progs.buffer;  // the loader's buffer, kept: as large as the pristine copy
-    const uint32_t size = progs.file_size;
+    uint8_t* buffer = progs.buffer;  // the loader's buffer, kept by its owner: as large as the pristine copy
+    progs.buffer = nullptr;          // not the fresh run's to free
+    HOST_FreshRun(KEEP_LIMITS);
     memcpy(buffer, pristine.data(), pristine.size());
-    progs.buffer = nullptr;  // not this reset's to free
-    PR_ResetProgram();
-    PR_LoadProgsFromBuffer(buffer, size);
+    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(pristine.size() - LOAD_SLACK_BYTES));
     TOOL_ResetLookups();
-    const int32_t records = edict_pool_records;  // as --entities set it; the reset forgets it
-    ED_ResetPool();
-    edict_pool_records = records;
-    PF_ResetBuiltins();
     dbg.start_function = HOST_StartLoadedProgram();
     dbg.started = dbg.ended = dbg.failed = false;
     dbg.selected = 0;
@@ -360,7 +352,8 @@ void OnRecordedStatement(int32_t s) {
     dbg.step = DBG_Step{};
     std::string report;
     bool header = false;
-    for (const std::string& e : info.errors) report += e + "\n";
+    for (const DBG_StopInfo::ConditionError& e : info.errors)
+        report += "Error in testing condition for breakpoint " + std::to_string(e.number) + ": " + e.error + "\n";
     if (interrupt) {
         report += "\nProgram interrupted.\n";
         header = true;
@@ -522,7 +515,7 @@ void AddBreakpoint(const std::string& args, bool temporary) {
     }
     std::vector<int32_t> statements;
     std::string what, error;
-    if (!DBG_ResolveLocation(place, &statements, &what, &error)) {
+    if (!DBG_ResolveLocation(place, dbg.selected, &statements, &what, &error)) {
         printf("%s\n", error.c_str());
         return;
     }
@@ -663,7 +656,7 @@ bool CmdCommands(const std::string& args) {
 bool CmdDelete(const std::string& args) {
     std::vector<std::string> words = Words(args);
     if (words.empty()) {
-        dbg.breakpoints.clear();
+        DBG_DeleteAllBreakpoints();
         printf("All breakpoints deleted.\n");
         return false;
     }
@@ -794,7 +787,7 @@ bool BeginStep(DBG_StepKind kind) {
         printf("The program stopped at an error and cannot go on.\n");
         return true;
     }
-    DBG_BeginStep(kind);
+    DBG_BeginStep(kind, dbg.selected);
     return true;
 }
 
@@ -807,14 +800,14 @@ bool CmdNexti(const std::string&) { return BeginStep(STEP_NEXTI); }
 // finish: runs until the selected frame returns.
 bool CmdFinish(const std::string&) {
     if (dbg.failed) return BeginStep(STEP_FINISH);
-    if (!DBG_CanFinish()) {
+    if (!DBG_CanFinish(dbg.selected)) {
         printf("\"finish\" not meaningful in the outermost frame.\n");
         return false;
     }
     std::vector<DBG_Frame> frames = DBG_Frames();
     int k = std::min<int>(dbg.selected, static_cast<int>(frames.size()) - 1);
     printf("Run till exit from #%d  %s%s\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str());
-    DBG_BeginStep(STEP_FINISH);
+    DBG_BeginStep(STEP_FINISH, dbg.selected);
     return true;
 }
 
@@ -822,12 +815,12 @@ bool CmdFinish(const std::string&) {
 bool RunToPlace(const std::string& args) {
     std::vector<int32_t> where;
     std::string what, error;
-    if (!DBG_ResolveLocation(args, &where, &what, &error)) {
+    if (!DBG_ResolveLocation(args, dbg.selected, &where, &what, &error)) {
         printf("%s\n", error.c_str());
         return false;
     }
     if (dbg.failed) return BeginStep(STEP_LOCATION);
-    DBG_BeginStep(STEP_LOCATION, where);
+    DBG_BeginStep(STEP_LOCATION, dbg.selected, where);
     return true;
 }
 

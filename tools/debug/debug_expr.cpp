@@ -20,7 +20,7 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 
 namespace {
 

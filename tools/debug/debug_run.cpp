@@ -1,11 +1,13 @@
 // tools/debug/debug_run.cpp: run control of the debugger: places, breakpoints
-// with conditions, ignore counts and hits, watches, and where a step ends.
+// with conditions, ignore counts, hit conditions and log points, watches, and
+// where a step ends.
 //
-// Nothing here prints: the command line and the adapter front end call these
-// and show the results their own way.
+// Nothing here prints: the command line and the adapter front end call these,
+// stop where DBG_CheckStatement says, and show what it found their own way.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "exec/exec.h"
 #include "progs/pr_lines.h"
@@ -15,39 +17,84 @@
 
 namespace {
 
-// Source file names [a] and [b] are the same file, or have the same last part.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    auto base = [](const std::string& p) { size_t k = p.find_last_of('/'); return k == std::string::npos ? p : p.substr(k + 1); };
-    return base(a) == base(b);
-}
-
 // The statements that begin line [line] of [file]: the first of each run of
 // statements with that line.
 std::vector<int32_t> StatementsOfLine(const std::string& file, int32_t line) {
     std::vector<int32_t> found;
     int32_t count = progs.header->statement_count;
     for (int32_t s = 0; s < count; s++) {
-        if (PR_StatementLine(s) != line || PR_StatementFunction(s) == 0 || !SameFile(PR_StatementFile(s), file)) continue;
+        if (PR_StatementLine(s) != line || PR_StatementFunction(s) == 0 || !DBG_SameFile(PR_StatementFile(s), file)) continue;
         if (s > 0 && PR_StatementLine(s - 1) == line && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) continue;
         found.push_back(s);
     }
     return found;
 }
 
-// The selected frame, clamped to the frames there are.
-int SelectedIndex(const std::vector<DBG_Frame>& frames) {
-    return std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
+// Frame [frame], clamped to the frames there are.
+int FrameIndex(const std::vector<DBG_Frame>& frames, int frame) {
+    return std::max(0, std::min<int>(frame, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1));
 }
 
-// The source file of the selected frame, or of the start function.
-std::string CurrentFile() {
+// The source file of frame [frame], or of the start function.
+std::string CurrentFile(int frame) {
     std::vector<DBG_Frame> frames = DBG_Frames();
-    if (!frames.empty()) return PR_StatementFile(frames[SelectedIndex(frames)].statement);
+    if (!frames.empty()) return PR_StatementFile(frames[FrameIndex(frames, frame)].statement);
     int32_t start = dbg.start_function;
     if (start > 0 && start < progs.header->function_count && progs.functions[start].entry_statement >= 0)
         return PR_StatementFile(progs.functions[start].entry_statement);
     return "";
+}
+
+// Whether hit number [hits] passes the hit condition of [b]: a bare count N
+// passes at the Nth hit and every one after.
+bool HitPasses(const DBG_Breakpoint& b, int64_t hits) {
+    const int64_t n = b.hit_count;
+    switch (b.hit_test) {
+    case HIT_ALWAYS: return true;
+    case HIT_FROM: return hits >= n;
+    case HIT_EQUAL: return hits == n;
+    case HIT_UNEQUAL: return hits != n;
+    case HIT_BELOW: return hits < n;
+    case HIT_AT_MOST: return hits <= n;
+    case HIT_ABOVE: return hits > n;
+    case HIT_AT_LEAST: return hits >= n;
+    case HIT_EVERY: return hits % n == 0;
+    }
+    return true;
+}
+
+// The text of log message [text] with each {EXPR} replaced by its value in
+// the newest frame, or by <the reason> when it cannot be read.
+std::string LogText(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find('{', at);
+        size_t close = open == std::string::npos ? open : text.find('}', open);
+        if (close == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        DBG_Value v;
+        std::string error;
+        out += DBG_EvaluateIn(0, text.substr(open + 1, close - open - 1), &v, &error) ? DBG_ValueString(v) : "<" + error + ">";
+        at = close + 1;
+    }
+    return out;
+}
+
+// Marks the statements some breakpoint has, and notes whether there are
+// watches, for the quick test of each statement.
+void MarkBreakpoints() {
+    dbg.marks.assign(progs.header ? progs.header->statement_count : 0, 0);
+    dbg.watching = false;
+    for (const DBG_Breakpoint& b : dbg.breakpoints) {
+        dbg.watching = dbg.watching || b.kind == BREAK_WATCH;
+        for (int32_t s : b.statements)
+            if (s >= 0 && static_cast<size_t>(s) < dbg.marks.size()) dbg.marks[s] = 1;
+    }
+    dbg.marks_stale = false;
 }
 
 // A RETURN or DONE at [s] in the frame being finished: the type of its
@@ -98,8 +145,34 @@ bool StepEnds(int32_t s) {
 
 }  // namespace
 
+// Same file: equal names, or equal last parts.
+bool DBG_SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    auto base = [](const std::string& p) {
+        size_t k = p.find_last_of('/');
+        return k == std::string::npos ? p : p.substr(k + 1);
+    };
+    return base(a) == base(b);
+}
+
+// A line without statements moves on to the next line that has some.
+bool DBG_LineStatements(const std::string& file, int64_t line, std::vector<int32_t>* statements, int32_t* found) {
+    statements->clear();
+    int32_t best = 0;
+    const int32_t count = progs.header ? progs.header->statement_count : 0;
+    for (int32_t s = 0; s < count; s++) {
+        int32_t l = PR_StatementLine(s);
+        if (l >= line && (best == 0 || l < best) && PR_StatementFunction(s) && DBG_SameFile(PR_StatementFile(s), file))
+            best = l;
+    }
+    *found = best;
+    if (best == 0) return false;
+    *statements = StatementsOfLine(file, best);
+    return true;
+}
+
 // A place by function, @statement, FILE:LINE or LINE (the next line with statements).
-bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statements, std::string* what,
+bool DBG_ResolveLocation(const std::string& raw, int frame, std::vector<int32_t>* statements, std::string* what,
                          std::string* error) {
     std::string text = DBG_Trim(raw);
     statements->clear();
@@ -112,7 +185,7 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
             *error = "No default place: the program is not stopped.";
             return false;
         }
-        statements->push_back(frames[SelectedIndex(frames)].statement);
+        statements->push_back(frames[FrameIndex(frames, frame)].statement);
     } else if (text[0] == '@') {
         if (!DBG_ParseNumber(text.substr(1), &n) || n < 0 || n >= count) {
             *error = "No statement " + text.substr(1) + " (the program has statements 0 to " + std::to_string(count - 1) + ").";
@@ -128,7 +201,7 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
         statements->push_back(int32_t{f->entry_statement});  // a copy: the record is packed
         *what = text;
     } else {
-        std::string file = CurrentFile();
+        std::string file = CurrentFile(frame);
         std::string number = text;
         size_t colon = text.rfind(':');
         if (colon != std::string::npos) {
@@ -143,18 +216,11 @@ bool DBG_ResolveLocation(const std::string& raw, std::vector<int32_t>* statement
             *error = "No line table is loaded: break at a FUNCTION or @STATEMENT.";
             return false;
         }
-        // A line without statements moves on to the next line that has some.
-        int32_t best = 0;
-        for (int32_t s = 0; s < count; s++) {
-            int32_t l = PR_StatementLine(s);
-            if (l >= n && (best == 0 || l < best) && PR_StatementFunction(s) && SameFile(PR_StatementFile(s), file))
-                best = l;
-        }
-        if (best == 0) {
+        int32_t found;
+        if (!DBG_LineStatements(file, n, statements, &found)) {
             *error = "No line " + std::to_string(n) + " in " + file + ".";
             return false;
         }
-        *statements = StatementsOfLine(file, best);
     }
     if (what->empty()) {
         const char* place = PR_StatementPlace((*statements)[0]);
@@ -172,6 +238,7 @@ DBG_Breakpoint* DBG_AddBreakpoint(const std::vector<int32_t>& statements, const 
     bp.statements = statements;
     bp.what = what;
     dbg.breakpoints.push_back(bp);
+    dbg.marks_stale = true;
     return &dbg.breakpoints.back();
 }
 
@@ -185,6 +252,7 @@ DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) 
     bp.kind = BREAK_WATCH;
     bp.what = bp.watched.source;
     dbg.breakpoints.push_back(bp);
+    dbg.marks_stale = true;
     return &dbg.breakpoints.back();
 }
 
@@ -201,8 +269,18 @@ bool DBG_DeleteBreakpoint(int64_t number) {
                               [number](const DBG_Breakpoint& b) { return b.number == number; });
     if (found == dbg.breakpoints.end()) return false;
     dbg.breakpoints.erase(found);
+    dbg.marks_stale = true;
     return true;
 }
+
+// The list emptied.
+void DBG_DeleteAllBreakpoints() {
+    dbg.breakpoints.clear();
+    dbg.marks_stale = true;
+}
+
+// The marks are made again at the next statement.
+void DBG_NoteBreakpoints() { dbg.marks_stale = true; }
 
 // The condition parsed now; tested at each hit.
 bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::string* error) {
@@ -216,10 +294,57 @@ bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::str
     return true;
 }
 
-// The step state from the selected frame: its depth, line and statement.
-void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
+// A count, optionally after ==, !=, <, <=, >, >= or % (blanks between them allowed).
+bool DBG_SetHitCondition(DBG_Breakpoint* b, const std::string& text, std::string* error) {
+    static const struct {
+        const char* op;
+        DBG_HitTest test;
+    } tests[] = {{"", HIT_FROM},  {"==", HIT_EQUAL}, {"!=", HIT_UNEQUAL}, {"<", HIT_BELOW},    {"<=", HIT_AT_MOST},
+                 {">", HIT_ABOVE}, {">=", HIT_AT_LEAST}, {"%", HIT_EVERY}};
+    b->hit_condition = text;
+    b->hit_test = HIT_ALWAYS;
+    if (text.empty()) return true;
+    size_t k = 0;
+    while (k < text.size() && strchr("=!<>% \t", text[k])) k++;
+    std::string op = text.substr(0, k), number = text.substr(k);
+    op.erase(std::remove_if(op.begin(), op.end(), [](char c) { return c == ' ' || c == '\t'; }), op.end());
+    int64_t n = -1;
+    const bool counted = number.size() <= 9 && number.find_first_not_of("0123456789") == std::string::npos &&
+                         DBG_ParseNumber(number, &n);
+    for (const auto& t : tests)
+        if (op == t.op && counted && !(t.test == HIT_EVERY && n == 0)) {
+            b->hit_test = t.test;
+            b->hit_count = n;
+            return true;
+        }
+    *error = "hit condition '" + text + "': expected a count, optionally after ==, !=, <, <=, >, >= or %";
+    return false;
+}
+
+// Each {EXPR} must parse; a '{' needs its '}'.
+bool DBG_SetLogMessage(DBG_Breakpoint* b, const std::string& text, std::string* error) {
+    b->log_message = text;
+    size_t open = 0;
+    while ((open = text.find('{', open)) != std::string::npos) {
+        size_t close = text.find('}', open);
+        if (close == std::string::npos) {
+            *error = "log message: '{' without '}'";
+            return false;
+        }
+        DBG_Expression e;
+        if (!DBG_ParseExpression(text.substr(open + 1, close - open - 1), &e, error)) {
+            *error = "log message: " + *error;
+            return false;
+        }
+        open = close + 1;
+    }
+    return true;
+}
+
+// The step state from frame [frame]: its depth, line and statement.
+void DBG_BeginStep(DBG_StepKind kind, int frame, const std::vector<int32_t>& location) {
     std::vector<DBG_Frame> frames = DBG_Frames();
-    int k = SelectedIndex(frames);
+    int k = FrameIndex(frames, frame);
     dbg.step = DBG_Step{};
     dbg.step.kind = kind;
     dbg.step.depth = PR_CallDepth() - k;
@@ -231,10 +356,10 @@ void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location) {
     if (kind == STEP_FINISH && k == 0 && !frames.empty()) NoteReturn(frames[0].statement);
 }
 
-// finish needs a caller of the selected frame to return to.
-bool DBG_CanFinish() {
+// finish needs a caller of frame [frame] to return to.
+bool DBG_CanFinish(int frame) {
     std::vector<DBG_Frame> frames = DBG_Frames();
-    int k = SelectedIndex(frames);
+    int k = FrameIndex(frames, frame);
     return !frames.empty() && !(k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1);
 }
 
@@ -253,6 +378,9 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
     DBG_StopInfo info;
     dbg.stop_statement = s;
     dbg.selected = 0;
+    if (dbg.marks_stale) MarkBreakpoints();
+    const bool marked = s >= 0 && static_cast<size_t>(s) < dbg.marks.size() && dbg.marks[s];
+    if (!dbg.watching && !marked && dbg.step.kind == STEP_NONE) return info;  // nothing can stop here
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         if (b.kind != BREAK_WATCH || !b.enabled) continue;
         DBG_Value now;
@@ -268,7 +396,7 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
     }
     std::vector<int> spent;
     for (DBG_Breakpoint& b : dbg.breakpoints) {
-        if (b.kind != BREAK_STATEMENTS || !b.enabled ||
+        if (!marked || b.kind != BREAK_STATEMENTS || !b.enabled ||
             std::find(b.statements.begin(), b.statements.end(), s) == b.statements.end())
             continue;
         if (b.condition.root >= 0) {
@@ -276,7 +404,7 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
             std::string error;
             if (!DBG_Evaluate(b.condition, &v, &error)) {
                 // As a condition that holds: the stop shows why it could not be tested.
-                info.errors.push_back("Error in testing condition for breakpoint " + std::to_string(b.number) + ": " + error);
+                info.errors.push_back({b.number, b.condition.source, error});
             } else if (!DBG_ValueTrue(v)) {
                 continue;
             }
@@ -284,6 +412,11 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
         b.hits++;
         if (b.ignore > 0) {
             b.ignore--;
+            continue;
+        }
+        if (!HitPasses(b, b.hits)) continue;
+        if (!b.log_message.empty()) {
+            info.logs.push_back(LogText(b.log_message));
             continue;
         }
         info.breakpoints.push_back({b.number, b.temporary, b.commands});
@@ -310,4 +443,14 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
     }
     if (info.stop) dbg.step = DBG_Step{};
     return info;
+}
+
+// The expression language reads the selected frame: it is pointed at
+// [frame] for this one evaluation.
+bool DBG_EvaluateIn(int frame, const std::string& text, DBG_Value* out, std::string* error) {
+    const int selected = dbg.selected;
+    dbg.selected = frame;
+    bool ok = DBG_EvaluateText(text, out, error);
+    dbg.selected = selected;
+    return ok;
 }

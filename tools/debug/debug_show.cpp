@@ -15,7 +15,7 @@
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 #include "tools/tool_input.h"
 
 namespace {
@@ -44,18 +44,17 @@ PR_Word* WordSlotFor(int k, int32_t w) {
     return saved ? saved : progs.globals + w;
 }
 
-// The function of the selected frame, null when not stopped.
-const FunctionRecord* SelectedFunction() {
+// Frame [k] as the readers take it: 0 when it is no longer there.
+int FrameOrNewest(int k) {
+    if (k == 0) return 0;  // the common case, checked at every statement a watch is tested
     std::vector<DBG_Frame> frames = DBG_Frames();
-    if (dbg.selected < static_cast<int>(frames.size())) return frames[dbg.selected].function;
-    return nullptr;
+    return k > 0 && k < static_cast<int>(frames.size()) ? k : 0;
 }
 
-// The selected frame, 0 when it is no longer there.
-int SelectedFrame() {
-    if (dbg.selected == 0) return 0;  // the common case, checked at every statement a watch is tested
+// The function of frame [k], null when not stopped.
+const FunctionRecord* FunctionOf(int k) {
     std::vector<DBG_Frame> frames = DBG_Frames();
-    return dbg.selected < static_cast<int>(frames.size()) ? dbg.selected : 0;
+    return k >= 0 && k < static_cast<int>(frames.size()) ? frames[k].function : nullptr;
 }
 
 // The global definition called [name]: a local of [f] first, then one
@@ -147,7 +146,7 @@ std::vector<DBG_Frame> DBG_Frames() {
 }
 
 // Where the value [raw] names lies, and its type.
-DBG_Place DBG_Resolve(const std::string& raw) {
+DBG_Place DBG_Resolve(const std::string& raw, int frame) {
     std::string text = DBG_Trim(raw);
     DBG_Place place{};
     place.name = text;
@@ -173,7 +172,7 @@ DBG_Place DBG_Resolve(const std::string& raw) {
         return place;
     }
     std::string elsewhere;
-    const Definition* d = FindGlobal(text, SelectedFunction(), &elsewhere);
+    const Definition* d = FindGlobal(text, FunctionOf(frame), &elsewhere);
     if (d) {
         place.at = d->offset;
         place.type = d->type & DEF_TYPE_MASK;
@@ -194,12 +193,12 @@ DBG_Place DBG_Resolve(const std::string& raw) {
     }
     place.error = "no global or local called '" + text + "'";
     if (!elsewhere.empty())
-        place.error = "'" + text + "' is a local of " + elsewhere + ", not of " + Text(SelectedFunction()->name);
+        place.error = "'" + text + "' is a local of " + elsewhere + ", not of " + Text(FunctionOf(frame)->name);
     return place;
 }
 
-// The words of [place], through the selected frame for the global store.
-bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words) {
+// The words of [place], through frame [frame] for the global store.
+bool DBG_ReadPlace(const DBG_Place& place, int frame, std::vector<uint32_t>* words) {
     int n = PR_TypeWords(place.type);
     words->assign(n, 0);
     if (place.in_pool) {
@@ -209,10 +208,33 @@ bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words) {
     }
     // The store has spare words behind its last; values may end there.
     if (place.at < 0 || place.at + n > progs.header->global_count + GLOBAL_SPARE_WORDS) return false;
-    int k = SelectedFrame();
+    int k = FrameOrNewest(frame);
     for (int i = 0; i < n; i++) (*words)[i] = WordSeenBy(k, place.at + i).u;
     return true;
 }
+
+// The words go where frame [frame] sees them.
+bool DBG_WritePlace(const DBG_Place& place, int frame, const std::vector<uint32_t>& words, std::string* error) {
+    if (place.in_pool) {
+        if (place.at < 0 || static_cast<int64_t>(place.at) + 4 * static_cast<int64_t>(words.size()) > progs.edict_area_bytes) {
+            *error = "'" + place.name + "' lies outside its store";
+            return false;
+        }
+        memcpy(edict_pool + place.at, words.data(), 4 * words.size());
+        return true;
+    }
+    if (place.at < 0 || place.at + static_cast<int64_t>(words.size()) > progs.header->global_count) {
+        *error = "'" + place.name + "' lies outside the global store";
+        return false;
+    }
+    int k = FrameOrNewest(frame);
+    for (size_t i = 0; i < words.size(); i++) WordSlotFor(k, place.at + static_cast<int32_t>(i))->u = words[i];
+    return true;
+}
+
+// The selected frame's forms, which the expression language calls.
+DBG_Place DBG_Resolve(const std::string& text) { return DBG_Resolve(text, dbg.selected); }
+bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words) { return DBG_ReadPlace(place, dbg.selected, words); }
 
 // The text of [words]; without a definition, the bits as well.
 std::string DBG_ValueText(const DBG_Place& place, const std::vector<uint32_t>& words) {
@@ -325,19 +347,9 @@ void DBG_Set(const std::string& text) {
                place.type < PR_TYPE_COUNT ? tool_type_names[place.type] : "value of unknown type");
         return;
     }
-    if (place.in_pool) {
-        if (place.at < 0 || static_cast<int64_t>(place.at) + 4 * static_cast<int64_t>(words.size()) > progs.edict_area_bytes) {
-            printf("'%s' lies outside its store\n", place.name.c_str());
-            return;
-        }
-        memcpy(edict_pool + place.at, words.data(), 4 * words.size());
-    } else {
-        if (place.at < 0 || place.at + static_cast<int64_t>(words.size()) > progs.header->global_count) {
-            printf("'%s' lies outside its store\n", place.name.c_str());
-            return;
-        }
-        int k = SelectedFrame();
-        for (size_t i = 0; i < words.size(); i++) WordSlotFor(k, place.at + static_cast<int32_t>(i))->u = words[i];
+    if (!DBG_WritePlace(place, dbg.selected, words, &error)) {
+        printf("'%s' lies outside its store\n", place.name.c_str());
+        return;
     }
     DBG_Value now;
     if (DBG_ReadValue(place, &now)) printf("%s = %s\n", place.name.c_str(), DBG_ValueString(now).c_str());
@@ -398,7 +410,7 @@ void DBG_ShowPosition(int k) {
 }
 
 // Prints "name = value" of definition [d] as the selected frame sees it, after [indent].
-void PrintDefinition(const Definition& d, const char* indent = "");
+void PrintDefinition(const Definition& d, int k, const char* indent = "");
 
 // The locals (or, with [arguments], the parameters only) of frame [k]'s
 // function, after [indent]; [none] when there are none.
@@ -435,23 +447,18 @@ void DBG_Backtrace(const std::string& args) {
     int64_t first = 0, last = count;
     if (limit > 0 && limit < count) last = limit;
     if (limit < 0 && -limit < count) first = count + limit;
-    const int saved = dbg.selected;
     for (int64_t k = first; k < last; k++) {
         const char* place = PR_StatementPlace(frames[k].statement);
         printf("#%lld  %s", static_cast<long long>(k), DBG_FrameTitle(static_cast<int>(k)).c_str());
         if (place[0]) printf(" at %s", place);
         printf(", statement %d\n", frames[k].statement);
-        if (full) {
-            dbg.selected = static_cast<int>(k);
-            PrintLocals(static_cast<int>(k), false, "        ", "No locals.");
-        }
+        if (full) PrintLocals(static_cast<int>(k), false, "        ", "No locals.");
     }
-    dbg.selected = saved;
     if (last < count) printf("(More stack frames follow...)\n");
 }
 
-// "name = value" of [d], after [indent].
-void PrintDefinition(const Definition& d, const char* indent) {
+// "name = value" of [d] as frame [k] sees it, after [indent].
+void PrintDefinition(const Definition& d, int k, const char* indent) {
     DBG_Place place{};
     place.ok = true;
     place.name = Text(d.name);
@@ -459,7 +466,7 @@ void PrintDefinition(const Definition& d, const char* indent) {
     place.type = d.type & DEF_TYPE_MASK;
     place.typed = true;
     std::vector<uint32_t> words;
-    if (DBG_ReadPlace(place, &words))
+    if (DBG_ReadPlace(place, k, &words))
         printf("%s%s = %s\n", indent, place.name.c_str(), DBG_ValueText(place, words).c_str());
     else
         printf("%s%s lies outside the global store\n", indent, place.name.c_str());
@@ -487,14 +494,14 @@ void PrintLocals(int k, bool arguments, const char* indent, const char* none) {
     }
     std::stable_sort(defs.begin(), defs.end(), [](const Definition* a, const Definition* b) { return a->offset < b->offset; });
     if (defs.empty()) printf("%s%s\n", indent, none);
-    for (const Definition* d : defs) PrintDefinition(*d, indent);
+    for (const Definition* d : defs) PrintDefinition(*d, k, indent);
 }
 
 // info locals: the definitions in the selected frame's function but its
 // parameters, by word; of several with one name, the first, as print finds
 // it. info args: the parameters.
 void DBG_InfoLocals(bool arguments) {
-    PrintLocals(SelectedFrame(), arguments, "", arguments ? "No arguments." : "No locals.");
+    PrintLocals(FrameOrNewest(dbg.selected), arguments, "", arguments ? "No arguments." : "No locals.");
 }
 
 // info globals: the named globals outside every function's frame, functions
@@ -507,7 +514,7 @@ void DBG_InfoGlobals() {
         unsigned type = d.type & DEF_TYPE_MASK;
         if (IsImmediate(d) || !Text(d.name)[0] || type == TYPE_FUNCTION || InAnyFrame(d.offset)) continue;
         if (!names.insert(Text(d.name)).second) continue;
-        PrintDefinition(d);
+        PrintDefinition(d, FrameOrNewest(dbg.selected));
         shown++;
     }
     if (!shown) printf("No globals.\n");
@@ -582,7 +589,7 @@ void DBG_List(const std::string& raw) {
             s = next_statement >= 0 ? next_statement + 5 : -1;
         } else {
             std::vector<DBG_Frame> frames = DBG_Frames();
-            s = frames.empty() ? -1 : frames[SelectedFrame()].statement;
+            s = frames.empty() ? -1 : frames[FrameOrNewest(dbg.selected)].statement;
             if (s < 0) {
                 FunctionRecord* main = nullptr;
                 int32_t start = progs.globals[GLOBAL_MAIN_FUNCTION].i;
@@ -604,7 +611,7 @@ void DBG_List(const std::string& raw) {
             file = last_file;
             if (file.empty()) {
                 std::vector<DBG_Frame> frames = DBG_Frames();
-                if (!frames.empty()) file = PR_StatementFile(frames[SelectedFrame()].statement);
+                if (!frames.empty()) file = PR_StatementFile(frames[FrameOrNewest(dbg.selected)].statement);
             }
         } else if (args[0] == '@' && DBG_ParseNumber(args.substr(1), &n) && n >= 0 && n < progs.header->statement_count) {
             s = n;

@@ -1,5 +1,5 @@
-// tools/debug/debug_state.h: the debugger's records shared by its files: the
-// stop, the frames of the stopped program, breakpoints, watches, displays.
+// tools/debug/debug_state.h: the model of a stopped program that both front
+// ends share: the stop, its frames, breakpoints, watches, steps, displays.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,12 @@ struct DBG_Frame {
 
 enum DBG_BreakKind { BREAK_STATEMENTS, BREAK_WATCH };
 
+// A hit condition's test of the hit count against its number.
+enum DBG_HitTest { HIT_ALWAYS, HIT_FROM, HIT_EQUAL, HIT_UNEQUAL, HIT_BELOW, HIT_AT_MOST, HIT_ABOVE, HIT_AT_LEAST, HIT_EVERY };
+
+// A breakpoint or a watch, as every front end sets it.
 struct DBG_Breakpoint {
-    int number;
+    int number;                        // the command line's N, the adapter's id
     DBG_BreakKind kind;
     bool temporary;                    // tbreak: deleted at its first stop
     bool enabled = true;               // disable: kept but passed over
@@ -27,6 +31,14 @@ struct DBG_Breakpoint {
     int64_t hits = 0;                  // stops counted (the condition held)
     int64_t ignore = 0;                // hits still to pass over (ignore N COUNT)
     DBG_Expression condition;          // break ... if EXPR, condition N EXPR; root -1 for none
+    std::string hit_condition;         // as given: N (from the Nth hit on), ==, !=, <, <=, >, >= or % N
+    DBG_HitTest hit_test = HIT_ALWAYS; // ... and as tested
+    int64_t hit_count = 0;
+    std::string log_message;           // a log point: this text, {EXPR} replaced by its value, in place of a stop
+    std::string source;                // where it was asked for: FILE of FILE:LINE, or a FUNCTION ("" for others)
+    bool by_function = false;          // [source] names a function
+    int32_t line = 0;                  // the line it stands at (of FILE:LINE, moved to one with statements)
+    std::string problem;               // why it has no statements (not loaded, no code, a bad condition)
     std::vector<std::string> commands; // commands N ... end: run at each stop; "silent" first hides the stop
     DBG_Expression watched;            // a watch: the expression
     DBG_Value old_value;               // a watch: the value last seen
@@ -79,7 +91,12 @@ struct DBG_StopInfo {
         bool old_ok;
     };
     std::vector<Change> watches;       // watches whose value changed
-    std::vector<std::string> errors;   // "Error in testing condition for breakpoint N: ..."
+    struct ConditionError {
+        int number;
+        std::string condition, error;
+    };
+    std::vector<ConditionError> errors; // conditions that could not be tested: as holding
+    std::vector<std::string> logs;      // log points passed here, their texts
     bool step_ended = false;           // the step in progress ended here
     bool finished = false;             // ... and it was a finish
     bool has_return = false;           // finish: [return_value] is the value returned
@@ -97,6 +114,9 @@ struct DBG_State {
     std::vector<DBG_Display> displays;
     int next_display = 1;
     DBG_Step step;            // the step in progress
+    std::vector<uint8_t> marks;  // by statement: some breakpoint has it
+    bool watching = false;    // some watch is set (enabled or not)
+    bool marks_stale = true;  // the breakpoints changed since [marks] was made
     int32_t start_function;   // the function run starts
     std::string source_dir;   // --source-dir
     std::string program_dir;  // the folder of the program file
@@ -111,10 +131,17 @@ bool DBG_ParseNumber(const std::string& text, int64_t* value);
 
 // --- run control (debug_run.cpp): what the command line and the adapter share.
 
+// Source file names [a] and [b] are the same file, or have the same last part.
+bool DBG_SameFile(const std::string& a, const std::string& b);
+
+// The statements that begin the first line at or after [line] of [file]
+// that has statements, and that line in [found]; false when there is none.
+bool DBG_LineStatements(const std::string& file, int64_t line, std::vector<int32_t>* statements, int32_t* found);
+
 // Resolves a place: FUNCTION, FILE:LINE, LINE, @STATEMENT, or "" for the
-// place the selected frame is at. Fills the statements and [what]; false
-// with the reason in [error].
-bool DBG_ResolveLocation(const std::string& text, std::vector<int32_t>* statements, std::string* what,
+// place frame [frame] is at. Fills the statements and [what]; false with
+// the reason in [error].
+bool DBG_ResolveLocation(const std::string& text, int frame, std::vector<int32_t>* statements, std::string* what,
                          std::string* error);
 
 // Adds a breakpoint at [statements]; returns it (valid until the list changes).
@@ -129,23 +156,40 @@ DBG_Breakpoint* DBG_FindBreakpoint(int64_t number);
 // Deletes breakpoint [number]; false when there is none.
 bool DBG_DeleteBreakpoint(int64_t number);
 
+// Deletes every breakpoint and watch.
+void DBG_DeleteAllBreakpoints();
+
+// Tells the run control that breakpoints' statements changed in place.
+void DBG_NoteBreakpoints();
+
 // Sets the condition of [b] to [expression] ("" removes it); false with the
 // parse error in [error].
 bool DBG_SetCondition(DBG_Breakpoint* b, const std::string& expression, std::string* error);
 
-// Starts a step of [kind] from the selected frame ([location] for STEP_LOCATION).
-void DBG_BeginStep(DBG_StepKind kind, const std::vector<int32_t>& location = {});
+// Sets the hit condition of [b] ("" removes it); false with the reason in [error].
+bool DBG_SetHitCondition(DBG_Breakpoint* b, const std::string& text, std::string* error);
+
+// Makes [b] a log point of [text] ("" makes it stop again); false when an
+// {EXPR} in it does not parse, with the reason in [error].
+bool DBG_SetLogMessage(DBG_Breakpoint* b, const std::string& text, std::string* error);
+
+// Starts a step of [kind] from frame [frame] ([location] for STEP_LOCATION).
+void DBG_BeginStep(DBG_StepKind kind, int frame, const std::vector<int32_t>& location = {});
 
 // Reads every watch's value afresh: at the start of a run.
 void DBG_RefreshWatches();
 
 // The decision at statement [s], before it runs: breakpoints (their
-// conditions, ignore counts and hits; a temporary one is deleted), watches
-// and the step in progress. Counts and watch values are updated.
+// conditions, ignore counts, hit conditions and log points; a temporary one
+// is deleted), watches and the step in progress. Counts and watch values
+// are updated. Every front end stops through this and presents what it found.
 DBG_StopInfo DBG_CheckStatement(int32_t s);
 
-// The selected frame's call depth and whether a finish from it makes sense.
-bool DBG_CanFinish();
+// Whether a finish from frame [frame] has a caller to return to.
+bool DBG_CanFinish(int frame);
+
+// Evaluates the expression [text] as frame [frame] sees it; false with the reason in [error].
+bool DBG_EvaluateIn(int frame, const std::string& text, DBG_Value* out, std::string* error);
 
 // --- sessions (debug.cpp) ------------------------------------------------------
 
@@ -166,12 +210,20 @@ void DBG_ResetShown();
 // Frames of the stopped program, newest first; empty when not stopped.
 std::vector<DBG_Frame> DBG_Frames();
 
-// Resolves [text]: NAME (a local of the selected frame, then a global) or
+// Resolves [text]: NAME (a local of frame [frame], then a global) or
 // #WORD. ENTITY.FIELD is the expression language's (DBG_FieldPlace).
-DBG_Place DBG_Resolve(const std::string& text);
+DBG_Place DBG_Resolve(const std::string& text, int frame);
 
-// The words of [place] as the selected frame sees them; false when they lie
+// The words of [place] as frame [frame] sees them; false when they lie
 // outside their store.
+bool DBG_ReadPlace(const DBG_Place& place, int frame, std::vector<uint32_t>* words);
+
+// Writes [words] at [place] as frame [frame] sees it (a word a newer
+// activation saved is written where it was saved); false with [error].
+bool DBG_WritePlace(const DBG_Place& place, int frame, const std::vector<uint32_t>& words, std::string* error);
+
+// The two above through the selected frame: the expression language reads so.
+DBG_Place DBG_Resolve(const std::string& text);
 bool DBG_ReadPlace(const DBG_Place& place, std::vector<uint32_t>* words);
 
 // Prints "EXPR = VALUE" for the expression [text] (with [hex], its words in

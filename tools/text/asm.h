@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "progs/progdefs.h"
-#include "tools/text/text_form.h"
+#include "tools/text/asm_syntax.h"
 
 // An assembly error: the message already carries file and line.
 struct AsmError {

@@ -21,7 +21,7 @@
 
 #include "progs/pr_lines.h"
 #include "progs/progdefs.h"
-#include "tools/text/text_form.h"
+#include "tools/text/asm_syntax.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 

@@ -1,6 +1,6 @@
-// tools/text/text_form.h: the text form of program files that progstool asm reads and
+// tools/text/asm_syntax.h: the text form of program files that progstool asm reads and
 // progstool dis writes: names of header words, literals read, layout. The texts
-// the debugger writes alike (quoting, floats, system words) are in tools/text_forms.h.
+// the debugger writes alike (quoting, floats, system words) are in tools/value_texts.h.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "progs/pr_format.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 
 extern const char* const asm_header_names[PROGS_HEADER_WORDS];  // the ProgsHeader field names
 

@@ -1,4 +1,4 @@
-// tools/text_forms.h: the texts both wings of progstool write alike: quoted texts,
+// tools/value_texts.h: the texts both wings of progstool write alike: quoted texts,
 // float and vector texts, type names, the system words' names, the constants' name.
 #pragma once
 

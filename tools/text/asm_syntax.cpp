@@ -1,4 +1,4 @@
-// tools/text/text_form.cpp: the pieces of the program text form that the assembler
+// tools/text/asm_syntax.cpp: the pieces of the program text form that the assembler
 // and the disassembler share: names, literals and the section layout.
 #include <cctype>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "progs/progdefs.h"
-#include "tools/text/text_form.h"
+#include "tools/text/asm_syntax.h"
 
 const char* const asm_header_names[PROGS_HEADER_WORDS] = {
     "version",           "vars_check",      "statements_offset", "statement_count",  "globaldefs_offset",

@@ -1,4 +1,4 @@
-// tools/text_forms.cpp: the texts the text form and the debug wing share: quoting,
+// tools/value_texts.cpp: the texts the text form and the debug wing share: quoting,
 // floats, type names and the system words.
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "progs/progdefs.h"
-#include "tools/text_forms.h"
+#include "tools/value_texts.h"
 
 bool TOOL_IsConstantName(const char* name) { return name && strcmp(name, TOOL_CONSTANT_NAME) == 0; }
 
