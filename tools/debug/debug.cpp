@@ -918,7 +918,11 @@ bool CmdPrint(const std::string& args) {
 bool CmdSet(const std::string& args) {
     std::string text = DBG_Trim(args);
     if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
-    if (!DBG_RecordMayChange()) return false;
+    std::string why;
+    if (!DBG_RecordMayChange(&why)) {
+        printf("%s\n", why.c_str());
+        return false;
+    }
     DBG_Set(text);
     DBG_RecordChanged();
     return false;
@@ -1031,20 +1035,46 @@ bool CmdEcho(const std::string& args) {
 // record [stop]: starts recording the run here, or stops and deletes the record.
 bool CmdRecord(const std::string& args) { return DBG_CmdRecord(DBG_Trim(args)); }
 
-// The reverse commands: refused without a run to go back in.
-bool Reverse(const char* kind) {
+void RunLoop(bool resume);
+
+// The reverse commands: refused without a run to go back in; at the start
+// of the record, the message and the place; otherwise the program goes
+// back (from the end of a run, the run is resumed).
+bool Reverse(DBG_ReverseKind kind) {
     if (!Running() && !dbg.ended) {
         printf("The program is not being run.\n");
         return false;
     }
-    return DBG_CmdReverse(kind);
+    const std::vector<DBG_Frame> frames = DBG_Frames();
+    const int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
+    std::string why;
+    switch (DBG_StartReverse(kind, &why)) {
+    case REVERSE_REFUSED:
+        printf("%s\n", why.c_str());
+        return false;
+    case REVERSE_AT_START:
+        printf("\nNo more reverse-execution history.\n");
+        if (!frames.empty()) {
+            printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(dbg.stop_statement).c_str());
+            DBG_ShowPosition(0);
+        }
+        return false;
+    case REVERSE_GOES: break;
+    }
+    if (kind == REVERSE_FINISH)
+        printf("Run back to call of #%d  %s%s\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str());
+    if (dbg.ended) {
+        RunLoop(true);
+        return false;
+    }
+    throw DBG_Rewind{};
 }
-bool CmdReverseStep(const std::string&) { return Reverse("step"); }
-bool CmdReverseNext(const std::string&) { return Reverse("next"); }
-bool CmdReverseStepi(const std::string&) { return Reverse("stepi"); }
-bool CmdReverseNexti(const std::string&) { return Reverse("nexti"); }
-bool CmdReverseFinish(const std::string&) { return Reverse("finish"); }
-bool CmdReverseContinue(const std::string&) { return Reverse("continue"); }
+bool CmdReverseStep(const std::string&) { return Reverse(REVERSE_STEP); }
+bool CmdReverseNext(const std::string&) { return Reverse(REVERSE_NEXT); }
+bool CmdReverseStepi(const std::string&) { return Reverse(REVERSE_STEPI); }
+bool CmdReverseNexti(const std::string&) { return Reverse(REVERSE_NEXTI); }
+bool CmdReverseFinish(const std::string&) { return Reverse(REVERSE_FINISH); }
+bool CmdReverseContinue(const std::string&) { return Reverse(REVERSE_CONTINUE); }
 
 // quit: ends the debugger, or at an error lets the fatal path end the process.
 bool CmdQuit(const std::string&) {
@@ -1242,12 +1272,64 @@ bool CommandLoop(bool stopped) {
     return false;
 }
 
+// The record's stop at a statement it went back to, shown as gdb shows
+// one: the watches with the value come back from as Old and the one here
+// as New, the breakpoints, or the start of the record; stepi and nexti
+// inside a line show the statement too.
+void PresentReverseStop(int32_t s, const DBG_ReverseStop& stop) {
+    std::string report, trailer;
+    bool header = stop.kind == REVERSE_FINISH;
+    std::vector<std::vector<std::string>> commands;
+    if (stop.history_start) {
+        report = "\nNo more reverse-execution history.\n";
+        header = true;
+    }
+    for (const DBG_StopInfo::Change& c : stop.watches) {
+        report += "\nWatchpoint " + std::to_string(c.number) + ": " + c.what + "\n\nOld value = " +
+                  DBG_ValueString(c.old_value) + "\nNew value = " +
+                  (c.old_ok ? DBG_ValueString(c.new_value) : "<not available>") + "\n";
+        header = true;
+    }
+    for (size_t i = 0; i < stop.breakpoints.size(); i++) {
+        const DBG_StopInfo::Hit& h = stop.breakpoints[i];
+        if (i == 0) report += "\n";
+        report += std::string(h.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(h.number) + ", ";
+        commands.push_back(h.commands);
+    }
+    if (!stop.breakpoints.empty()) {
+        report += DBG_FrameTitle(0) + Where(s) + "\n";
+        last_stop_function = current_function;
+        last_stop_depth = PR_CallDepth();
+    }
+    const bool by_statement = stop.kind == REVERSE_STEPI || stop.kind == REVERSE_NEXTI;
+    if (by_statement && report.empty() && PR_StatementLine(s) && s > 0 &&
+        PR_StatementLine(s - 1) == PR_StatementLine(s) && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) {
+        std::string text;
+        if (DBG_SourceLine(PR_StatementFile(s), PR_StatementLine(s), &text))
+            trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n";
+    }
+    bool all_silent = !commands.empty();
+    for (const std::vector<std::string>& list : commands)
+        if (list.empty() || DBG_Trim(list[0]) != "silent") all_silent = false;
+    statement_stop = true;
+    Stop(s, report, header, trailer, commands, all_silent);
+    statement_stop = false;
+}
+
+bool AtStatementStop() { return statement_stop; }
+
+// The statement hook for a record on or off.
+void UseRecordHook(bool recording) {
+    if (pr_hooks.statement) pr_hooks.statement = recording ? OnRecordedStatement : OnStatement;
+}
+
 // Sets the hooks and reads the commands: the session proper, once the
 // program is loaded and its line table set up.
 void Session() {
     // The image before anything writes it: what a run again starts from.
     pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
     dbg.start_function = HOST_StartLoadedProgram();
+    DBG_RecordFrontEnd({PresentReverseStop, AtStatementStop, UseRecordHook});
     pr_hooks.statement = DBG_Recording() ? OnRecordedStatement : OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.break_builtin = OnBreakBuiltin;
@@ -1356,25 +1438,6 @@ int TOOL_Debug(int argc, char** argv) {
     Session();
     return 0;
 }
-
-// The record's stop at a statement it replayed to.
-void DBG_PresentStop(int32_t s, const std::string& report, bool header, const std::string& trailer,
-                     const std::vector<std::vector<std::string>>& commands) {
-    statement_stop = true;
-    bool all_silent = !commands.empty();
-    for (const std::vector<std::string>& list : commands)
-        if (list.empty() || DBG_Trim(list[0]) != "silent") all_silent = false;
-    Stop(s, report, header, trailer, commands, all_silent);
-    statement_stop = false;
-}
-
-bool DBG_AtStatementStop() { return statement_stop; }
-
-void DBG_UseRecordHook(bool recording) {
-    if (pr_hooks.statement) pr_hooks.statement = recording ? OnRecordedStatement : OnStatement;
-}
-
-void DBG_ResumeRecordedRun() { RunLoop(true); }
 
 // The fuzz target's session: the commands as a commands file gives them.
 void DBG_RunCommands(const std::string& text, const std::string& program_dir) {

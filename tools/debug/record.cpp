@@ -59,7 +59,9 @@ enum Purpose {
     GO_ARRIVE,  // replaying up to the target, to stop there
 };
 
-enum ReverseKind { REV_STEPI, REV_NEXTI, REV_STEP, REV_NEXT, REV_FINISH, REV_CONTINUE };
+typedef DBG_ReverseKind ReverseKind;
+constexpr ReverseKind REV_STEPI = REVERSE_STEPI, REV_NEXTI = REVERSE_NEXTI, REV_STEP = REVERSE_STEP,
+                      REV_NEXT = REVERSE_NEXT, REV_FINISH = REVERSE_FINISH, REV_CONTINUE = REVERSE_CONTINUE;
 
 // A reverse command in progress.
 struct Reverse {
@@ -77,10 +79,7 @@ struct Reverse {
     int64_t found = -1;
     std::vector<DBG_StopInfo::Hit> hits;
     std::vector<DBG_StopInfo::Change> changes;
-    std::string report;         // GO_ARRIVE: why it stops
-    bool header = false;
-    std::string trailer;
-    std::vector<std::vector<std::string>> commands;
+    bool history_start = false;  // GO_ARRIVE: it stops at the start of what is kept
 };
 
 struct Record {
@@ -103,14 +102,8 @@ struct Record {
     int64_t next_save = 0;                 // live: the time of the next state saved
     std::set<int64_t> barriers;            // times of the barrier states
     Reverse reverse;
+    DBG_RecordFront front{};               // the front end that shows the stops
 } rec;
-
-// " at FILE:LINE", or " at statement S".
-std::string Where(int32_t s) {
-    const char* place = PR_StatementPlace(s);
-    if (place[0]) return std::string(" at ") + place;
-    return " at statement " + std::to_string(s);
-}
 
 int64_t OldestTime() { return rec.states.empty() ? 0 : rec.states.front().time; }
 
@@ -172,6 +165,11 @@ size_t StateAtOrBefore(int64_t t) {
     return k;
 }
 
+// The front end's statement hook for a record on or off.
+void UseHook(bool recording) {
+    if (rec.front.use_hook) rec.front.use_hook(recording);
+}
+
 // Forgets the record and goes back to running without one.
 void Drop() {
     if (host_output_muted) {
@@ -188,7 +186,7 @@ void Drop() {
     rec.barriers.clear();
     rec.reverse = Reverse{};
     PR_ResetOutside();
-    DBG_UseRecordHook(false);
+    UseHook(false);
 }
 
 // Starts the record at the hook of statement [s].
@@ -198,7 +196,7 @@ void Begin(int32_t s) {
     rec.on = true;
     rec.pending = false;
     rec.started = true;
-    DBG_UseRecordHook(true);
+    UseHook(true);
     rec.now = rec.frontier = 0;
     rec.failed = rec.ended = false;
     rec.timeline.push_back({s, PR_CallDepth()});
@@ -287,7 +285,7 @@ bool NeedsValues() {
 std::vector<DBG_StopInfo::Hit> PlainHits(int32_t s) {
     std::vector<DBG_StopInfo::Hit> hits;
     for (const DBG_Breakpoint& b : dbg.breakpoints)
-        if (b.kind == BREAK_STATEMENTS && b.enabled && b.condition.root < 0 &&
+        if (b.kind == BREAK_STATEMENTS && b.enabled && b.condition.root < 0 && b.log_message.empty() &&
             std::find(b.statements.begin(), b.statements.end(), s) != b.statements.end())
             hits.push_back({b.number, b.temporary, b.commands});
     return hits;
@@ -297,7 +295,7 @@ std::vector<DBG_StopInfo::Hit> PlainHits(int32_t s) {
 std::vector<DBG_StopInfo::Hit> Hits(int32_t s, std::vector<std::string>* errors) {
     std::vector<DBG_StopInfo::Hit> hits;
     for (const DBG_Breakpoint& b : dbg.breakpoints) {
-        if (b.kind != BREAK_STATEMENTS || !b.enabled ||
+        if (b.kind != BREAK_STATEMENTS || !b.enabled || !b.log_message.empty() ||
             std::find(b.statements.begin(), b.statements.end(), s) == b.statements.end())
             continue;
         if (b.condition.root >= 0) {
@@ -312,23 +310,6 @@ std::vector<DBG_StopInfo::Hit> Hits(int32_t s, std::vector<std::string>* errors)
         hits.push_back({b.number, b.temporary, b.commands});
     }
     return hits;
-}
-
-// The stop report of [r]'s breakpoints and watch changes at statement [s].
-void Describe(Reverse& r, int32_t s) {
-    for (const DBG_StopInfo::Change& c : r.changes) {
-        r.report += "\nWatchpoint " + std::to_string(c.number) + ": " + c.what + "\n\nOld value = " +
-                    DBG_ValueString(c.old_value) + "\nNew value = " +
-                    (c.old_ok ? DBG_ValueString(c.new_value) : "<not available>") + "\n";
-        r.header = true;
-    }
-    for (size_t i = 0; i < r.hits.size(); i++) {
-        if (i == 0) r.report += "\n";
-        r.report += std::string(r.hits[i].temporary ? "Temporary breakpoint " : "Breakpoint ") +
-                    std::to_string(r.hits[i].number) + ", ";
-        r.commands.push_back(r.hits[i].commands);
-    }
-    if (!r.hits.empty()) r.report += "%FRAME%" + Where(s) + "\n";
 }
 
 // Throws to go on from state [k] for [purpose].
@@ -352,8 +333,7 @@ void ArriveAtFloorOrStart() {
         ArriveAt(r.floor);
         return;
     }
-    r.report = "\nNo more reverse-execution history.\n";
-    r.header = true;
+    r.history_start = true;
     ArriveAt(OldestTime());
 }
 
@@ -363,7 +343,6 @@ void SegmentDone() {
     Reverse& r = rec.reverse;
     if (r.found >= 0) {
         ArriveAt(r.found);
-        Describe(r, MomentAt(r.found).statement);
         return;
     }
     const int64_t start = rec.states[r.segment].time;
@@ -419,7 +398,7 @@ void ScanMoment(int32_t s, int64_t t, bool hook) {
     }
 }
 
-// The program is at the target: the stop.
+// The program is at the target: the stop, which the front end shows.
 void Arrive(int32_t s) {
     Reverse r = rec.reverse;
     rec.reverse = Reverse{};
@@ -431,23 +410,13 @@ void Arrive(int32_t s) {
             if (h.temporary) spent.push_back(h.number);
         }
     for (int n : spent) DBG_DeleteBreakpoint(n);
-    size_t frame = r.report.find("%FRAME%");
-    if (frame != std::string::npos) r.report.replace(frame, 7, DBG_FrameTitle(0));
     DBG_RefreshWatches();  // going on, each watch compares with its value here
-    std::string trailer = r.trailer;
-    const bool by_statement = r.kind == REV_STEPI || r.kind == REV_NEXTI;
-    if (by_statement && r.report.empty() && PR_StatementLine(s) && s > 0 &&
-        PR_StatementLine(s - 1) == PR_StatementLine(s) && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) {
-        std::string text;
-        if (DBG_SourceLine(PR_StatementFile(s), PR_StatementLine(s), &text))
-            trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n" + trailer;
-    }
-    DBG_PresentStop(s, r.report, r.header || r.kind == REV_FINISH, trailer, r.commands);
+    rec.front.present(s, DBG_ReverseStop{r.kind, r.history_start, r.hits, r.changes});
 }
 
 // Starts reverse command [kind] at time now: finds what it can on the
 // timeline, then replays what needs the program's values.
-bool StartReverse(ReverseKind kind) {
+DBG_ReverseStart StartReverse(ReverseKind kind, std::string* why) {
     Reverse& r = rec.reverse;
     r = Reverse{};
     r.kind = kind;
@@ -456,33 +425,20 @@ bool StartReverse(ReverseKind kind) {
     const int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
     // After the end, the outermost frame's last line is the one before.
     const int32_t depth = dbg.ended ? 1 : PR_CallDepth() - (kind == REV_FINISH ? k : 0);
-    if (rec.now <= OldestTime()) {
-        printf("\nNo more reverse-execution history.\n");
-        if (!frames.empty()) {
-            printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(dbg.stop_statement).c_str());
-            DBG_ShowPosition(0);
-        }
+    if (kind == REV_FINISH && (frames.empty() || depth <= 1 || dbg.ended)) {
         r = Reverse{};
-        return false;
+        *why = "\"finish\" not meaningful in the outermost frame.";
+        return REVERSE_REFUSED;
     }
-    if (kind == REV_FINISH) {
-        if (frames.empty() || depth <= 1 || dbg.ended) {
-            printf("\"finish\" not meaningful in the outermost frame.\n");
-            r = Reverse{};
-            return false;
-        }
-        printf("Run back to call of #%d  %s%s\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str());
+    if (rec.now <= OldestTime()) {
+        r = Reverse{};
+        return REVERSE_AT_START;
     }
-    if (kind != REV_CONTINUE) {
-        r.floor = StepTarget(kind, rec.now, depth);
-        if (r.floor < 0) {  // the history ends before the target
-            r.floor = -1;
-        }
-    }
+    if (kind != REV_CONTINUE) r.floor = StepTarget(kind, rec.now, depth);  // -1: the history ends first
     const int64_t oldest = OldestTime();
     if (kind == REV_STEPI) {
         ArriveAt(r.floor);
-        return true;
+        return REVERSE_GOES;
     }
     if (!NeedsValues()) {
         // Breakpoints without conditions: the timeline says where they stop.
@@ -491,18 +447,17 @@ bool StartReverse(ReverseKind kind) {
             if (!hits.empty()) {
                 r.hits = hits;
                 ArriveAt(t);
-                Describe(r, MomentAt(t).statement);
-                return true;
+                return REVERSE_GOES;
             }
         }
         ArriveAtFloorOrStart();
-        return true;
+        return REVERSE_GOES;
     }
     r.segment = StateAtOrBefore(rec.now - 1);
     r.segment_end = rec.now;
     rec.resume_index = r.segment;
     r.purpose = GO_SCAN;
-    return true;
+    return REVERSE_GOES;
 }
 
 }  // namespace
@@ -601,7 +556,7 @@ void DBG_RecordNewRun() {
     rec.from_start = again;
     rec.limit = limit;
     rec.pending = again;
-    DBG_UseRecordHook(again);
+    UseHook(again);
 }
 
 void DBG_RecordResume() {
@@ -663,15 +618,15 @@ void DBG_RecordStopEnds() {
     }
 }
 
-bool DBG_RecordMayChange() {
+bool DBG_RecordMayChange(std::string* why) {
     if (!DBG_Replaying()) return true;
-    printf("The program is going over its record: a change here would not hold when it is replayed.\n"
-           "Go on to the end of the record (continue) or stop recording (record stop) first.\n");
+    *why = "The program is going over its record: a change here would not hold when it is replayed.\n"
+           "Go on to the end of the record (continue) or stop recording (record stop) first.";
     return false;
 }
 
 void DBG_RecordChanged() {
-    if (rec.on && rec.started && DBG_AtStatementStop()) SaveState(dbg.stop_statement, true);
+    if (rec.on && rec.started && rec.front.at_statement_stop()) SaveState(dbg.stop_statement, true);
 }
 
 bool DBG_CmdRecord(const std::string& args) {
@@ -701,31 +656,26 @@ bool DBG_CmdRecord(const std::string& args) {
         printf("The program is not being run.\n");
         return false;
     }
-    if (DBG_AtStatementStop()) {
+    if (rec.front.at_statement_stop()) {
         Begin(dbg.stop_statement);
         printf("Recording from here.\n");
     } else {
         rec.pending = true;
-        DBG_UseRecordHook(true);
+        UseHook(true);
         printf(dbg.started ? "Recording from the next statement.\n" : "Recording from the first statement.\n");
     }
     return false;
 }
 
-bool DBG_CmdReverse(const std::string& kind) {
+DBG_ReverseStart DBG_StartReverse(DBG_ReverseKind kind, std::string* why) {
     if (!rec.on || !rec.started) {
-        printf("Target does not support this command: no record (\"record\" starts one).\n");
-        return false;
+        *why = "Target does not support this command: no record (\"record\" starts one).";
+        return REVERSE_REFUSED;
     }
-    ReverseKind k = kind == "stepi" ? REV_STEPI : kind == "nexti" ? REV_NEXTI : kind == "step" ? REV_STEP
-                  : kind == "next" ? REV_NEXT : kind == "finish" ? REV_FINISH : REV_CONTINUE;
-    if (!StartReverse(k)) return false;
-    if (dbg.ended) {
-        DBG_ResumeRecordedRun();
-        return false;
-    }
-    throw DBG_Rewind{};
+    return StartReverse(kind, why);
 }
+
+void DBG_RecordFrontEnd(const DBG_RecordFront& front) { rec.front = front; }
 
 void DBG_InfoRecord() {
     if (!DBG_Recording()) {
@@ -750,5 +700,7 @@ void DBG_InfoRecord() {
 
 void DBG_ResetRecord() {
     Drop();
+    const DBG_RecordFront front = rec.front;
     rec = Record{};
+    rec.front = front;
 }

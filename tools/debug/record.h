@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/debug/debug_state.h"
+
 // Thrown from a stop to put the machine back into a saved state: the run
 // loop catches it and resumes from there (DBG_RecordResume).
 struct DBG_Rewind {};
@@ -52,29 +54,43 @@ void DBG_RecordFailed();
 void DBG_RecordStopBegins();
 void DBG_RecordStopEnds();
 
-// A command that changes the program's state (set): false with the reason
-// printed when the program is replaying; otherwise the change is recorded.
-bool DBG_RecordMayChange();
+// A change of the program's state by the debugger (set, setVariable):
+// false with the reason in [why] while the program is replaying; once
+// made, DBG_RecordChanged records it.
+bool DBG_RecordMayChange(std::string* why);
 void DBG_RecordChanged();
 
-// The commands of the record (debug.cpp's table calls them); true when the
-// program goes on.
+enum DBG_ReverseKind { REVERSE_STEPI, REVERSE_NEXTI, REVERSE_STEP, REVERSE_NEXT, REVERSE_FINISH, REVERSE_CONTINUE };
+
+// Where a reverse command stopped, and why.
+struct DBG_ReverseStop {
+    DBG_ReverseKind kind;
+    bool history_start;                         // at the start of what the record keeps
+    std::vector<DBG_StopInfo::Hit> breakpoints;  // breakpoints that stop here
+    std::vector<DBG_StopInfo::Change> watches;   // old_value: the value the command came back from; new_value (when
+                                                 // old_ok) the one here, before the statement that wrote it
+};
+
+// What a front end gives the record.
+struct DBG_RecordFront {
+    void (*present)(int32_t s, const DBG_ReverseStop& stop);  // shows the stop at [s] and serves the stop
+    bool (*at_statement_stop)();                               // stopped at a statement (not an error, the break builtin, the end)
+    void (*use_hook)(bool recording);                          // sets the statement hook for a record on or off
+};
+void DBG_RecordFrontEnd(const DBG_RecordFront& front);
+
+enum DBG_ReverseStart {
+    REVERSE_GOES,      // the caller throws DBG_Rewind (after the end: resumes the run)
+    REVERSE_AT_START,  // the stop is at the start of the record: nothing to go back to
+    REVERSE_REFUSED,   // [why] says why
+};
+// Starts reverse command [kind] from the stop now.
+DBG_ReverseStart DBG_StartReverse(DBG_ReverseKind kind, std::string* why);
+
+// The command line's record and info record.
 bool DBG_CmdRecord(const std::string& args);
-bool DBG_CmdReverse(const std::string& kind);
 void DBG_InfoRecord();
 
 // Forgets every record (the fuzz target, between two sessions).
 void DBG_ResetRecord();
 
-// What debug.cpp gives the record: shows a stop at [s] and reads commands.
-void DBG_PresentStop(int32_t s, const std::string& report, bool header, const std::string& trailer,
-                     const std::vector<std::vector<std::string>>& commands);
-// Whether the debugger is inside a stop at a statement (not at an error,
-// the break builtin or the end).
-bool DBG_AtStatementStop();
-// Sets the statement hook that suits: with [recording], the one that lets
-// the record see every statement first.
-void DBG_UseRecordHook(bool recording);
-// Runs the program again from a rewind while it is not inside a run (after
-// it ended).
-void DBG_ResumeRecordedRun();
