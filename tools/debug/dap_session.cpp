@@ -30,6 +30,7 @@
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
 #include "tools/debug/line_reports.h"
+#include "tools/debug/record.h"
 #include "tools/value_texts.h"
 
 using nlohmann::json;
@@ -62,6 +63,9 @@ struct Session {
     int32_t start_function = 0;
     int stops = 0;                             // stops so far
     std::string exception_id, exception_text;  // the error stopped at
+    bool recording = false;                    // launched with "record": true
+    bool statement_stop = false;               // stopped at a statement, in the statement hook
+    std::set<int> data_breakpoints;            // the watches that setDataBreakpoints made
 } session;
 
 // What a variablesReference stands for, until the program goes on.
@@ -551,6 +555,7 @@ void ServeStopped() {
 
 // Stops at the statement the hook saw last: the stopped event, then requests.
 void Stop(const std::string& reason, const std::string& description = "", const std::vector<int>& ids = {}) {
+    DBG_RecordStopBegins();
     session.stops++;
     dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     session.pause_requested = false;
@@ -564,6 +569,14 @@ void Stop(const std::string& reason, const std::string& description = "", const 
     if (!ids.empty()) body["hitBreakpointIds"] = ids;
     Event("stopped", body);
     ServeStopped();
+    DBG_RecordStopEnds();
+}
+
+// A stop at statement [s] in the statement hook.
+void StopAtStatement(const std::string& reason, const std::string& description = "", const std::vector<int>& ids = {}) {
+    session.statement_stop = true;
+    Stop(reason, description, ids);
+    session.statement_stop = false;
 }
 
 // The program has ended with [status]: exited and terminated, then
@@ -589,7 +602,7 @@ void OnStatement(int32_t s) {
     }
     if (session.entry_pending) {
         session.entry_pending = false;
-        Stop("entry");
+        StopAtStatement("entry");
         return;
     }
     if (session.no_debug) return;
@@ -607,10 +620,56 @@ void OnStatement(int32_t s) {
             const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
             function = function || (b && b->by_function);
         }
-        Stop(function ? "function breakpoint" : "breakpoint", "", ids);
+        StopAtStatement(function ? "function breakpoint" : "breakpoint", "", ids);
+    } else if (!info.watches.empty()) {
+        std::vector<int> ids;
+        std::string description;
+        for (const DBG_StopInfo::Change& c : info.watches) {
+            ids.push_back(c.number);
+            description += (description.empty() ? "" : "; ") + c.what + ": " +
+                           (c.old_ok ? DBG_ValueString(c.old_value) : "<not available>") + " -> " +
+                           DBG_ValueString(c.new_value);
+        }
+        StopAtStatement("data breakpoint", description, ids);
     } else if (info.step_ended) {
-        Stop("step");
+        StopAtStatement("step");
     }
+}
+
+// The statement hook while a record is on: the record's part first.
+void OnRecordedStatement(int32_t s) {
+    dbg.stop_statement = s;
+    if (dbg.failed) return;
+    if (DBG_RecordStatement(s)) return;
+    OnStatement(s);
+}
+
+// The record's stop at a statement it went back to: a step, a breakpoint,
+// a data breakpoint (its values the other way round: from the value come
+// back from to the one here), or the start of the record.
+void PresentReverseStop(int32_t, const DBG_ReverseStop& stop) {
+    std::vector<int> ids;
+    if (!stop.breakpoints.empty()) {
+        for (const DBG_StopInfo::Hit& h : stop.breakpoints) ids.push_back(h.number);
+        StopAtStatement("breakpoint", "", ids);
+    } else if (!stop.watches.empty()) {
+        std::string description;
+        for (const DBG_StopInfo::Change& c : stop.watches) {
+            ids.push_back(c.number);
+            description += (description.empty() ? "" : "; ") + c.what + ": " + DBG_ValueString(c.old_value) + " <- " +
+                           (c.old_ok ? DBG_ValueString(c.new_value) : "<not available>");
+        }
+        StopAtStatement("data breakpoint", description, ids);
+    } else {
+        StopAtStatement("step", stop.history_start ? "No more reverse-execution history." : "");
+    }
+}
+
+bool AtStatementStop() { return session.statement_stop; }
+
+// The statement hook for a record on or off.
+void UseRecordHook(bool recording) {
+    if (pr_hooks.statement) pr_hooks.statement = recording ? OnRecordedStatement : OnStatement;
 }
 
 // A read of the program's input that the adapter's signal interrupted: the
@@ -624,6 +683,8 @@ void OnReadInterrupted() {
 void OnRuntimeError(const char* message) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
+    DBG_RecordStopBegins();
+    DBG_RecordFailed();
     int32_t s = PR_CurrentStatement();
     if (s >= 0 && s < progs.header->statement_count) dbg.stop_statement = s;
     session.exception_id = "runtime";
@@ -676,6 +737,8 @@ void OnFatalError() {
     if (!dbg.started || dbg.ended) return;
     if (!dbg.failed) {
         dbg.failed = true;
+        DBG_RecordStopBegins();
+        DBG_RecordFailed();
         if (!pr_lines.line.empty()) TOOL_PrintFatalPlace();  // as run --lines shows it
         session.exception_id = "fatal";
         io->flush_output();
@@ -708,15 +771,19 @@ bool Initialize(int64_t seq, Args& a);
 bool Launch(int64_t seq, Args& a) {
     std::string program, cwd, source_dir, input;
     const json* args = nullptr;
-    bool stop_on_entry = false, no_debug = false;
+    bool stop_on_entry = false, no_debug = false, record = false;
+    std::string record_limit;
     auto refuse = [&](const std::string& why) {
         Refuse(seq, "launch", why);
         return false;
     };
     if (!a.String("program", &program, true) || !a.String("cwd", &cwd, false) || !a.String("sourceDir", &source_dir, false) ||
         !a.String("stdin", &input, false) || !a.Array("args", &args) || !a.Bool("stopOnEntry", &stop_on_entry) ||
-        !a.Bool("noDebug", &no_debug))
+        !a.Bool("noDebug", &no_debug) || !a.Bool("record", &record) || !a.String("recordLimit", &record_limit, false))
         return refuse(a.why);
+    size_t limit = DBG_RECORD_LIMIT_DEFAULT;
+    if (!record_limit.empty() && !DBG_ParseRecordLimit(record_limit, &limit))
+        return refuse("launch: 'recordLimit' takes a size: bytes, or a number with K, M or G");
     if (session.launched) return refuse("launch: a program is launched already");
     std::vector<std::string> words;
     size_t total = 0;
@@ -755,6 +822,10 @@ bool Launch(int64_t seq, Args& a) {
     pr_hooks.statement = OnStatement;
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.read_interrupted = OnReadInterrupted;
+    session.recording = record && !no_debug;
+    DBG_RecordFrontEnd({PresentReverseStop, AtStatementStop, UseRecordHook});
+    DBG_RecordOptions(session.recording, limit);
+    DBG_RecordNewRun();  // with record, from the first statement
     // Breakpoints set before the program was there: resolved now, the client told.
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         std::string path = Reresolve(&b);
@@ -762,6 +833,8 @@ bool Launch(int64_t seq, Args& a) {
     }
     DBG_NoteBreakpoints();
     Respond(seq, "launch");
+    // Stepping back is there only with a record.
+    if (session.recording) Event("capabilities", {{"capabilities", {{"supportsStepBack", true}}}});
     Event("initialized");
     return true;
 }
@@ -1075,6 +1148,12 @@ bool SetVariable(int64_t seq, Args& a) {
     const Container c = containers[ref - 1];
     const int frame = c.kind == C_LOCALS || c.kind == C_VECTOR ? c.frame : 0;
     std::string error;
+    if (!DBG_RecordMayChange(&error)) {
+        for (char& ch : error)
+            if (ch == '\n') ch = ' ';
+        Refuse(seq, a.command, "setVariable: " + error);
+        return true;
+    }
     DBG_Place place = VariablePlace(c, name, &error);
     std::vector<uint32_t> words;
     if (!place.ok) Refuse(seq, a.command, "setVariable: " + (error.empty() ? "no variable '" + name + "' here" : error));
@@ -1086,8 +1165,106 @@ bool SetVariable(int64_t seq, Args& a) {
         std::vector<uint32_t> now(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
         Respond(seq, a.command, {{"value", DBG_ValueText(place, now)}, {"type", TypeName(place.type)},
                                  {"variablesReference", ReferenceFor(v, frame)}});
+        DBG_RecordChanged();
     }
     return true;
+}
+
+// stepBack and reverseContinue: back over the record, as reverse-next (by
+// statement with granularity "instruction") and reverse-continue. At the
+// start of the record the program stops again where it is.
+bool Reverse(int64_t seq, Args& a) {
+    std::string granularity;
+    int64_t thread = 1;
+    if (!a.Int("threadId", &thread, false) || !a.String("granularity", &granularity, false)) {
+        Refuse(seq, a.command, a.why);
+        return false;
+    }
+    if (!session.recording) {
+        Refuse(seq, a.command, a.command + ": the program is not recorded (launch it with \"record\": true)");
+        return false;
+    }
+    const DBG_ReverseKind kind = a.command == "reverseContinue" ? REVERSE_CONTINUE
+                                 : granularity == "instruction"  ? REVERSE_STEPI
+                                                                 : REVERSE_NEXT;
+    std::string why;
+    switch (DBG_StartReverse(kind, &why)) {
+    case REVERSE_REFUSED:
+        Refuse(seq, a.command, a.command + ": " + why);
+        return false;
+    case REVERSE_AT_START:
+        Respond(seq, a.command);
+        Event("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true},
+                          {"description", "No more reverse-execution history."}});
+        return false;
+    case REVERSE_GOES: break;
+    }
+    Respond(seq, a.command);
+    throw DBG_Rewind{};
+}
+
+// The expression a data breakpoint watches for variable [name] of container
+// [ref] (0: [name] is an expression); empty when there is none.
+std::string DataExpression(int64_t ref, const std::string& name) {
+    if (ref == 0) return name;
+    if (ref < 1 || ref > static_cast<int64_t>(containers.size())) return "";
+    const Container& c = containers[ref - 1];
+    if (c.kind == C_LOCALS && c.frame == 0) return name;
+    if (c.kind == C_GLOBALS) return name;
+    if (c.kind == C_ENTITY) return std::to_string(c.entity) + "." + name;
+    return "";
+}
+
+// dataBreakpointInfo: a global, a local of the newest frame, an entity's
+// field, or an expression can be watched for writes.
+bool DataBreakpointInfo(int64_t seq, Args& a) {
+    int64_t ref = 0;
+    std::string name;
+    if (!a.Int("variablesReference", &ref, false) || !a.String("name", &name, true)) {
+        Refuse(seq, a.command, a.why);
+        return false;
+    }
+    std::string expression = DataExpression(ref, name), error;
+    DBG_Expression parsed;
+    DBG_Value v;
+    if (expression.empty() || !DBG_ParseExpression(expression, &parsed, &error) || !DBG_Evaluate(parsed, &v, &error) ||
+        !v.place.ok) {
+        Respond(seq, a.command, {{"dataId", nullptr}, {"description", "'" + name + "' cannot be watched here"}});
+        return false;
+    }
+    Respond(seq, a.command, {{"dataId", expression}, {"description", expression}, {"accessTypes", {"write"}},
+                             {"canPersist", false}});
+    return false;
+}
+
+// setDataBreakpoints: the watches of the last call replaced by those asked for.
+bool SetDataBreakpoints(int64_t seq, Args& a) {
+    const json* list = nullptr;
+    if (!a.Array("breakpoints", &list)) {
+        Refuse(seq, a.command, a.why);
+        return false;
+    }
+    for (int number : session.data_breakpoints) DBG_DeleteBreakpoint(number);
+    session.data_breakpoints.clear();
+    json out = json::array();
+    if (list)
+        for (const json& b : *list) {
+            std::string error;
+            const DBG_Breakpoint* w = nullptr;
+            if (b.is_object() && b.contains("dataId") && b["dataId"].is_string())
+                w = DBG_AddWatch(b["dataId"].get<std::string>(), &error);
+            else
+                error = "a data breakpoint needs a 'dataId' text";
+            if (w) {
+                session.data_breakpoints.insert(w->number);
+                out.push_back({{"verified", true}, {"id", w->number}});
+            } else {
+                out.push_back({{"verified", false}, {"message", error}});
+            }
+        }
+    DBG_NoteBreakpoints();
+    Respond(seq, a.command, {{"breakpoints", out}});
+    return false;
 }
 
 // exceptionInfo: the error the program stopped at.
@@ -1131,6 +1308,10 @@ const Request requests[] = {
     {"evaluate", EvaluateRequest, true, ACTION_NONE, "supportsEvaluateForHovers"},
     {"setVariable", SetVariable, true, ACTION_NONE, "supportsSetVariable"},
     {"exceptionInfo", ExceptionInfo, true, ACTION_NONE, "supportsExceptionInfoRequest"},
+    {"stepBack", Reverse, true, ACTION_NONE, ""},  // supportsStepBack: announced by a launch with a record
+    {"reverseContinue", Reverse, true, ACTION_NONE, ""},
+    {"dataBreakpointInfo", DataBreakpointInfo, true, ACTION_NONE, "supportsDataBreakpoints"},
+    {"setDataBreakpoints", SetDataBreakpoints, false, ACTION_NONE, ""},
 };
 
 // The capabilities of the rows above, and the error filters.
@@ -1242,7 +1423,30 @@ void DAP_RunSession(const DAP_Transport& transport) {
     dbg.started = true;
     session.entry_pending = session.stop_on_entry;
     io->running(true);
-    PR_ExecuteProgram(session.start_function);
+    bool resume = false;
+    for (;;) {
+        try {
+            if (resume) {
+                resume = false;
+                dbg.failed = false;
+                session.exception_id.clear();
+                DBG_RecordResume();
+            } else {
+                PR_ExecuteProgram(session.start_function);
+            }
+            if (DBG_RecordRunEnded()) {  // a reverse command goes on from a saved state
+                resume = true;
+                continue;
+            }
+            break;
+        } catch (const DBG_Rewind&) {
+            // Back from a stop: the program goes on from a saved state.
+            containers.clear();
+            session.stopped = session.statement_stop = false;
+            io->running(true);
+            resume = true;
+        }
+    }
     Ended(0);
 }
 
@@ -1250,4 +1454,5 @@ void DAP_ResetSession() {
     session = Session{};
     containers.clear();
     dbg = DBG_State{};
+    DBG_ResetRecord();
 }
