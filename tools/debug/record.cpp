@@ -99,6 +99,7 @@ struct Record {
     size_t timeline_first = 0;             // the first moment kept; those before are dropped
     int64_t timeline_base = 0;             // its time
     bool live = false;                     // running live at the frontier, no reverse command in progress
+    size_t next_check = 0;                 // replaying: the first state not before now
     int64_t next_save = 0;                 // live: the time of the next state saved
     std::set<int64_t> barriers;            // times of the barrier states
     Reverse reverse;
@@ -210,10 +211,13 @@ void CheckReplay(int32_t s) {
     const Moment& m = MomentAt(rec.now);
     if (m.statement != s || m.depth != PR_CallDepth())
         HOST_AssertFailed(__FILE__, __LINE__, "statement and depth as recorded", "the replay left the record");
-    auto at = std::lower_bound(rec.states.begin(), rec.states.end(), rec.now,
-                               [](const Saved& saved, int64_t t) { return saved.time < t; });
-    if (at != rec.states.end() && at->time == rec.now && !at->barrier && !PR_StateMatches(*at->state))
-        HOST_AssertFailed(__FILE__, __LINE__, "PR_StateMatches", "the replay left the record");
+    // The states are in time order: the next one to meet is [next_check].
+    while (rec.next_check < rec.states.size() && rec.states[rec.next_check].time < rec.now) rec.next_check++;
+    if (rec.next_check < rec.states.size() && rec.states[rec.next_check].time == rec.now) {
+        const Saved& at = rec.states[rec.next_check];
+        if (!at.barrier && !PR_StateMatches(*at.state))
+            HOST_AssertFailed(__FILE__, __LINE__, "PR_StateMatches", "the replay left the record");
+    }
 }
 
 // --- the search ---------------------------------------------------------------
@@ -566,6 +570,7 @@ void DBG_RecordResume() {
     PR_RestoreState(*saved.state);
     rec.now = saved.time;
     rec.resumed = true;
+    rec.next_check = rec.resume_index;
     const bool replay = rec.now < rec.frontier || (rec.failed && rec.now == rec.frontier);
     pr_outside_mode = replay ? OUTSIDE_REPLAYED : OUTSIDE_LOGGED;
     fflush(stdout);
