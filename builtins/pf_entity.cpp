@@ -125,4 +125,5 @@ void PF_CopyEntity() {
     Edict* from = CheckedEdict(PF_ParmInt(0), "PF_CopyEntity");
     Edict* to = CheckedEdict(PF_ParmInt(1), "PF_CopyEntity");
     memmove(to, from, static_cast<size_t>(progs.edict_size));
+    ED_NoteFlagWrite(ED_RefToNumber(PF_ParmInt(1)));
 }

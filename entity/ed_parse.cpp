@@ -215,7 +215,7 @@ const char* ED_ParseEdict(const char* position, Edict* e) {
         if (!ED_ParseFieldValue(ED_Fields(e), field, value)) FatalError("ED_ParseEdict: parse error");
     }
 
-    if (!seen_pair) e->free = 1;
+    if (!seen_pair) ED_Release(e);
     return position;
 }
 

@@ -41,6 +41,12 @@ void ED_ResetPool();
 Edict* ED_Alloc();
 void ED_ClearEntity(Edict* e);
 void ED_Release(Edict* e);
+// Every write of a free flag other than ED_Release and ED_Alloc's own tells
+// the pool with one of these, so that ED_Alloc still finds the lowest free
+// record: [number]'s flag, or the flags that a write of [bytes] bytes from
+// pool byte [at] on may have reached.
+void ED_NoteFlagWrite(int32_t number);
+void ED_NotePoolWrite(int32_t at, int32_t bytes);
 
 inline Edict* ED_RefToEdict(int32_t ref) { return reinterpret_cast<Edict*>(edict_pool + ref); }
 inline int32_t ED_EdictToRef(const Edict* e) {

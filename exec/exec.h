@@ -126,13 +126,44 @@ void PR_ProfileReport();
 // The same report written to [out].
 void PR_ProfileReportTo(FILE* out);
 
+// The events a tool's hook watches, one bit each of its mask.
+enum PR_HookEvent : unsigned {
+    PR_HOOK_CALL = 1u << 0,       // a function entered: a compiled one before its first statement, a builtin before it runs
+    PR_HOOK_RETURN = 1u << 1,     // a function left: a compiled one at its RETURN or DONE, a builtin once it has run
+    PR_HOOK_STATEMENT = 1u << 2,  // a statement about to run
+    PR_HOOK_FATAL = 1u << 3,      // a fatal error: after its Error: line, before the process ends
+};
+// The events that only the watched instance of the loop reports.
+constexpr unsigned PR_HOOK_RUN_EVENTS = PR_HOOK_CALL | PR_HOOK_RETURN | PR_HOOK_STATEMENT;
+
+// What a hook is told; the call state is stored (PR_CallDepth and the rest
+// read it current). current_function is the compiled function running: at
+// the CALL of a compiled function the one entered, at its RETURN the one
+// leaving; a builtin's CALL and RETURN find its caller there.
+struct PR_HookInfo {
+    PR_HookEvent event;
+    int32_t statement;       // the statement about to run, the CALL (-1 for an invocation's entry), the RETURN or DONE
+    int32_t function;        // CALL, RETURN: the number of the function entered or left; else -1
+    const char* message;     // FATAL: the message of the Error: line; else null
+    const char* run_error;   // FATAL after a run-time error: the program's message; else null
+};
+using PR_HookFunction = void (*)(const PR_HookInfo& info);
+constexpr int PR_HOOK_SLOTS = 4;  // tools watching one run at once
+
 // Hooks of the tools that watch a run (progstool debug, run --lines, run
-// --coverage); all null in progsvm. While `statement` is set, an invocation
-// runs an instance of the loop of its own that takes the slow path for every
-// statement and calls the hook there; the instances progsvm runs have no
-// test for it, so a run without hooks pays nothing for them.
+// --coverage, profile); all unset in progsvm. Several tools watch at once,
+// each called in the order it was added for the events of its mask. While
+// any hook wants a run event, an invocation runs an instance of the loop of
+// its own that takes the slow path for every statement and reports them
+// there; the instances progsvm runs have no test for them, so a run
+// without hooks pays nothing.
 struct PR_Hooks {
-    void (*statement)(int32_t s);                 // before statement s runs; the call state is stored
+    struct Watch {
+        PR_HookFunction function;  // null for a free slot
+        unsigned mask;             // PR_HookEvent bits
+    } watches[PR_HOOK_SLOTS];
+    unsigned mask;                                // the union of the watches' masks
+    PR_HookFunction statement_hook;               // the one hook for statements, or PR_CallHooks for several
     void (*trace_place)(const Statement* st);     // adds to a trace line before its newline
     void (*call_stack)();                         // prints the stack trace in place of the plain one
     void (*runtime_error)(const char* message);   // after a run-time error's report, before the fatal exit
@@ -140,6 +171,15 @@ struct PR_Hooks {
     void (*read_interrupted)();                   // a read of input was interrupted by a signal; it is tried again
 };
 extern PR_Hooks pr_hooks;
+
+// Adds [hook] for the events of [mask] behind those there; a hook added
+// again keeps its place and takes the new mask. More than PR_HOOK_SLOTS
+// hooks is our bug.
+void PR_AddHook(PR_HookFunction hook, unsigned mask);
+// Removes [hook]; the others keep their order. Safe from inside a hook.
+void PR_RemoveHook(PR_HookFunction hook);
+// Calls every hook whose mask has [info]'s event, in the order added.
+void PR_CallHooks(const PR_HookInfo& info);
 
 // A run between two statements as the statement hook sees it: with the
 // machine's state saved beside it (exec/pr_record.h), enough to go on from

@@ -602,6 +602,16 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
+// The watched instance's report of a call or a return: [event] at the
+// statement [at] for the function [fn], the call state stored first.
+#define WATCH_EVENT(event, at, fn)                                                                     \
+    do {                                                                                               \
+        if (pr_hooks.mask & (event)) {                                                                 \
+            StoreCallState(state);                                                                     \
+            PR_CallHooks({(event), static_cast<int32_t>((at) - statements), static_cast<int32_t>(fn), \
+                          nullptr, nullptr});                                                          \
+        }                                                                                              \
+    } while (0)
 
 // Runs the function just entered from statement [first] on until the call
 // depth is back at [entry_depth]. [kGuardEnd] adds the test for running past
@@ -676,10 +686,12 @@ slow_statement:
         left = RestartCount(left, state.function->record);
     }
     if constexpr (kWatched) {
-        builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
-        StoreCallState(state);
-        watched.left = left;  // the count a saved state keeps (PR_HookRunPoint)
-        pr_hooks.statement(STATEMENT_INDEX());
+        if (pr_hooks.mask & PR_HOOK_STATEMENT) {
+            builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
+            StoreCallState(state);
+            watched.left = left;  // the count a saved state keeps (PR_HookRunPoint)
+            pr_hooks.statement_hook({PR_HOOK_STATEMENT, STATEMENT_INDEX(), -1, nullptr, nullptr});
+        }
     }
     if (trace_enabled) PR_TraceStatement(st);
 #if PR_COMPUTED_GOTO
@@ -1053,7 +1065,9 @@ decode:
 
     /* OP_STOREP_V  a b
     ** the three pool words from byte b on := a, a+1, a+2 in that order
-    ** No free flag test: a pointer at a record's start writes its flag.
+    ** No free flag test: a pointer at a record's start writes its flag, one
+    ** at a record's last two words the next record's; the pool hears of
+    ** every such store, so that spawning still finds the lowest free record.
     */
     CASE(STOREP_V) {
         int32_t p = IB;
@@ -1064,6 +1078,8 @@ decode:
         to[0] = a[0];
         to[1] = a[1];
         to[2] = a[2];
+        uint32_t r = Remainder(record_bytes, static_cast<uint32_t>(p));
+        if (r < 4 || r + 12 > record_bytes.d) [[unlikely]] ED_NotePoolWrite(p, 12);
         NEXT();
     }
 
@@ -1077,6 +1093,7 @@ decode:
     */
 #define RETURN_BODY()                                                                  \
     {                                                                                  \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, state.function - calls); \
         const PR_Word* a = OPA;                                                        \
         g[GLOBAL_RETURN] = a[0];                                                       \
         g[GLOBAL_RETURN + 1] = a[1];                                                   \
@@ -1301,7 +1318,9 @@ call_described:
         builtin_call.frame = state.frame;                                                                \
         builtin_call.locals = state.locals;                                                              \
         builtin_argc = st->op - OP_CALL0;                                                                \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);                           \
         builtin_table[callee->builtin]();                                                                \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, callee - calls);                         \
         /* Only builtins switch tracing. */                                                              \
         if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit()); \
         NEXT();                                                                                          \
@@ -1314,6 +1333,7 @@ call_described:
         CallState entered = state; /* a copy: the loop's own stays out of memory */ \
         st = statements + EnterFunction(entered, g, st, callee) + 1;          \
         state = entered;                                                      \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls); \
         JUMP();                                                               \
     }
 
@@ -1338,6 +1358,7 @@ call_described:
         state.locals = BytesOn(state.locals, bytes);                                    \
         PARAMS_##shape;                                                                 \
         state.function = callee;                                                        \
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);          \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
@@ -1549,6 +1570,7 @@ ran_past_end:
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
+#undef WATCH_EVENT
 #undef BEGIN_STATEMENT_BY_OP
 #undef SECOND_OF_PAIR
 #undef TARGET_OF_PAIR
@@ -1585,9 +1607,10 @@ void PR_ExecuteProgram(int32_t fnum) {
                         progs.strings + f->name);
     int32_t entry_depth = call_depth;
     int32_t s = PR_PushCall(f);
-    if (pr_hooks.statement)
+    if (pr_hooks.mask & PR_HOOK_RUN_EVENTS) {
+        if (pr_hooks.mask & PR_HOOK_CALL) PR_CallHooks({PR_HOOK_CALL, -1, fnum, nullptr, nullptr});
         RunStatements<true, true>(entry_depth, s + 1);
-    else if (progs.last_statement_falls_through)
+    } else if (progs.last_statement_falls_through)
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);
@@ -1607,11 +1630,13 @@ PR_RunPoint PR_HookRunPoint(int32_t s) {
 // Starts the watched instance at [point] over the call state put back: the
 // outermost invocation, whose entry frame is frame 0.
 void PR_ResumeExecution(const PR_RunPoint& point) {
-    if (!pr_hooks.statement || call_depth < 1 || point.statement < 0 ||
+    if (!(pr_hooks.mask & PR_HOOK_STATEMENT) || call_depth < 1 || point.statement < 0 ||
         point.statement >= progs.header->statement_count)
         FatalError("PR_ResumeExecution: no run to resume at statement %d", point.statement);
     builtin_call = {};
-    loop = LoopMemory{nullptr, 0, 0, 0, loop.function_count, 0, 0, 0, loop.locals_end, loop.call_stack_end};
+    // As at the start of the outermost invocation: no invocation around this one.
+    loop.entry_frame = nullptr;
+    loop.limit = loop.profile_left = loop.trace = 0;
     call_stack[0].call = point.entry_call >= 0 ? progs.statements + point.entry_call : nullptr;
     trace_enabled = point.trace;
     watched.resume_started = point.started - 1;  // the first statement is counted again
@@ -1689,6 +1714,8 @@ void PR_RuntimeError(const char* format, ...) {
     printf("%s\n", message);
     if (pr_hooks.runtime_error) pr_hooks.runtime_error(message);
     call_depth = 0;
+    // For the hooks' fatal event, which takes it back at once (exec/pr_hooks.cpp).
+    if (pr_hooks.mask & PR_HOOK_FATAL) pending_run_error = message;
     FatalError("Program error");
 }
 
@@ -1740,6 +1767,7 @@ void PR_PrintCallStack() {
 
 void PR_ResetExecution() {
     current_function = nullptr;
+    pending_run_error = nullptr;
     current_statement = 0;
     call_depth = 0;
     locals_used = 0;

@@ -17,3 +17,7 @@ extern int32_t call_depth;         // CallFrames in use
 extern CallFrame call_stack[PR_CALL_DEPTH_MAX];  // pr_limits.call_depth frames in use
 extern int32_t locals_used;        // words in use in locals_stack
 extern PR_Word locals_stack[PR_LOCALS_WORDS_MAX + PR_FRAME_COPY_SPARE_WORDS];
+
+// The program's message of the run-time error whose fatal exit is under
+// way, for the fatal event of the hooks (exec/pr_hooks.cpp); null otherwise.
+extern const char* pending_run_error;

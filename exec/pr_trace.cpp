@@ -6,8 +6,6 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 
-PR_Hooks pr_hooks;
-
 namespace {
 
 constexpr int OPERAND_TEXT_SIZE = 128;

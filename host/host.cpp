@@ -4,8 +4,9 @@
 #include "host/host.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +17,7 @@
 
 char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
-void (*host_fatal_hook)();
+void (*host_fatal_hook)(const char* message);
 void (*host_report_hook)();
 bool host_output_muted;
 
@@ -25,16 +26,24 @@ bool host_output_muted;
 #endif
 
 // Prints "Error:" and the message formatted from [format] by printf rules,
-// then ends the process with status 1; exit flushes standard output.
+// then ends the process with status 1; exit flushes standard output. The
+// hook, when set, gets the message as printed.
 void FatalError(const char* format, ...) {
     if (host_report_hook) host_report_hook();
     fputs("Error:", stdout);
     va_list args;
     va_start(args, format);
+    char message[HOST_FATAL_MESSAGE_SIZE];
+    if (host_fatal_hook) {
+        va_list copy;
+        va_copy(copy, args);
+        vsnprintf(message, sizeof message, format, copy);
+        va_end(copy);
+    }
     vprintf(format, args);
     va_end(args);
     fputs("\n", stdout);
-    if (host_fatal_hook) host_fatal_hook();
+    if (host_fatal_hook) host_fatal_hook(message);
 #ifdef PROGSVM_FUZZ
     HOST_FuzzUnwind();
 #endif
@@ -67,19 +76,29 @@ int HOST_OpenWithoutWaiting(const char* path, struct stat* st) {
     return fd;
 }
 
-// An empty regular file is always ready and reads its end at once; a read
-// that would wait, gives bytes or fails marks a file that is not empty.
-bool HOST_ZeroSizeButNotEmpty(int fd) {
-    struct pollfd ready = {fd, POLLIN, 0};
-    int n;
-    do n = poll(&ready, 1, 0);
-    while (n < 0 && errno == EINTR);
-    if (n == 0) return true;
-    char byte;
-    ssize_t got;
-    do got = read(fd, &byte, 1);
-    while (got < 0 && errno == EINTR);
-    return got != 0;
+// A file system whose files the kernel makes as they are read: their size
+// reads 0 whatever they hold, and a read may wait or take what it reads
+// (the kernel's log). The file system tells, so no byte is read to find out.
+bool HOST_IsKernelFile(int fd) {
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case EFIVARFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Reads the whole file at [path]; null when it cannot be opened, is not a

@@ -28,9 +28,11 @@ constexpr int ARGUMENT_TEXT_SIZE = 1024;
 extern char argument_text[ARGUMENT_TEXT_SIZE];  // joined free arguments, one blank behind each
 extern uint32_t loaded_file_size;               // bytes read by the last successful LoadWholeFile
 
-// Called by FatalError after its message, before the process ends (tools
-// that watch a run set it; null in progsvm).
-extern void (*host_fatal_hook)();
+// Called by FatalError with its message (cut at HOST_FATAL_MESSAGE_SIZE - 1
+// bytes) after the Error: line, before the process ends; the engine sets it
+// for the tools' hooks (null in progsvm).
+constexpr int HOST_FATAL_MESSAGE_SIZE = 1024;
+extern void (*host_fatal_hook)(const char* message);
 
 // Called as an error report begins, before anything of it is printed: by
 // FatalError, by the run-time error report and by the error builtins'
@@ -53,17 +55,18 @@ uint8_t* LoadWholeFile(const char* path);
 // waited for) and fills [st]; -1 with errno when either fails. A regular
 // file's descriptor reads blocking again, unless its size is 0: a kernel
 // file (procfs) that stat gives size 0 may have reads that wait, so that
-// one keeps reading without waiting (see HOST_ZeroSizeButNotEmpty). For
+// one keeps reading without waiting (see HOST_IsKernelFile). For
 // anything else the caller decides from [st] and closes it.
 int HOST_OpenWithoutWaiting(const char* path, struct stat* st);
 
-// True when [fd], a regular file whose size stat gives as 0, is not empty
-// when read: a kernel file whose reads give bytes or would wait (procfs,
-// e.g. /proc/self/status or /proc/kmsg). Every reader of named files
-// refuses such a file, as the loader refuses a size of 0. A read that
-// would wait is seen first without reading; otherwise at most one byte is
-// read, so the caller reads nothing more from [fd] when this is true.
-bool HOST_ZeroSizeButNotEmpty(int fd);
+// True when [fd] lies on a file system whose files the kernel makes as they
+// are read (procfs, sysfs, debugfs, tracefs, securityfs, cgroup, pstore,
+// bpf, selinuxfs, smackfs, efivarfs): a regular file there whose size stat
+// gives as 0 may hold bytes, and its reads may wait or consume them
+// (/proc/kmsg). Every reader of named files refuses a file of size 0 there,
+// as the loader refuses a size of 0, and reads an empty file elsewhere as
+// empty. Nothing is read from [fd] to tell.
+bool HOST_IsKernelFile(int fd);
 
 // Gives standard output one large buffer; call before any output.
 void HOST_InitOutput();

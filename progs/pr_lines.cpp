@@ -33,9 +33,9 @@ void PutWord(std::vector<uint8_t>& out, int32_t value) {
 }
 
 // Reads the whole file at [path] into [out]; false when it cannot be read.
-// A file that is not a regular file, or one that gives its size as 0 but
-// is not empty (a kernel file), is not read; one larger than [limit] bytes
-// is read up to one byte past it.
+// A file that is not a regular file, or a kernel file that gives its size
+// as 0, is not read; one larger than [limit] bytes is read up to one byte
+// past it.
 bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, bool* missing) {
     *missing = false;
     struct stat st;
@@ -45,7 +45,7 @@ bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, 
         return false;
     }
     // A kernel file whose size reads 0 may have reads that wait: refused.
-    bool plain = S_ISREG(st.st_mode) && (st.st_size > 0 || !HOST_ZeroSizeButNotEmpty(fd));
+    bool plain = S_ISREG(st.st_mode) && (st.st_size > 0 || !HOST_IsKernelFile(fd));
     FILE* f = plain ? fdopen(fd, "rb") : nullptr;
     if (!f) {
         close(fd);

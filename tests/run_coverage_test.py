@@ -110,17 +110,32 @@ def more_checks(tool, vm, work, cases):
 
     # Each tracefile that is not written ends the run with status 1; one
     # that cannot be made is refused before the program runs.
+    # A tracefile that cannot be read (here, larger than a text may be) and
+    # a write-protected one, as a shell's redirection refuses it, stay as
+    # they are.
     with open(os.path.join(work, "almost.info"), "w") as f:
         f.write("SF:/somewhere/x.c\nthese are my notes\nend_of_record\n")
+    with open(os.path.join(work, "huge.info"), "wb") as f:
+        f.truncate((256 << 20) + 1)
+    with open(os.path.join(work, "protected.info"), "w") as f:
+        f.write("SF:/a.c\nDA:3,2\nend_of_record\n")
+    os.chmod(os.path.join(work, "protected.info"), 0o444)
+    kept = {name: os.stat(os.path.join(work, name)) for name in ("almost.info", "huge.info", "protected.info")}
     for path, ran, message in [
         ("no-such-folder/c.info", False, b"cannot write no-such-folder/c.info"),
         ("almost.info", False, b"is there and is not an lcov tracefile"),
+        ("huge.info", False, b"huge.info is larger than"),
+        ("protected.info", False, b"cannot write protected.info"),
         ("/dev/full", True, b"No space left on device"),
     ]:
         r = run([tool, "run", "--coverage=" + path, "count.dat"], work)
         check(r.returncode == 1 and message in r.stderr, f"--coverage={path}: {r.returncode} {r.stderr}")
         check((r.stdout == run([vm, "count.dat"], work).stdout) if ran else r.stdout == b"",
               f"--coverage={path}: the run {'did not run' if ran else 'ran'}")
+    for name, before in kept.items():
+        after = os.stat(os.path.join(work, name))
+        check((after.st_ino, after.st_size, after.st_mtime_ns) == (before.st_ino, before.st_size, before.st_mtime_ns),
+              f"{name} was replaced or changed")
     with open(os.path.join(work, "almost.info")) as f:
         check(f.read().startswith("SF:/somewhere/x.c\nthese are"), "a text with an SF line was replaced")
 
@@ -191,6 +206,33 @@ def more_checks(tool, vm, work, cases):
         listing = f.read().splitlines()
     numbers = next(iter(got.values()))["DA"] if got else {}
     check(numbers and all(listing[n - 1].startswith("@") for n in numbers), "a forged name shifted the listing")
+    # A control byte of a name shows as \x01 in the listing's function head.
+    with open(os.path.join(work, "control.pasm"), "w") as f:
+        f.write(".function ctlQname\n    RETURN\n.end\n.function main\n    CALL0 ctlQname\n    DONE\n.end\n")
+    assert run([tool, "asm", "control.pasm", "-o", "control.dat"], work).returncode == 0
+    os.remove(os.path.join(work, "control.lno"))
+    with open(os.path.join(work, "control.dat"), "rb") as f:
+        data = f.read()
+    with open(os.path.join(work, "control.dat"), "wb") as f:
+        f.write(data.replace(b"ctlQname", b"ctl\x01name"))
+    r = run([tool, "run", "--coverage=control.info", "control.dat"], work)
+    with open(os.path.join(work, "control.dat.dis"), "rb") as f:
+        heads = [line for line in f.read().splitlines() if line.startswith(b"; function ")]
+    check(r.returncode == 0 and heads == [b"; function ctl\\x01name (control.pasm)", b"; function main (control.pasm)"],
+          f"a control byte in the listing: {r.returncode} {heads}")
+
+    # --coverage and --lines watch one run together: the output is that of
+    # run --lines (the run-time error's place included), the counts those
+    # of --coverage alone.
+    shutil.copy(os.path.join(cases, "heal.pasm"), work)
+    assert run([tool, "asm", "heal.pasm", "-o", "both.dat"], work).returncode == 0
+    lines_only = run([tool, "run", "--lines", "both.dat"], work)
+    run([tool, "run", "--coverage=alone.info", "both.dat"], work)
+    r = run([tool, "run", "--lines", "--coverage=both.info", "both.dat"], work)
+    check(r.returncode == lines_only.returncode == 1 and r.stdout == lines_only.stdout and b"[heal.pasm:" in r.stdout,
+          f"--coverage with --lines: {r.returncode} {r.stdout[-300:]}")
+    check(records(os.path.join(work, "both.info")) == records(os.path.join(work, "alone.info")) != {},
+          "--coverage with --lines counts otherwise than alone")
 
     # --source-dir: the program in one folder, the source in another, the
     # run in a third; SF names the source's whole path.

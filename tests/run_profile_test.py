@@ -13,9 +13,11 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 failures = []
 
@@ -58,11 +60,32 @@ EDGES = {
     ("main", "ftos"): (1, 1),
     ("main", "print"): (1, 1),
 }
+# A function that calls itself is one frame for its whole recursive run:
+# down's four levels are one stack; ping and pong, which call each other,
+# keep theirs.
 FOLDED = [
-    "main 10", "main;down 6", "main;down;down 6", "main;down;down;down 6", "main;down;down;down;down 3",
-    "main;ftos 1", "main;outer 10", "main;outer;leaf 92", "main;ping 6", "main;ping;pong 6",
-    "main;ping;pong;ping 6", "main;ping;pong;ping;pong 3", "main;print 1",
+    "main 10", "main;down 21", "main;ftos 1", "main;outer 10", "main;outer;leaf 92", "main;ping 6",
+    "main;ping;pong 6", "main;ping;pong;ping 6", "main;ping;pong;ping;pong 3", "main;print 1",
 ]
+# deep(n) calls itself n deep; each level runs 6 statements and the last 3.
+DEEP_PASM = """.function deep(float n)
+    .local float c
+    .local float m
+    LE      n, 0, c
+    IF      c, out
+    SUB_F   n, 1, m
+    STORE_F m, PARM0
+    CALL1   deep
+out:
+    RETURN
+.end
+.function main
+    STORE_F 2000, PARM0
+    CALL1   deep
+    DONE
+.end
+"""
+SPIN_PASM = ".function main\nloop:\n    GOTO    loop\n.end\n"
 # Source lines by their text: the statements run there.
 LINES = {
     "LT      i, x, c": 20,
@@ -142,6 +165,7 @@ def main():
         check(sum(selfs) == TOTAL, f"self statements add up to {sum(selfs)}, not {TOTAL}")
         order = re.findall(r"^\s*\d+\s+[\d.]+%\s+\d+\s+[\d.]+%\s+\d+  (\S+)", text, re.M)
         check(order[:3] == ["leaf", "down", "ping"], f"functions not by self statements: {order}")
+        check(re.search(r"^\s+statements\s+%  line\s+function$", text, re.M), "the hottest lines' header")
         hot = re.findall(r"^\s*(\d+)\s+[\d.]+%  hot\.pasm:(\d+)\s+(\S+)$", text, re.M)
         with open(os.path.join(src, "hot.pasm")) as f:
             source = f.read().splitlines()
@@ -159,6 +183,13 @@ def main():
         check(r.returncode == 0 and r.stdout == plain.stdout.decode(), f"folded run: {r.returncode} {r.stderr}")
         with open(os.path.join(elsewhere, "hot.folded")) as f:
             check(f.read().splitlines() == FOLDED, "folded stacks differ")
+        # Recursion 2,000 deep is one stack, not one line per level.
+        with open(os.path.join(work, "deep.pasm"), "w") as f:
+            f.write(DEEP_PASM)
+        assert run([tool, "asm", "deep.pasm", "-o", "deep.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=folded", "--max-depth=3000", "--max-locals=65536", "deep.dat"], work, text=True)
+        check(r.returncode == 0 and r.stdout.splitlines() == ["main 3", f"main;deep {2000 * 6 + 3}"],
+              f"deep recursion's folded stacks: {r.returncode} {r.stdout[:300]!r}")
 
         # A run-time error: the program's report and status as progsvm's, the
         # profile up to the failing statement, and the ending said.
@@ -180,6 +211,11 @@ def main():
         check("ended with a run-time error" in r.stderr, f"no word on standard error: {r.stderr}")
         r = run([tool, "profile", "--format=callgrind", "-o", "fail.out", "fail.dat"], work, text=True)
         check(r.returncode == 1 and os.path.exists(os.path.join(work, "fail.out")), "no callgrind file of a failing run")
+        with open(os.path.join(work, "fail.out")) as f:
+            heads = [line for line in f.read().splitlines() if line.startswith("desc: ")]
+        check(heads == ["desc: Statements: statements run, not time; a builtin counts one statement a call",
+                        "desc: Ending: the run ended with a run-time error: assignment to world entity"],
+              f"the callgrind file's desc: lines {heads}")
         with open(os.path.join(work, "state.pasm"), "w") as f:
             f.write(".function main\n    STATE 1, 2\n    DONE\n.end\n")
         assert run([tool, "asm", "state.pasm", "-o", "state.dat"], work).returncode == 0
@@ -195,7 +231,12 @@ def main():
         r = run([tool, "profile", "bare.dat"], work, text=True)
         check(flat_profile(r.stdout) == FUNCTIONS, "figures without a line table")
         check(re.search(r"^hottest statements \(no line table\)", r.stdout, re.M) and
+              re.search(r"^\s+statements\s+%  statement\s+function$", r.stdout, re.M) and
               re.search(r"^\s*20\s+[\d.]+%  @\d+ LT ", r.stdout, re.M), f"statements without a table: {r.stdout}")
+        # The callgrind file then gives each position as the statement and line 0.
+        r = run([tool, "profile", "--format=callgrind", "bare.dat"], work, text=True)
+        positions = re.findall(r"^(0x[0-9a-f]+) (\d+) \d+$", r.stdout, re.M)
+        check(positions and all(line == "0" for _, line in positions), f"callgrind lines without a table: {positions[:5]}")
 
         # Refusals, before the program runs: nothing on standard output.
         for command, status, message in [
@@ -209,6 +250,42 @@ def main():
             r = run([tool, "profile"] + command, elsewhere, text=True)
             check(r.returncode == status and message in r.stderr and r.stdout == "",
                   f"profile {command}: {r.returncode} {r.stderr!r} {r.stdout!r}")
+        # A write-protected profile file is refused as a shell's redirection
+        # refuses it, before the program runs, and left as it was.
+        kept = os.path.join(elsewhere, "kept.txt")
+        with open(kept, "w") as f:
+            f.write("mine\n")
+        os.chmod(kept, 0o444)
+        r = run([tool, "profile", "-o", "kept.txt", program], elsewhere, text=True)
+        with open(kept) as f:
+            check(r.returncode == 1 and r.stdout == "" and "cannot write kept.txt" in r.stderr and f.read() == "mine\n",
+                  f"profile -o on a write-protected file: {r.returncode} {r.stderr!r}")
+        # SIGINT or SIGTERM while the program runs: the temporary file goes
+        # with the process, and the file named is not made.
+        with open(os.path.join(work, "spin.pasm"), "w") as f:
+            f.write(SPIN_PASM)
+        assert run([tool, "asm", "spin.pasm", "-o", "spin.dat"], work).returncode == 0
+        for signal_number in (signal.SIGINT, signal.SIGTERM):
+            folder = os.path.join(work, f"signal{int(signal_number)}")
+            os.mkdir(folder)
+            # The signals as a shell's foreground command finds them, also where this test's were ignored.
+            p = subprocess.Popen([tool, "profile", "--max-statements=none", "-o", "p.txt", "../spin.dat"], cwd=folder,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=lambda: [signal.signal(s, signal.SIG_DFL) for s in (signal.SIGINT, signal.SIGTERM)])
+            for _ in range(500):
+                if os.listdir(folder):
+                    break
+                time.sleep(0.01)
+            made = os.listdir(folder)
+            p.send_signal(signal_number)
+            try:
+                status = p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                status = p.wait()
+            check(made and status == -signal_number and os.listdir(folder) == [],
+                  f"profile -o ended by signal {int(signal_number)}: status {status}, made {made}, "
+                  f"left {os.listdir(folder)}")
         r = run([tool, "profile", "--help"], elsewhere, text=True)
         check(r.returncode == 0 and r.stdout.startswith("usage: progstool profile"), "profile --help")
         # The run's limits: a run stopped by one is profiled up to it.

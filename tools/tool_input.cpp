@@ -79,8 +79,8 @@ bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<
     if (!standard_input && !S_ISREG(st.st_mode)) return fail(name + " is not a regular file");
     const std::string too_large = name + " is larger than " + std::to_string(limit) + " bytes";
     if (S_ISREG(st.st_mode) && st.st_size > limit) return fail(too_large);
-    if (S_ISREG(st.st_mode) && st.st_size == 0 && HOST_ZeroSizeButNotEmpty(fd))
-        return fail(name + " gives its size as 0 but is not empty (a kernel file); it is not read");
+    if (S_ISREG(st.st_mode) && st.st_size == 0 && HOST_IsKernelFile(fd))
+        return fail(name + " is a kernel file that gives its size as 0; it is not read");
     if (!ReadToEnd(fd, limit, S_ISREG(st.st_mode) ? st.st_size : 0, room_behind, bytes)) return fail_errno();
     if (static_cast<int64_t>(bytes->size()) > limit) return fail(too_large);
     if (bytes->empty() && !empty_ok) return fail(name + " is empty");

@@ -17,9 +17,10 @@ constexpr int64_t TOOL_TEXT_LIMIT = int64_t{256} << 20;
 // size), an empty one unless [empty_ok]. On failure returns false and sets
 // [error] to a message without the command's name: "cannot read X: reason",
 // "X is a directory", "X is not a regular file", "X is empty" or
-// "X is larger than N bytes". A regular file whose size is 0 but that is not
-// empty when read (a kernel file, whose reads may wait) is refused with
-// "X gives its size as 0 but is not empty (a kernel file); it is not read".
+// "X is larger than N bytes". A regular file whose size is 0 on a kernel
+// file system (HOST_IsKernelFile: its reads may wait or consume what they
+// read) is refused unread with "X is a kernel file that gives its size as
+// 0; it is not read".
 // [room_behind] bytes of capacity are kept behind the data, so that the
 // caller can append that many without a copy.
 bool TOOL_ReadInput(const char* path, int64_t limit, bool empty_ok, std::vector<uint8_t>* bytes,

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,84 @@ mode_t NewFileMode() {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+}
+
+// True, with the refusal printed, when the existing regular file [path]
+// ([st] its status) is write-protected: a shell's redirection refuses such
+// a file, and so does every output here, also for root, whom the
+// system would let write it. Removing it or adding a write permission
+// lifts the refusal.
+bool WriteProtected(const std::string& command, const std::string& path, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return false;
+    if (access(path.c_str(), W_OK) != 0) {
+        Refuse(command, path, strerror(errno));
+        return true;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        Refuse(command, path, "it is write-protected (no write permission); remove it or make it writable");
+        return true;
+    }
+    return false;
+}
+
+// The temporary files being written, removed when SIGINT, SIGTERM or
+// SIGHUP ends the process. A slot's path is written before it is marked in
+// use and unmarked only once the file is renamed or removed, so the
+// handler, which reads nothing else, never leaves one behind. A slot names
+// the process that made the file: a forked child (progstool test's) that a
+// signal ends leaves its parent's files alone.
+constexpr int TEMP_SLOTS = 8;
+struct TempSlot {
+    char path[PATH_MAX];
+    pid_t owner;
+    volatile sig_atomic_t in_use;
+};
+TempSlot temp_slots[TEMP_SLOTS];
+const int TEMP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporary files, then ends the process by [signal] as it
+// would have ended without the handler.
+void RemoveTempsAndDie(int signal) {
+    for (TempSlot& slot : temp_slots)
+        if (slot.in_use && slot.owner == getpid()) unlink(slot.path);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
+// Puts the handler in place for each of TEMP_SIGNALS that nothing else
+// handles or ignores (the debuggers take SIGINT for themselves), once.
+void CatchEndingSignals() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int signal : TEMP_SIGNALS) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction catcher {};
+        catcher.sa_handler = RemoveTempsAndDie;
+        sigemptyset(&catcher.sa_mask);
+        for (int other : TEMP_SIGNALS) sigaddset(&catcher.sa_mask, other);
+        sigaction(signal, &catcher, nullptr);
+    }
+}
+
+// Marks [path] as a temporary file to remove at an ending signal; the
+// slot's index, -1 when every slot is taken (the file is then only
+// removed by TOOL_CloseOutput).
+int HoldTemp(const std::string& path) {
+    CatchEndingSignals();
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < TEMP_SLOTS; i++)
+        if (!temp_slots[i].in_use) {
+            memcpy(temp_slots[i].path, path.c_str(), path.size() + 1);
+            temp_slots[i].owner = getpid();
+            temp_slots[i].in_use = 1;
+            return i;
+        }
+    return -1;
 }
 
 }  // namespace
@@ -74,7 +153,7 @@ bool TOOL_CheckOutput(const std::string& command, const std::string& path, const
         Refuse(command, path, "it is neither a regular file, a character device nor a FIFO");
         return false;
     }
-    return true;
+    return !WriteProtected(command, path, out);
 }
 
 bool TOOL_OpenOutput(ToolOutput* out, const std::string& command, const std::string& path) {
@@ -102,6 +181,7 @@ bool TOOL_OpenOutput(ToolOutput* out, const std::string& command, const std::str
         }
         return true;
     }
+    if (exists && WriteProtected(command, path, st)) return false;
     out->target = path;
     struct stat link;
     if (exists && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -125,12 +205,14 @@ bool TOOL_OpenOutput(ToolOutput* out, const std::string& command, const std::str
         return false;
     }
     out->temp = buffer.data();
+    out->temp_slot = HoldTemp(out->temp);
     fchmod(fd, exists ? (st.st_mode & 0777) : NewFileMode());  // a replaced file keeps its permissions
     out->file = fdopen(fd, "wb");
     if (!out->file) {
         int error = errno;
         close(fd);
         unlink(out->temp.c_str());
+        if (out->temp_slot >= 0) temp_slots[out->temp_slot].in_use = 0;
         Refuse(command, path, strerror(error));
         return false;
     }
@@ -165,6 +247,8 @@ bool TOOL_CloseOutput(ToolOutput* out, bool keep) {
         done = false;
     }
     if (!done && !out->temp.empty()) unlink(out->temp.c_str());
+    if (out->temp_slot >= 0) temp_slots[out->temp_slot].in_use = 0;
+    out->temp_slot = -1;
     out->temp.clear();
     return done || !keep;
 }

@@ -7,7 +7,7 @@
 #include "host/host.h"
 #include "host/startup.h"
 #include "tools/tool.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
 
@@ -95,7 +95,7 @@ int TOOL_Run(int argc, char** argv) {
     TOOL_LoadProgram("run", path);
     if ((status = TOOL_ApplyLimits("run", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
-    if (lines) TOOL_EnableLineReports(path);
+    if (lines && TOOL_EnableLineReports(path)) TOOL_ShowFatalPlaces();
     if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;
     PR_ExecuteProgram(start);
     bool written = true;

@@ -32,7 +32,7 @@
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
@@ -258,9 +258,10 @@ std::string LineAt(const std::string& text, size_t at) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// The fatal exit hook: the place of a fatal error behind its report, then
-// the outcome: the kind and message read from the report's first line.
-void OnFatalError() {
+// The fatal event: the place of a fatal error behind its report, then the
+// outcome: the kind, and the message of the error builtins' report or of
+// the Error: line the engine passes.
+void OnFatalError(const PR_HookInfo& e) {
     BeginReport();
     if (!child.runtime_error && PR_CallDepth() > 0) {
         child.statement = PR_CurrentStatement();
@@ -279,11 +280,8 @@ void OnFatalError() {
     } else if (report.rfind("======SERVER ERROR", 0) == 0 || report.rfind("======OBJECT ERROR", 0) == 0) {
         kind = report[6] == 'S' ? "error" : "objerror";
         message = LineAt(report, report.find('\n') == std::string::npos ? report.size() : report.find('\n') + 1);
-    } else {
-        size_t error = report.rfind("Error:");
-        while (error != std::string::npos && error > 0 && report[error - 1] != '\n')
-            error = error == 0 ? std::string::npos : report.rfind("Error:", error - 1);
-        message = error == std::string::npos ? "" : LineAt(report, error + 6);
+    } else if (e.message) {
+        message = e.message;
     }
     if (message.empty()) message = kind;
     EndChild("fail", kind, message, report);
@@ -299,7 +297,7 @@ void OnFatalError() {
     dup2(out_fd, 2);
     host_report_hook = BeginReport;
     pr_hooks.runtime_error = OnRuntimeError;
-    host_fatal_hook = OnFatalError;
+    PR_AddHook(OnFatalError, PR_HOOK_FATAL);  // behind coverage's, which counts up to the failure
     if (run.setup) {
         child.in_setup = true;
         PR_ExecuteProgram(run.setup);

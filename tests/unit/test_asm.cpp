@@ -2,6 +2,8 @@
 // the bytes the explicit forms write.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "progs/progdefs.h"
 #include "support/case_names.h"
 #include "test_asm_fixture.h"
@@ -123,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two explicit placements that both give one word a value.
         ErrorCase{"two_values", ".global float a #50 = 1\n.global float b #50 = 2\n",
                   "e.pasm:2: 'b' gives global word #50 a value, and so does 'a' on line 1\n"},
+        ErrorCase{"three_on_a_word_two_values", ".global float a #50\n.global float b #50 = 1\n.global float c #50 = 2\n",
+                  "e.pasm:3: 'c' gives global word #50 a value, and so does 'b' on line 2\n"},
         ErrorCase{"definition_and_value", ".globaldef float #60 \"x\" = 1\n.value #60 2\n",
                   "e.pasm:2: .value gives global word #60 a value, and so does 'x' on line 1\n"},
         ErrorCase{"vector_and_value", ".global vector v #60 = '1 2 3'\n\n.value #62 2\n",
@@ -188,6 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Words left over behind a directive, and a number where a name must be a text.
         ErrorCase{"globals_extra_word", ".explicit\n.globals 40 junk\n",
                   "e.pasm:2: expected the end of the line, found 'junk'\n"},
+        ErrorCase{"value_extra_word", ".value #60 2 3\n", "e.pasm:1: expected the end of the line, found '3'\n"},
+        ErrorCase{"global_word_past_16_bits", ".global float g #65536\n",
+                  "e.pasm:1: expected the global's first word from #0 to #65535, found #65536\n"},
         ErrorCase{"fielddef_extra_word", ".explicit\n.fielddef float #3 \"f\" junk\n",
                   "e.pasm:2: expected the end of the line, found 'junk'\n"},
         ErrorCase{"globaldef_name_number", ".explicit\n.globaldef float #30 5\n",
@@ -270,7 +277,8 @@ TEST(AsmLayout, ConvenientFormWritesTheConventionalFile) {
 TEST(AsmLayout, ConstantsAreSharedByValueAndBits) {
     AsmResult r = Assemble(
         "STORE_F 1.5, #1\nSTORE_F 1.50, #1\nSTORE_F -0, #1\nSTORE_F 0, #1\nSTORE_F bits:0x3fc00000, #1\n"
-        "STORE_V '1 2 3', #1\nSTORE_V '1 2 3', #1\nSTORE_S \"a\", #1\nSTORE_S \"a\", #1\n");
+        "STORE_V '1 2 3', #1\nSTORE_V '1 2 3', #1\nSTORE_S \"a\", #1\nSTORE_S \"a\", #1\nSTORE_V '1 5 3', #1\n"
+        "STORE_V '1 2 5', #1\n");
     ASSERT_EQ(r.status, 0) << r.errors;
     auto a = [&](int s) { return StatementAt(r.bytes, s).a; };
     EXPECT_EQ(a(1), a(2));
@@ -279,6 +287,17 @@ TEST(AsmLayout, ConstantsAreSharedByValueAndBits) {
     EXPECT_EQ(a(6), a(7));
     EXPECT_EQ(a(8), a(9));
     EXPECT_EQ(GlobalWord(r.bytes, a(3)), 0x80000000u);
+    for (auto [s, y, z] : {std::tuple{6, 2.0f, 3.0f}, {10, 5.0f, 3.0f}, {11, 2.0f, 5.0f}}) {
+        uint32_t at = static_cast<uint32_t>(a(s));
+        float v[3];
+        for (int i = 0; i < 3; i++) {
+            uint32_t bits = GlobalWord(r.bytes, at + i);
+            memcpy(&v[i], &bits, 4);
+        }
+        EXPECT_EQ(v[0], 1.0f) << "statement " << s;
+        EXPECT_EQ(v[1], y) << "statement " << s << ": vectors that differ in one component share no words";
+        EXPECT_EQ(v[2], z) << "statement " << s;
+    }
     Definition d = GlobalDefAt(r.bytes, 0);
     EXPECT_EQ(TextAt(r.bytes, d.name), "IMMEDIATE");
 }

@@ -1,8 +1,10 @@
 // progstool asm: what it refuses before it could hang or miscompile (stray
 // bytes, program files), where its automatic layout puts words beside
 // explicit ones, edited dis text, and its warnings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "progs/progdefs.h"
@@ -36,6 +38,9 @@ TEST(AsmStrayBytes, ProgramFileIsNamedAsSuch) {
     std::string errors;
     EXPECT_EQ(AsmHere("p.dat -o p2.dat", &errors), 1);
     EXPECT_EQ(errors, "p.dat: this is a program file; progstool dis prints it as text\n");
+    WriteBytes(TempPath("v.dat"), {6, 0, 0, 0});  // the version word alone is enough to tell
+    EXPECT_EQ(AsmHere("v.dat -o v2.dat", &errors), 1);
+    EXPECT_EQ(errors, "v.dat: this is a program file; progstool dis prints it as text\n");
 }
 
 // `.global float limit #43` once shared word 43 with the function global
@@ -152,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "changes\n"
                     "w.pasm:3: warning: STORE_F writes into #47, a constant (IMMEDIATE): every use of that constant "
                     "changes\n"},
+        WarningCase{"run_on_before_constant", ".function f\n    ADD_F 1, 2, 3\n.end\n.function main\n    DONE\n.end\n",
+                    "w.pasm:2: warning: function 'f' can run on past its last statement into the statements behind "
+                    "it; end it with RETURN, DONE or GOTO\n"
+                    "w.pasm:2: warning: ADD_F writes into #46, a constant (IMMEDIATE): every use of that constant "
+                    "changes\n"},
+        WarningCase{"field_at_the_last_word", ".field float f #65535\n.function main\n    DONE\n.end\n", ""},
         WarningCase{"vector_constant", ".function main\n    ADD_V PARM0, PARM1, '1 2 3'\n    DONE\n.end\n",
                     "w.pasm:2: warning: ADD_V writes into #43, a constant (IMMEDIATE): every use of that constant "
                     "changes\n"},
@@ -218,6 +229,61 @@ TEST(AsmInput, StandardInputPastTheLimitIsRefused) {
                                        " asm - -o " + out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.errors, "progstool asm: standard input is larger than 268435456 bytes\n");
+    EXPECT_FALSE(std::ifstream(out).good());
+}
+
+// A text piped in is held about twice while it is assembled, never at the
+// size of the limit: 9 MB of comments assemble within 100 MB of address
+// space (about 40 MB are used).
+TEST(AsmInput, StandardInputIsHeldAtItsOwnSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    std::string text = TempPath("asm-in-9mb.pasm"), out = TempPath("asm-in-9mb.dat");
+    {
+        std::ofstream f(text, std::ios::binary);
+        const std::string line = "; " + std::string(97, 'x') + "\n";
+        for (int i = 0; i < 90000; i++) f << line;
+        f << ".function main\n    DONE\n.end\n";
+    }
+    ProcessResult r = RunKeepingErrors("ulimit -v 100000 && cat " + text + " | timeout 60 " +
+                                       std::string(PROGSTOOL_BIN) + " asm - -o " + out);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(std::ifstream(out).good());
+    remove(text.c_str());
+}
+
+// An empty standard input that is set not to wait (a pipe whose writer stays
+// open) is refused at once with the reason, not read again and again.
+TEST(AsmInput, EmptyNonBlockingStandardInputIsRefusedAtOnce) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+    std::string out = TempPath("asm-in-nonblocking.dat");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);  // a tool that kept reading ends by the alarm: a failure, not a hang
+        dup2(ends[0], 0);
+        dup2(errors[1], 2);
+        execl(PROGSTOOL_BIN, PROGSTOOL_BIN, "asm", "-", "-o", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string said;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(errors[0], chunk, sizeof chunk)) > 0) said.append(chunk, static_cast<size_t>(n));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ends[0]);
+    close(ends[1]);
+    close(errors[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(said, "progstool asm: cannot read standard input: " + std::string(strerror(EAGAIN)) + "\n");
     EXPECT_FALSE(std::ifstream(out).good());
 }
 

@@ -118,6 +118,21 @@ TEST(AsmOutput, LinkedOutputReplacesWhatItNames) {
     EXPECT_EQ(ReadBytes(dir + "real.dat"), Assemble(good_source, "good.pasm").bytes);
 }
 
+// A link that names no file is refused with status 1: the link stays, and
+// nothing is made where it points.
+TEST(AsmOutput, DanglingLinkIsRefusedAndStays) {
+    std::string dir = Folder("out-dangling");
+    WriteText(dir + "good.pasm", good_source);
+    ASSERT_EQ(symlink("missing.dat", (dir + "link.dat").c_str()), 0);
+    std::string errors;
+    EXPECT_EQ(AsmIn(dir, "good.pasm -o link.dat", &errors), 1);
+    EXPECT_EQ(errors, "progstool asm: cannot write link.dat: it is a symbolic link to a file that does not exist\n");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "link.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"good.pasm", "link.dat"}));
+}
+
 // Success and failure leave no temporary file; a failure leaves OUT as it was.
 TEST(AsmOutput, ReplacedOnlyWhenComplete) {
     std::string dir = Folder("out-replace");

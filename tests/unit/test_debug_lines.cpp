@@ -148,4 +148,19 @@ TEST(LineTable, LinesOfTheLoadedProgram) {
     PR_ResetLines();
 }
 
+// FILE:LINE is cut at 511 characters, the line number's digits included.
+TEST(LineTable, PlaceOfALongFileNameIsCutAt511Characters) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    const std::string file(505, 'f');
+    w.functions[static_cast<size_t>(main)].source_file = w.String(file);
+    w.Op(OP_RETURN, 0);
+    w.Main(main);
+    LoadInProcess(w);
+    PR_UseLines({0, 1234567});
+    EXPECT_EQ(std::string(PR_StatementPlace(1)), file + ":12345");
+    PR_ResetLines();
+}
+
 }  // namespace

@@ -42,4 +42,55 @@ TEST_F(Pool, AFullPoolHandsOutOnlyReleasedRecords) {
     EXPECT_EQ(RunInChild([] { ED_Alloc(); }), (ChildResult{1, "Error:ED_Alloc: no free edicts\n"}));
 }
 
+// The record that a scan of the used range finds, lowest first: what
+// ED_Alloc must hand out next (num_edicts when no record there is free).
+int ScanLowestFree() {
+    for (int i = 1; i < num_edicts; i++)
+        if (EDICT_NUM(i)->free) return i;
+    return num_edicts;
+}
+
+// A large pool, emptied in patterns (every third record, runs, the last one,
+// single records behind a word of 64 and across the summary levels) and by
+// flag writes that bypass ED_Release (a record made free, and one made in use
+// again behind the pool's back): every spawn takes the record the scan finds.
+TEST_F(Pool, SpawnTakesTheRecordTheScanFinds) {
+    constexpr int kRecords = 300000;
+    ED_ResetPool();
+    edict_pool_records = kRecords;
+    ED_CreatePool();
+    for (int i = 1; i < kRecords; i++) ASSERT_EQ(Number(ED_Alloc()), i);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto spawn_checked = [&](int count) {
+        for (int k = 0; k < count; k++) {
+            int expected = ScanLowestFree();
+            if (expected == kRecords) return;
+            ASSERT_EQ(Number(ED_Alloc()), expected) << "spawn " << k;
+        }
+    };
+    for (int i = 3; i < kRecords; i += 3) ED_Release(EDICT_NUM(i));
+    spawn_checked(1000);
+    for (int i = 70000; i < 70100; i++) ED_Release(EDICT_NUM(i));
+    for (int i : {kRecords - 1, 64, 63, 4096, 4095, 262144, 262143, 1}) ED_Release(EDICT_NUM(i));
+    spawn_checked(1200);
+    for (int round = 0; round < 2000; round++) {
+        int n = 1 + static_cast<int>(next() % (kRecords - 1));
+        switch (next() % 4) {
+        case 0: ED_Release(EDICT_NUM(n)); break;
+        case 1:
+            EDICT_NUM(n)->free = 7;  // a vector store's way: the write, then the note
+            ED_NotePoolWrite(ED_NumberToRef(n), 12);
+            break;
+        case 2: EDICT_NUM(n)->free = 0; break;  // in use again without ED_Alloc
+        default: spawn_checked(1 + static_cast<int>(next() % 3));
+        }
+    }
+    std::vector<int> free_records;  // spawns free nothing: the rest go lowest first
+    for (int i = 1; i < kRecords; i++)
+        if (EDICT_NUM(i)->free) free_records.push_back(i);
+    for (int n : free_records) ASSERT_EQ(Number(ED_Alloc()), n);
+    EXPECT_EQ(RunInChild([] { ED_Alloc(); }), (ChildResult{1, "Error:ED_Alloc: no free edicts\n"}));
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
     w.Main(main);
     LoadEngineProgram(w);
     ChildResult r = RunInChild([main] {
-        host_fatal_hook = [] {
+        host_fatal_hook = [](const char*) {
             // Frame 0 was pushed by the invocation's entry, frame 1 by main's CALL.
             printf("depth %d, statement %d, locals %d, calls %d %d\n", PR_CallDepth(), PR_CurrentStatement(),
                    PR_LocalsUsed(), PR_CallFrameAt(0).call == nullptr,
@@ -138,6 +138,33 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("depth 2, statement 3, locals 3, calls 1 1\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("saved 5, 1 1, beyond 1\n"), std::string::npos) << r.output;
+}
+
+// Each PR_PushCall saves the caller's values of the entered function's frame
+// words; PR_PopCall puts them back, newest first, and returns the statement
+// that made the call.
+TEST_F(EngineState, PopCallRestoresTheFrameWordsPushCallSaved) {
+    FunctionRecord* main = &progs.functions[1];  // frame word 62
+    FunctionRecord* inner = &progs.functions[2];  // frame words 60 and 61
+    for (int32_t w : {60, 61, 62}) progs.globals[w].f = static_cast<float>(w);
+    PR_PushCall(main);
+    progs.globals[62].f = -1;
+    progs.globals[60].f = 10;
+    current_statement = 1;
+    PR_PushCall(inner);
+    EXPECT_EQ(PR_LocalsUsed(), 3);
+    for (int32_t w : {60, 61, 62}) progs.globals[w].f = 99;
+    EXPECT_EQ(PR_PopCall(), 1);
+    EXPECT_EQ(progs.globals[60].f, 10.0f);
+    EXPECT_EQ(progs.globals[61].f, 61.0f);
+    EXPECT_EQ(progs.globals[62].f, 99.0f) << "main's own word is not inner's to restore";
+    EXPECT_EQ(PR_CallDepth(), 1);
+    EXPECT_EQ(PR_LocalsUsed(), 1);
+    PR_PopCall();
+    EXPECT_EQ(progs.globals[62].f, 62.0f);
+    EXPECT_EQ(progs.globals[60].f, 10.0f);
+    EXPECT_EQ(PR_CallDepth(), 0);
+    EXPECT_EQ(PR_LocalsUsed(), 0);
 }
 
 TEST_F(EngineState, CallStackAndUnderflows) {

@@ -47,49 +47,50 @@ TEST(HostLoad, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     }
 }
 
-// A file larger than any program is refused by its size, before it is read.
+// A file larger than any program is refused by its size, before it is read
+// (the files are sparse): 2 GB, and the first size whose data and the
+// LOAD_SLACK_BYTES behind them pass 2147483647 bytes.
 TEST(HostLoad, FileOverTwoGigabytesIsRefusedBySize) {
     std::string big = TempPath("load-big");
     fclose(fopen(big.c_str(), "wb"));
-    ASSERT_EQ(truncate(big.c_str(), int64_t{1} << 31), 0);
-    EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr);
+    for (int64_t size : {int64_t{1} << 31, int64_t{0x7FFFFFFF} - LOAD_SLACK_BYTES + 1}) {
+        ASSERT_EQ(truncate(big.c_str(), size), 0);
+        EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr) << size;
+        ProcessResult r = RunProgsvm("'" + big + "'");
+        EXPECT_EQ(r.status, 1) << size;
+        EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + big + "\n") << size;
+    }
     remove(big.c_str());
 }
 
-// The reader's test of a regular file whose size is 0: an empty file is
-// empty; a kernel file with bytes is not; one whose read would wait is not
-// either, seen without the read (a pipe stands in for /proc/kmsg, whose
-// reads wait for the kernel's log: the test runs in a child that an alarm
-// ends, so that a read that waits fails it instead of hanging).
-TEST(HostLoad, ZeroSizeButNotEmptyTellsKernelFilesFromEmptyOnes) {
+// The readers' test of a regular file whose size is 0: an empty file on an
+// ordinary file system is empty; a file under /proc is a kernel file, and
+// so is /proc/kmsg, whose reads would wait for the kernel's log or take it.
+// Nothing is read to tell: a byte waiting in a pipe is still there after.
+TEST(HostLoad, KernelFilesAreToldByTheirFileSystemUnread) {
     std::string empty = TempPath("load-size-zero");
     fclose(fopen(empty.c_str(), "wb"));
     struct stat st;
     int fd = HOST_OpenWithoutWaiting(empty.c_str(), &st);
     ASSERT_GE(fd, 0);
-    EXPECT_FALSE(HOST_ZeroSizeButNotEmpty(fd));
+    EXPECT_FALSE(HOST_IsKernelFile(fd));
     close(fd);
-    if (stat("/proc/self/status", &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
-        fd = HOST_OpenWithoutWaiting("/proc/self/status", &st);
-        ASSERT_GE(fd, 0);
-        EXPECT_TRUE(HOST_ZeroSizeButNotEmpty(fd));
+    for (const char* kernel : {"/proc/self/status", "/proc/kmsg"}) {
+        fd = HOST_OpenWithoutWaiting(kernel, &st);
+        if (fd < 0) continue;  // /proc/kmsg needs the right to read the log
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size == 0) << kernel;
+        EXPECT_TRUE(HOST_IsKernelFile(fd)) << kernel;
         close(fd);
     }
-    for (bool holds_a_byte : {false, true}) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(10);
-            int ends[2];
-            if (pipe(ends) != 0) _exit(3);
-            if (holds_a_byte && write(ends[1], "x", 1) != 1) _exit(3);
-            _exit(HOST_ZeroSizeButNotEmpty(ends[0]) ? 0 : 1);  // the writing end stays open: a read would wait
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "holds a byte: " << holds_a_byte
-                                                                   << ", status " << status;
-    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    EXPECT_FALSE(HOST_IsKernelFile(ends[0]));
+    char byte = 0;
+    EXPECT_EQ(read(ends[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    close(ends[0]);
+    close(ends[1]);
 }
 
 // A file that reads fewer bytes than its size says (a sysfs file gives 4096

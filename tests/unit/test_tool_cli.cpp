@@ -15,6 +15,9 @@ namespace {
 
 std::string Tool(const std::string& words) { return std::string(PROGSTOOL_BIN) + " " + words; }
 
+// The last line of the top-level usage, behind a blank line.
+const std::string kHelpPointer = "progstool COMMAND --help (or progstool help COMMAND) shows the usage of one command.\n";
+
 // A small good program file.
 std::string GoodProgram() {
     ProgramWriter w;
@@ -56,7 +59,10 @@ TEST(ToolCli, UsageErrorsNameTheWordOnStandardError) {
         EXPECT_EQ(r.status, 2) << c.words;
         EXPECT_EQ(r.output, "") << c.words;
         if (c.expected) EXPECT_EQ(r.errors, c.expected) << c.words;
-        else EXPECT_EQ(r.errors.rfind("usage: progstool COMMAND", 0), 0u) << r.errors;
+        else {
+            EXPECT_EQ(r.errors.rfind("usage: progstool COMMAND", 0), 0u) << r.errors;
+            EXPECT_TRUE(r.errors.ends_with("\n\n" + kHelpPointer)) << r.errors;
+        }
     }
 }
 
@@ -64,6 +70,7 @@ TEST(ToolCli, HelpCommandIsTheHelpOption) {
     ProcessResult top = RunKeepingErrors(Tool("--help"));
     EXPECT_EQ(top.status, 0);
     EXPECT_EQ(top.errors, "");
+    EXPECT_TRUE(top.output.ends_with("\n\n" + kHelpPointer)) << top.output;
     EXPECT_EQ(RunCommand(Tool("help")).output, top.output);
     for (const char* command : {"info", "run", "asm", "dis", "spawn"}) {
         ProcessResult option = RunKeepingErrors(Tool(std::string(command) + " --help"));
@@ -155,10 +162,10 @@ TEST(ToolCli, FilesOverTwoGigabytesAreRefusedBeforeReading) {
     remove(big.c_str());
 }
 
-// A kernel file that stat calls regular with a size of 0 but that is not
-// empty when read (/proc/self/status here; /proc/kmsg is such a file whose
-// reads wait, and consume the kernel's log, so no test touches it) is
-// refused by every reader, never read to its end: as the input of each
+// A kernel file that stat calls regular with a size of 0 but that holds
+// bytes (/proc/self/status here; /proc/kmsg is such a file whose reads wait,
+// and consume the kernel's log, so no test reads it) is refused unread by
+// every reader, told by its file system: as the input of each
 // command, standard input included, as a line table linked beside a
 // program, and as the source a program names.
 TEST(ToolCli, KernelFilesThatGiveTheirSizeAsZeroAreRefused) {
@@ -168,7 +175,7 @@ TEST(ToolCli, KernelFilesThatGiveTheirSizeAsZeroAreRefused) {
         GTEST_SKIP() << kernel << " is not a regular file of size 0 here";
     const std::string good = GoodProgram(), ents = WriteText("kernel.ent", "{ }");
     const std::string commands = WriteText("kernel.commands", "run\n");
-    const std::string refused = " gives its size as 0 but is not empty (a kernel file); it is not read\n";
+    const std::string refused = " is a kernel file that gives its size as 0; it is not read\n";
     const struct {
         std::string command, words, input;
     } uses[] = {

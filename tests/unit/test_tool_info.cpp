@@ -13,15 +13,30 @@ TEST(ToolInfo, PrintsLayoutThenOk) {
     w.Op(OP_RETURN, 0);
     w.Builtin("print", 8);
     w.Main(main);
+    w.entity_field_words = 3;
     std::string path = TempPath("info.dat");
     w.Write(path);
     ProcessResult r = RunCommand(std::string(PROGSTOOL_BIN) + " info " + path);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("version             6\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("statements"), std::string::npos);
-    EXPECT_NE(r.output.find("functions           3 (1 builtin)\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("start function      1\n"), std::string::npos) << r.output;
-    EXPECT_TRUE(r.output.size() >= 3 && r.output.compare(r.output.size() - 3, 3, "ok\n") == 0) << r.output;
+    // 15 header words, then the strings, the statements (8 bytes each), the
+    // functions (36 bytes each) and the globals; a record is 4 + 3 * 4 bytes.
+    EXPECT_EQ(r.output,
+              "file                " + path + " (472 bytes)\n"
+              "version             6\n"
+              "vars_check          41330\n"
+              "entity_field_words  3 (edict_size 16, pool 4096 bytes)\n"
+              "\n"
+              "section                  offset    count      bytes\n"
+              "statements                   92        2         16\n"
+              "global definitions          216        0          0\n"
+              "field definitions           216        0          0\n"
+              "functions                   108        3        108\n"
+              "strings                      60       32         32\n"
+              "globals                     216       64        256\n"
+              "\n"
+              "functions           3 (1 builtin)\n"
+              "start function      1\n"
+              "ok\n");
 }
 
 // A refused file: the header as read, the refused value marked with what

@@ -68,6 +68,42 @@ const char* const kRecursion =
     "    RETURN\n"
     ".end\n";
 
+// Starts 2^30 statements untraced, switching the trace on with the last of
+// them, so that the CALL of f is statement 2^30 + 1: with no limit, where
+// the loop starts its count again. 5461 outer rounds of 3 * 65536 + 4
+// statements, then 1 + 3 * 14563 and the CALL of traceon.
+const char* const kPastASpan =
+    ".builtin traceon 12\n"
+    ".builtin traceoff 13\n"
+    ".function f\n"
+    "    STORE_F 7, PARM0\n"
+    "    RETURN\n"
+    ".end\n"
+    ".function main\n"
+    "    .local float i\n"
+    "    .local float j\n"
+    "    .local float c\n"
+    "    STORE_F 0, j\n"
+    "outer:\n"
+    "    STORE_F 0, i\n"
+    "inner:\n"
+    "    ADD_F   i, 1, i\n"
+    "    LT      i, 65536, c\n"
+    "    IF      c, inner\n"
+    "    ADD_F   j, 1, j\n"
+    "    LT      j, 5461, c\n"
+    "    IF      c, outer\n"
+    "    STORE_F 0, i\n"
+    "tail:\n"
+    "    ADD_F   i, 1, i\n"
+    "    LT      i, 14563, c\n"
+    "    IF      c, tail\n"
+    "    CALL0   traceon\n"
+    "    CALL0   f\n"
+    "    CALL0   traceoff\n"
+    "    DONE\n"
+    ".end\n";
+
 // The program file assembled from [source], once per name.
 std::string Program(const std::string& name, const char* source) {
     AsmResult r = Assemble(source, name + ".pasm");
@@ -79,7 +115,7 @@ const std::string kTool = PROGSTOOL_BIN;
 
 struct LimitCase {
     const char* name;
-    const char* program;  // kLongLoop, kSpawner or kRecursion
+    const char* program;  // kLongLoop, kSpawner, kRecursion or kPastASpan
     const char* options;  // before the program
     const char* args;     // the program's argument
     int status;
@@ -116,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"statements_exact", kLongLoop, "--max-statements=3000000", "", 0, ""},
         LimitCase{"statements_max", kLongLoop, "--max-statements=2000000000", "", 0, ""},
         LimitCase{"statements_none", kLongLoop, "--max-statements=none", "", 0, ""},
+        // The CALL past a span of 2^30 statements: the limit stops at it, and
+        // with none it is traced, and so is every statement after it.
+        LimitCase{"statements_span_stops_at_the_call", kPastASpan, "--max-statements=1073741824", "", 1,
+                  "CALL0      44(f)f()             \nlimits-statements_span_stops_at_the_call.pasm : main\n"
+                  "<NO FUNCTION>\nrunaway loop error\nError:Program error\n"},
+        LimitCase{"statements_none_traces_past_a_span", kPastASpan, "--max-statements=none", "", 0,
+                  "CALL0      44(f)f()             \n"
+                  "STORE_F    49(IMMEDIATE)  7.0   4(?]                 \n"
+                  "RETURN     \n"
+                  "CALL0      43(traceoff)traceoff() \n"},
         // --entities: the world and N - 1 records to spawn.
         LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n"},
         LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree},
@@ -169,7 +215,8 @@ TEST(ToolLimits, OutOfRangeIsAUsageErrorNamingTheOption) {
 }
 
 // A pool that would pass 2147483647 bytes for the program's record size is
-// refused, naming --entities, though the count alone is in range.
+// refused, naming --entities and the most records, though the count alone
+// is in range; a count past the range is refused with the range.
 TEST(ToolLimits, PoolBytesAreBoundedByTheRecordSize) {
     ProgramWriter w;
     w.Op(OP_DONE);
@@ -181,10 +228,16 @@ TEST(ToolLimits, PoolBytesAreBoundedByTheRecordSize) {
     w.Write(path);
     ProcessResult r = RunKeepingErrors(kTool + " run --entities=2671000 " + path);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.errors.find("--entities"), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("at most 2670999"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors,
+              "progstool run: --entities: 2671000 records of 804 bytes pass 2147483647 bytes; this program's records "
+              "allow at most 2670999\nTry 'progstool run --help' for more information.\n");
     r = RunKeepingErrors(kTool + " run --entities=2670999 " + path);
     EXPECT_EQ(r.status, 0) << r.errors;
+    r = RunKeepingErrors(kTool + " run --entities=16777217 " + path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors,
+              "progstool run: --entities: expected a whole number from 1 to 16777216, found '16777217'\n"
+              "Try 'progstool run --help' for more information.\n");
 }
 
 // With no limit option, and with every default given, each program's output

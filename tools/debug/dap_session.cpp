@@ -29,8 +29,8 @@
 #include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
-#include "tools/debug/line_reports.h"
 #include "tools/debug/record.h"
+#include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 
 using nlohmann::json;
@@ -65,6 +65,7 @@ struct Session {
     std::string exception_id, exception_text;  // the error stopped at
     bool recording = false;                    // launched with "record": true
     bool statement_stop = false;               // stopped at a statement, in the statement hook
+    bool hooked = false;                       // the launch has set the engine's hooks
     std::set<int> data_breakpoints;            // the watches that setDataBreakpoints made
 } session;
 
@@ -667,9 +668,23 @@ void PresentReverseStop(int32_t, const DBG_ReverseStop& stop) {
 
 bool AtStatementStop() { return session.statement_stop; }
 
-// The statement hook for a record on or off.
+void OnHook(const PR_HookInfo& e);
+
+// The engine's hook for the statements while a record is on.
+void OnRecordedHook(const PR_HookInfo& e) { OnRecordedStatement(e.statement); }
+
+// The statement hook for a record on or off, once the launch has set the
+// hooks: with a record, OnHook keeps only the fatal event, in its place.
 void UseRecordHook(bool recording) {
-    if (pr_hooks.statement) pr_hooks.statement = recording ? OnRecordedStatement : OnStatement;
+    if (!session.hooked) return;
+    if (recording) {
+        PR_AddHook(OnHook, PR_HOOK_FATAL);
+        PR_AddHook(OnRecordedHook, PR_HOOK_STATEMENT);
+    } else {
+        PR_RemoveHook(OnRecordedHook);
+        PR_AddHook(OnHook, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    session.hooked = true;
+    }
 }
 
 // A read of the program's input that the adapter's signal interrupted: the
@@ -748,6 +763,8 @@ void OnFatalError() {
     Ended(1);
 }
 
+// The engine's hook: the statement and fatal events.
+void OnHook(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); }
 
 // --- requests ------------------------------------------------------------------------------
 
@@ -807,7 +824,6 @@ bool Launch(int64_t seq, Args& a) {
         return refuse("launch: " + error);
     }
     session.loading = false;
-    host_fatal_hook = OnFatalError;  // the line reports' set-up in the load has its own
     session.launched = true;
     session.stop_on_entry = stop_on_entry;
     session.no_debug = no_debug;
@@ -818,8 +834,8 @@ bool Launch(int64_t seq, Args& a) {
     for (std::string& w : words) argv.push_back(w.data());
     HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     session.start_function = HOST_StartLoadedProgram();
-    dbg.start_function = session.start_function;
-    pr_hooks.statement = OnStatement;
+    PR_AddHook(OnHook, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    session.hooked = true;
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.read_interrupted = OnReadInterrupted;
     session.recording = record && !no_debug;
@@ -1417,7 +1433,7 @@ void DAP_ServePending() {
 // Requests until configurationDone after a launch; then the program runs.
 void DAP_RunSession(const DAP_Transport& transport) {
     io = &transport;
-    host_fatal_hook = OnFatalError;
+    PR_AddHook(OnHook, PR_HOOK_FATAL);
     while (Handle(io->next()) != ACTION_START) {
     }
     dbg.started = true;

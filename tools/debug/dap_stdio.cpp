@@ -31,7 +31,7 @@
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/debug/dap.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/debug/debug_state.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"

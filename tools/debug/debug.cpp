@@ -35,8 +35,8 @@
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
-#include "tools/debug/line_reports.h"
 #include "tools/debug/record.h"
+#include "tools/measure/line_reports.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
 
@@ -74,6 +74,7 @@ bool trace_wanted = false;    // trace on before run: applied at the first state
 bool first_statement = true;
 bool in_stop = false;         // the command loop runs inside a stop of the program
 bool statement_stop = false;  // ... a stop at a statement, in the statement hook
+bool hooked = false;          // the session's hooks are set
 std::vector<uint8_t> pristine;  // the program image as loaded, before it ran
 std::string pending_arguments;  // run ARGS given at a stop, for the run that follows
 bool pending_has_arguments = false;
@@ -1318,9 +1319,21 @@ void PresentReverseStop(int32_t s, const DBG_ReverseStop& stop) {
 
 bool AtStatementStop() { return statement_stop; }
 
-// The statement hook for a record on or off.
+// The engine's hook: the statement and fatal events; with a record on,
+// the fatal event only, and the statements go to the record's hook.
+void OnEvent(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); }
+void OnRecordedEvent(const PR_HookInfo& e) { OnRecordedStatement(e.statement); }
+
+// The statement hook for a record on or off, once the session has set its hooks.
 void UseRecordHook(bool recording) {
-    if (pr_hooks.statement) pr_hooks.statement = recording ? OnRecordedStatement : OnStatement;
+    if (!hooked) return;
+    if (recording) {
+        PR_AddHook(OnEvent, PR_HOOK_FATAL);
+        PR_AddHook(OnRecordedEvent, PR_HOOK_STATEMENT);
+    } else {
+        PR_RemoveHook(OnRecordedEvent);
+        PR_AddHook(OnEvent, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    }
 }
 
 // Sets the hooks and reads the commands: the session proper, once the
@@ -1330,11 +1343,11 @@ void Session() {
     pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
     dbg.start_function = HOST_StartLoadedProgram();
     DBG_RecordFrontEnd({PresentReverseStop, AtStatementStop, UseRecordHook});
-    pr_hooks.statement = DBG_Recording() ? OnRecordedStatement : OnStatement;
+    hooked = true;
+    UseRecordHook(DBG_Recording());
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.break_builtin = OnBreakBuiltin;
     pr_hooks.read_interrupted = OnReadInterrupted;
-    host_fatal_hook = OnFatalError;
     CatchInterrupts(false);
     CommandLoop(false);
     fflush(stdout);
@@ -1461,7 +1474,7 @@ void DBG_ResetSession() {
     pending_has_arguments = false;
     pr_hooks = PR_Hooks{};
     host_fatal_hook = nullptr;
-    statement_stop = false;
+    statement_stop = hooked = false;
     DBG_ResetRecord();
     DBG_ClearHistory();
     DBG_ResetShown();

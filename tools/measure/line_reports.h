@@ -1,12 +1,17 @@
-// tools/debug/line_reports.h: what progstool run takes from the debug wing:
-// source lines in its reports (run --lines) and statement coverage (run --coverage).
+// tools/measure/line_reports.h: what progstool run and the debuggers take from the
+// measuring wing: source lines in reports (run --lines) and statement coverage (run --coverage).
 #pragma once
 
 // For run --lines: reads the line table beside [program_path] and makes
-// trace lines, stack traces and run-time error reports show FILE:LINE; when
-// the table is in use, a fatal error while the program runs adds its place
-// (TOOL_PrintFatalPlace) behind the Error: line.
-void TOOL_EnableLineReports(const char* program_path);
+// trace lines, stack traces and run-time error reports show FILE:LINE;
+// true when the table is in use.
+bool TOOL_EnableLineReports(const char* program_path);
+
+// Adds the place of a fatal error while the program runs
+// (TOOL_PrintFatalPlace) behind its Error: line, as a hook of the fatal
+// event; only with a line table in use, so that a missing or stale one
+// leaves the output as progsvm's. The debuggers print the place themselves.
+void TOOL_ShowFatalPlaces();
 
 // After the Error: line of a fatal error that the engine or a builtin
 // raised while a program runs (no free edicts, the error builtins,

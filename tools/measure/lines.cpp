@@ -1,4 +1,4 @@
-// tools/debug/lines.cpp: FILE:LINE in trace lines, stack traces and error
+// tools/measure/lines.cpp: FILE:LINE in trace lines, stack traces and error
 // reports (run --lines), and the value and statement texts the debugger shows.
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 
 namespace {
@@ -122,15 +122,18 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
     for (int32_t i = depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
 }
 
-// run --lines: reads the table and sets the report hooks; the place of a
-// fatal error only with a table, so that a missing or stale one leaves the
-// output as progsvm's.
-void TOOL_EnableLineReports(const char* program_path) {
+// The fatal event's hook of run --lines and profile --lines.
+void ShowFatalPlace(const PR_HookInfo&) { TOOL_PrintFatalPlace(); }
+
+// run --lines: reads the table and sets the report hooks.
+bool TOOL_EnableLineReports(const char* program_path) {
     const bool lines = PR_LoadLines(program_path);
     pr_hooks.trace_place = TracePlace;
     pr_hooks.call_stack = CallStackWithLines;
-    if (lines) host_fatal_hook = TOOL_PrintFatalPlace;
+    return lines;
 }
+
+void TOOL_ShowFatalPlaces() { PR_AddHook(ShowFatalPlace, PR_HOOK_FATAL); }
 
 void TOOL_PrintFatalPlace() {
     if (!progs.header) return;

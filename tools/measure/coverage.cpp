@@ -1,4 +1,4 @@
-// tools/debug/coverage.cpp: run --coverage, statement and branch counts of one
+// tools/measure/coverage.cpp: run --coverage, statement and branch counts of one
 // run added to an lcov tracefile by source line, or by statement against a listing.
 //
 // The outputs are checked before the run starts and written when it ends,
@@ -27,7 +27,7 @@
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 #include "tools/tool_input.h"
 #include "tools/tool_output.h"
@@ -41,14 +41,11 @@ struct Coverage {
     std::vector<uint32_t> counts;  // by statement: times it ran
     std::vector<uint32_t> taken;   // by statement: times an IF or IFNOT jumped
     std::vector<uint64_t> entries; // by function: times it was entered
-    int32_t depth = 0;             // the call depth at the previous statement
-    bool after_return = false;     // the previous statement was a RETURN or DONE
     std::string program_path;
     std::string path;              // the tracefile
     std::string listing;           // the statement listing, when there is no line table
     std::string source_dir;        // --source-dir
     bool written = false;          // the tracefile has been written (or tried)
-    void (*previous_fatal_hook)() = nullptr;
 } coverage;
 
 // One branch of a BRDA record: line, block, branch.
@@ -69,19 +66,24 @@ struct Tracefile {
     std::vector<std::string> order;
 };
 
-// The statement hook: counts [s] and, for a branch, whether it jumps,
-// saturating; a statement one call deeper than the previous one (or at its
-// depth behind a RETURN: a builtin's next nested run) enters its function.
-void CountStatement(int32_t s) {
+bool WriteCoverage();
+
+// The hook: a call of a compiled function enters it; a statement is
+// counted and, for a branch, whether it jumps, saturating; at a fatal
+// error the counts up to it are written.
+void OnEvent(const PR_HookInfo& info) {
+    if (info.event == PR_HOOK_FATAL) {
+        WriteCoverage();
+        return;
+    }
+    if (info.event == PR_HOOK_CALL) {
+        const size_t fn = static_cast<size_t>(info.function);
+        if (fn < coverage.entries.size() && progs.functions[fn].entry_statement >= 0) coverage.entries[fn]++;
+        return;
+    }
+    const int32_t s = info.statement;
     if (s < 0 || static_cast<size_t>(s) >= coverage.counts.size()) return;
     const Statement& st = progs.statements[s];
-    const int32_t depth = PR_CallDepth();
-    if (depth > coverage.depth || (coverage.after_return && depth == coverage.depth)) {
-        size_t fn = current_function ? static_cast<size_t>(current_function - progs.functions) : 0;
-        if (fn < coverage.entries.size()) coverage.entries[fn]++;
-    }
-    coverage.depth = depth;
-    coverage.after_return = st.op == OP_RETURN || st.op == OP_DONE;
     if (coverage.counts[s] == UINT32_MAX) return;
     coverage.counts[s]++;
     // The branch tests all 32 bits of its word, as the loop does.
@@ -478,7 +480,7 @@ void PrintSummary(const std::vector<std::string>& file_of, const std::vector<int
 bool WriteCoverage() {
     if (coverage.written) return true;
     coverage.written = true;
-    pr_hooks.statement = nullptr;
+    PR_RemoveHook(OnEvent);
     fflush(stdout);
     const bool by_line = coverage.listing.empty();
     // Where each statement counts: a file and a line of it.
@@ -523,12 +525,6 @@ bool WriteCoverage() {
     return done;
 }
 
-// The fatal exit hook: the counts up to the error are written.
-void OnFatalError() {
-    if (coverage.previous_fatal_hook) coverage.previous_fatal_hook();  // the place of the error first (--lines)
-    WriteCoverage();
-}
-
 }  // namespace
 
 std::string TOOL_FindSource(const std::string& file, const std::string& program_path, const std::string& source_dir) {
@@ -556,9 +552,7 @@ bool TOOL_EnableCoverage(const char* program_path, const char* coverage_path, co
     coverage.counts.assign(static_cast<size_t>(std::max(progs.header->statement_count, 0)), 0);
     coverage.taken.assign(coverage.counts.size(), 0);
     coverage.entries.assign(static_cast<size_t>(progs.header->function_count), 0);
-    pr_hooks.statement = CountStatement;
-    coverage.previous_fatal_hook = host_fatal_hook;
-    host_fatal_hook = OnFatalError;
+    PR_AddHook(OnEvent, PR_HOOK_CALL | PR_HOOK_STATEMENT | PR_HOOK_FATAL);
     return true;
 }
 

@@ -1,10 +1,10 @@
-// tools/debug/profile.cpp: progstool profile, the statements a run spends per
+// tools/measure/profile.cpp: progstool profile, the statements a run spends per
 // function, per call edge and per source line, written as text, callgrind or folded stacks.
 //
-// The counting is the statement hook of the watched loop: before each
-// statement it compares the engine's call depth and function with a shadow
-// stack of its own, so that calls and returns need no hook of their own; a
-// CALL whose function word names a builtin is the builtin's one statement.
+// The counting is a hook of the watched loop: each call opens a frame of a
+// shadow stack and each return closes it, and each statement is charged to
+// the frame on top; a CALL whose function word names a builtin is the
+// builtin's one statement, charged when the builtin is entered.
 // Inclusive figures are counted once in recursion: a frame adds what it
 // spent only when no outer frame of the same function is open, and so does
 // the call edge that made it, so a function's inclusive is the sum of its
@@ -26,7 +26,7 @@
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
-#include "tools/debug/line_reports.h"
+#include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
@@ -49,7 +49,6 @@ struct CallSite {
 // One open frame of the shadow stack.
 struct Frame {
     int32_t fn;          // function number
-    int32_t depth2;      // twice the engine's call depth; one more for a builtin's frame
     uint64_t entered;    // statements run when it began
     int32_t site;        // index in sites; -1 for the outermost frame
     int32_t node;        // its call stack, an index in nodes
@@ -94,9 +93,7 @@ struct Profiler {
     std::unordered_map<uint64_t, int32_t> node_of;      // parent + 1 and fn packed
     std::vector<Frame> stack;
     uint64_t total = 0;                  // statements run
-    bool after_return = false;           // the previous statement was a RETURN or DONE
-    void (*previous_fatal_hook)() = nullptr;
-    void (*previous_runtime_error)(const char*) = nullptr;
+    int32_t pending_builtin = 0;         // the builtin named by the CALL about to run, charged when entered
 } prof;
 
 // The index of the call site [caller] -> [callee] at [statement], made on first use.
@@ -118,9 +115,11 @@ int32_t NodeOf(int32_t parent, int32_t fn) {
     return it->second;
 }
 
-// Opens a frame of [fn] at [depth2], called from the frame on top (if any).
-void Enter(int32_t fn, int32_t depth2) {
-    Frame frame{fn, depth2, prof.total, -1, -1, -1};
+bool IsBuiltin(int32_t fn) { return fn > 0 && progs.functions[fn].entry_statement < 0; }
+
+// Opens a frame of [fn], called from the frame on top (if any).
+void Enter(int32_t fn) {
+    Frame frame{fn, prof.total, -1, -1, -1};
     if (prof.stack.empty()) {
         frame.node = NodeOf(-1, fn);
     } else {
@@ -130,7 +129,9 @@ void Enter(int32_t fn, int32_t depth2) {
             frame.site = memo->site;
         else
             frame.site = SiteOf(caller.fn, caller.last_call, fn);
-        if (memo && memo->parent_node == caller.node && prof.nodes[memo->node].fn == fn)
+        if (prof.nodes[static_cast<size_t>(caller.node)].fn == fn)
+            frame.node = caller.node;  // a recursive run of one function is one frame of the stack
+        else if (memo && memo->parent_node == caller.node && prof.nodes[memo->node].fn == fn)
             frame.node = memo->node;
         else
             frame.node = NodeOf(caller.node, fn);
@@ -152,44 +153,69 @@ void Leave() {
     if (frame.site >= 0) prof.sites[frame.site].inclusive += spent;
 }
 
-// Brings the shadow stack to the engine's: [depth2] is twice its call
-// depth, [fn] its running function.
-void Follow(int32_t depth2, int32_t fn) {
-    // A RETURN followed by a statement at its own depth: a builtin's nested
-    // run has ended and another has begun.
-    if (prof.after_return && !prof.stack.empty() && prof.stack.back().depth2 == depth2) Leave();
-    while (!prof.stack.empty() && prof.stack.back().depth2 > depth2) Leave();
-    if (!prof.stack.empty() && prof.stack.back().depth2 == depth2 && prof.stack.back().fn != fn) Leave();
-    if (prof.stack.empty() || prof.stack.back().depth2 < depth2) Enter(fn, depth2);
-}
-
-// The statement hook: charges statement [s] to its function, or to the
-// builtin its CALL names.
-void CountStatement(int32_t s) {
-    const int32_t fn = current_function ? static_cast<int32_t>(current_function - progs.functions) : 0;
-    Follow(2 * PR_CallDepth(), fn);
-    const Statement& st = progs.statements[s];
-    prof.after_return = st.op == OP_RETURN || st.op == OP_DONE;
-    prof.runs[s]++;
+// Charges one statement to the frame on top; [s] is the statement, -1
+// for a builtin's CALL, which counts as the builtin's own.
+void Charge(int32_t s) {
     Frame* top = &prof.stack.back();
-    if (st.op >= OP_CALL0 && st.op <= OP_CALL8) {
-        top->last_call = s;
-        int32_t callee = progs.globals[st.a].i;
-        if (callee > 0 && callee < progs.header->function_count && progs.functions[callee].entry_statement < 0) {
-            Enter(callee, top->depth2 + 1);
-            prof.total++;
-            prof.self[callee]++;
-            prof.nodes[prof.stack.back().node].self++;
-            return;
-        }
-    }
     prof.total++;
     prof.self[top->fn]++;
     prof.nodes[top->node].self++;
+    if (s < 0) return;
     if (top->fn == pr_lines.function_of[static_cast<size_t>(s)])
         prof.own_runs[s]++;
     else
         prof.foreign_runs[{top->fn, s}]++;
+}
+
+// The CALL of a builtin that the engine refused before entering it: the
+// statement is the builtin's all the same.
+void ChargePendingBuiltin() {
+    if (!prof.pending_builtin) return;
+    Enter(prof.pending_builtin);
+    prof.pending_builtin = 0;
+    Charge(-1);
+}
+
+bool FinishProfile();
+
+// The hook: frames opened and closed by calls and returns, statements
+// charged, the profile written at a fatal error.
+void OnEvent(const PR_HookInfo& info) {
+    switch (info.event) {
+    case PR_HOOK_CALL:
+        Enter(info.function);
+        if (IsBuiltin(info.function)) {
+            prof.pending_builtin = 0;
+            Charge(-1);
+        }
+        return;
+    case PR_HOOK_RETURN:
+        if (!prof.stack.empty()) Leave();
+        return;
+    case PR_HOOK_STATEMENT: {
+        const int32_t s = info.statement;
+        const Statement& st = progs.statements[s];
+        prof.runs[s]++;
+        if (st.op >= OP_CALL0 && st.op <= OP_CALL8) {
+            prof.stack.back().last_call = s;
+            int32_t callee = progs.globals[st.a].i;
+            if (callee > 0 && callee < progs.header->function_count && IsBuiltin(callee)) {
+                prof.pending_builtin = callee;
+                return;
+            }
+        }
+        Charge(s);
+        return;
+    }
+    case PR_HOOK_FATAL:
+        ChargePendingBuiltin();
+        if (prof.ending.empty())
+            prof.ending = info.run_error
+                              ? "the run ended with a run-time error: " + TOOL_EscapeControls(info.run_error)
+                              : "the run ended with a fatal error";
+        FinishProfile();
+        return;
+    }
 }
 
 // The name of function [fn] as the outputs show it, control bytes and [also] escaped.
@@ -197,8 +223,6 @@ std::string FunctionName(int32_t fn, const char* also = "") {
     if (fn <= 0 || fn >= progs.header->function_count) return "?";
     return TOOL_EscapeControls(progs.strings + progs.functions[fn].name, also);
 }
-
-bool IsBuiltin(int32_t fn) { return fn > 0 && progs.functions[fn].entry_statement < 0; }
 
 // The percentage [part] of [whole], 0 for an empty whole.
 double Percent(uint64_t part, uint64_t whole) {
@@ -290,12 +314,18 @@ void WriteText(FILE* out) {
             "\ncall graph (each function with its callers (<) above and its callees (>) below; the calls and "
             "inclusive statements of each edge):\n");
     fprintf(out, "%12s %12s  %s\n", "calls", "inclusive", "function");
+    // Each edge listed once under its caller and once under its callee, in
+    // the order of the edges, so that the graph costs its edges, not
+    // functions times edges.
+    std::vector<std::vector<std::pair<int32_t, Edge>>> callers_of(static_cast<size_t>(progs.header->function_count));
+    std::vector<std::vector<std::pair<int32_t, Edge>>> callees_of(callers_of.size());
+    for (const auto& [key, e] : edges) {
+        callers_of[static_cast<size_t>(key.second)].push_back({key.first, e});
+        callees_of[static_cast<size_t>(key.first)].push_back({key.second, e});
+    }
     for (int32_t fn : FunctionsBy(prof.inclusive)) {
-        std::vector<std::pair<int32_t, Edge>> callers, callees;
-        for (const auto& [key, e] : edges) {
-            if (key.second == fn) callers.push_back({key.first, e});
-            if (key.first == fn) callees.push_back({key.second, e});
-        }
+        std::vector<std::pair<int32_t, Edge>>& callers = callers_of[static_cast<size_t>(fn)];
+        std::vector<std::pair<int32_t, Edge>>& callees = callees_of[static_cast<size_t>(fn)];
         auto by_inclusive = [](const std::pair<int32_t, Edge>& a, const std::pair<int32_t, Edge>& b) {
             return a.second.inclusive > b.second.inclusive;
         };
@@ -376,7 +406,8 @@ void WriteCallgrind(FILE* out) {
 }
 
 // The folded stacks: one line per distinct call stack with statements of
-// its own, "outer;inner COUNT".
+// its own, "outer;inner COUNT"; a function that calls itself shows once for
+// the whole recursive run (Enter), so deep recursion stays one line.
 void WriteFolded(FILE* out) {
     std::vector<std::string> lines;
     for (const StackNode& node : prof.nodes) {
@@ -401,7 +432,7 @@ void WriteFolded(FILE* out) {
 bool FinishProfile() {
     if (prof.written) return true;
     prof.written = true;
-    pr_hooks.statement = nullptr;
+    PR_RemoveHook(OnEvent);
     while (!prof.stack.empty()) Leave();
     fflush(stdout);
     FILE* out = prof.output_open ? prof.output.file : stdout;
@@ -422,20 +453,6 @@ bool FinishProfile() {
         fprintf(stderr, "progstool profile: %s; the profile counts the statements up to it\n", prof.ending.c_str());
     }
     return done;
-}
-
-// The run-time error hook: the profile says how the run ended.
-void OnRuntimeError(const char* message) {
-    prof.ending = "the run ended with a run-time error: " + TOOL_EscapeControls(message);
-    if (prof.previous_runtime_error) prof.previous_runtime_error(message);
-}
-
-// The fatal exit hook: behind what the hook before it prints, the profile
-// of the run up to the error, before the process ends with status 1.
-void OnFatalError() {
-    if (prof.previous_fatal_hook) prof.previous_fatal_hook();  // the place of the error first (--lines)
-    if (prof.ending.empty()) prof.ending = "the run ended with a fatal error";
-    FinishProfile();
 }
 
 void Usage() {
@@ -518,9 +535,9 @@ int TOOL_Profile(int argc, char** argv) {
     TOOL_LoadProgram("profile", path);
     if ((status = TOOL_ApplyLimits("profile", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
-    if (lines)
-        TOOL_EnableLineReports(path);
-    else
+    if (lines) {
+        if (TOOL_EnableLineReports(path)) TOOL_ShowFatalPlaces();  // the place of an error before the profile
+    } else
         PR_LoadLines(path);
     // The output is made before the run, so that a path that cannot be
     // written is refused before anything runs.
@@ -536,11 +553,7 @@ int TOOL_Profile(int argc, char** argv) {
     prof.runs.assign(static_cast<size_t>(std::max(progs.header->statement_count, 0)), 0);
     prof.own_runs.assign(prof.runs.size(), 0);
     prof.memo.assign(prof.runs.size(), CallMemo{});
-    pr_hooks.statement = CountStatement;
-    prof.previous_runtime_error = pr_hooks.runtime_error;
-    pr_hooks.runtime_error = OnRuntimeError;
-    prof.previous_fatal_hook = host_fatal_hook;
-    host_fatal_hook = OnFatalError;
+    PR_AddHook(OnEvent, PR_HOOK_RUN_EVENTS | PR_HOOK_FATAL);
     PR_ExecuteProgram(start);
     return FinishProfile() ? 0 : 1;
 }
