@@ -403,7 +403,7 @@ void OnRecordedStatement(int32_t s) {
 
 // The break builtin: a stop at the CALL that ran it.
 void OnBreakBuiltin() {
-    if (!dbg.started || dbg.failed) return;
+    if (!dbg.started || dbg.failed || DBG_ReverseUnderWay()) return;
     int32_t s = dbg.stop_statement;
     last_stop_function = current_function;
     last_stop_depth = PR_CallDepth();

@@ -492,6 +492,8 @@ bool DBG_ParseRecordLimit(const std::string& text, size_t* bytes) {
 
 bool DBG_Recording() { return rec.on || rec.pending; }
 
+bool DBG_ReverseUnderWay() { return rec.reverse.purpose != GO_NONE; }
+
 bool DBG_Replaying() { return rec.on && (rec.now < rec.frontier || (rec.failed && rec.now == rec.frontier)); }
 
 bool DBG_RecordStatement(int32_t s) {

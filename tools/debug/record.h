@@ -30,6 +30,9 @@ bool DBG_Recording();
 // Whether the program is at a point before the end of its record: what it
 // does from here is replayed.
 bool DBG_Replaying();
+// Whether a reverse command is replaying on its way: the program stops
+// nowhere else (the break builtin included) until it arrives.
+bool DBG_ReverseUnderWay();
 
 // The statement hook's part (only while a record is on): counts the statement, saves states, replays
 // and carries out a reverse command in progress. True when the record took
