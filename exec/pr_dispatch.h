@@ -70,7 +70,14 @@
         goto* dispatch_table[st->op];                           \
     } while (0)
 #else
-#define DECODE_BY_OP() goto* dispatch_table[st->op]
+// The guarded instances test the op all the same: a file that a tool loads
+// with its unknown statements kept (pr_load_options) runs in one of them.
+#define DECODE_BY_OP()                                                                           \
+    do {                                                                                         \
+        if constexpr (kGuardEnd)                                                                 \
+            if (st->op >= OP_COUNT && st != END_OF_INVOCATION + 1) [[unlikely]] goto unknown_op; \
+        goto* dispatch_table[st->op];                                                            \
+    } while (0)
 #endif
 #define DECODE()                                                                                          \
     do {                                                                                                  \

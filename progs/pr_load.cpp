@@ -26,6 +26,7 @@
 static_assert(std::endian::native == std::endian::little, "program files are read in place: little-endian hosts only");
 
 ProgramImage progs;
+PR_LoadOptions pr_load_options;
 
 namespace {
 
@@ -75,14 +76,22 @@ bool BranchInTable(int32_t s, uint16_t raw, int32_t count) {
 }
 
 // Checks every statement by its opcode's operand roles; returns the highest
-// global word any operand reaches, plus one.
-int64_t CheckStatements() {
+// global word any operand reaches, plus one. A statement of an unknown
+// opcode is refused here, or, as pr_load_options says, kept or left for
+// [*unknown] (the first one's index, -1 for none).
+int64_t CheckStatements(int32_t* unknown) {
     const ProgsHeader& h = *progs.header;
     const uint32_t globals = static_cast<uint32_t>(h.global_count);
     int64_t reach = 0;
     for (int32_t s = 0; s < h.statement_count; s++) {
         const Statement& st = progs.statements[s];
-        if (st.op >= OP_COUNT) FatalError("PR_LoadProgs: unknown opcode %d at statement %d\n", st.op, s);
+        if (st.op >= OP_COUNT) {
+            if (pr_load_options.keep_unknown_opcodes) continue;
+            if (!pr_load_options.refuse_unknown_opcode)
+                FatalError("PR_LoadProgs: unknown opcode %d at statement %d\n", st.op, s);
+            if (*unknown < 0) *unknown = s;
+            continue;
+        }
         const PR_OpcodeInfo& info = pr_opcode_info[st.op];
         const uint16_t operand[3] = {st.a, st.b, st.c};
         for (int k = 0; k < 3; k++) {
@@ -159,7 +168,8 @@ void CheckHeader() {
     const ProgsHeader& h = *progs.header;
     if (h.version != PROGS_VERSION)
         FatalError("progs.dat has wrong version number (%i should be %i)", h.version, PROGS_VERSION);
-    if (h.vars_check != SYSTEM_VARS_CRC) FatalError("progs.dat system vars have been modified, progdefs is out of date");
+    if (h.vars_check != SYSTEM_VARS_CRC && !pr_load_options.any_check_value)
+        FatalError("progs.dat system vars have been modified, progdefs is out of date");
     if (progs.file_size < sizeof(ProgsHeader))
         FatalError("PR_LoadProgs: file is shorter than its header (%u bytes)", progs.file_size);
 }
@@ -235,9 +245,14 @@ void DeriveEngineFacts() {
     for (int32_t i = 0; i < h.function_count; i++) calls[i].kind = CALL_UNDESCRIBED;
     progs.calls = calls;
     if (h.statement_count > 0) {
-        uint16_t last = progs.statements[h.statement_count - 1].op;  // a known opcode: checked
-        progs.last_statement_falls_through = !(pr_opcode_info[last].flags & OPF_ENDS);
+        uint16_t last = progs.statements[h.statement_count - 1].op;  // unknown only when the options keep it
+        progs.last_statement_falls_through = last >= OP_COUNT || !(pr_opcode_info[last].flags & OPF_ENDS);
     }
+    // Kept unknown statements run in the guarded instance of the loop, which
+    // tests each op: one may follow a CALL, whose return jumps by the op.
+    if (pr_load_options.keep_unknown_opcodes)
+        for (int32_t s = 0; s < h.statement_count; s++)
+            if (progs.statements[s].op >= OP_COUNT) progs.last_statement_falls_through = true;
 }
 
 }  // namespace
@@ -263,7 +278,8 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     CheckFieldDefinitionFlags();                                             // records
     t.statements = CheckSection(SECTION_STATEMENTS);                         // section
     progs.statements = reinterpret_cast<Statement*>(buffer + h.statements_offset);
-    const int64_t reach = CheckStatements();                                 // records
+    int32_t unknown = -1;
+    const int64_t reach = CheckStatements(&unknown);                         // records
 
     // The loader's own checks of what the engine trusts.
     CheckEntityRecordSize();                                                 // records
@@ -279,6 +295,7 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     CheckFunctions();                                                        // records
     CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count, "global store");
     CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words, "entity record");
+    if (unknown >= 0) pr_load_options.refuse_unknown_opcode(unknown, progs.statements[unknown].op);
 
     DeriveEngineFacts();                                                     // facts
 }

@@ -99,11 +99,24 @@ struct ProgramImage {
     int32_t edict_size;              // bytes of one entity record
     int32_t edict_area_bytes;        // bytes of the whole entity pool
     uint32_t string_region_size;     // string references below this name texts of the file
-    bool last_statement_falls_through;  // the engine guards the table's end
+    bool last_statement_falls_through;  // the engine guards the table's end (and tests each op: set for kept unknown ones)
     PR_CallDescriptor* calls;        // per function: its call descriptor, owned by the image, filled at its first use
     void** handlers;                 // per statement: the loop's handler, owned by the image, made at the loop's first run
 };
 extern ProgramImage progs;
+
+// What the loader lets through for progstool; progsvm keeps every field
+// zero and loads as its document says.
+struct PR_LoadOptions {
+    bool any_check_value;       // a file of another system-variable check value loads (progstool stamp)
+    bool keep_unknown_opcodes;  // a statement of an unknown opcode loads, its operands unchecked; the
+                                // loop reports it if it is reached ("Bad opcode N")
+    // When set, a statement of an unknown opcode is refused only once every
+    // other check has passed, through this call with its index and opcode,
+    // which ends the process; the tables it may read are checked by then.
+    [[noreturn]] void (*refuse_unknown_opcode)(int32_t s, uint16_t op);
+};
+extern PR_LoadOptions pr_load_options;
 
 // Loads and checks the program file at [path]; returns only on success.
 void PR_LoadProgs(const char* path);

@@ -55,6 +55,14 @@ def main():
         if run.returncode != 0:
             errors.append(f"cmake --install --prefix failed:\n{run.stdout}{run.stderr}")
         check_tree(prefix, source, errors)
+        # The installed pages name the docs where this prefix has them.
+        for page in ("progsvm.1", "progstool.1"):
+            path = os.path.join(prefix, "share", "man", "man1", page)
+            if os.path.isfile(path):
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                if f"{prefix}/share/doc/progsvm/" not in text or "/usr/share/doc/progsvm" in text:
+                    errors.append(f"{path} does not name the doc folder {prefix}/share/doc/progsvm")
 
         stage = os.path.join(work, "stage")
         run = install(build, "/usr/local", destdir=stage)

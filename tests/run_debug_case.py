@@ -43,7 +43,7 @@ TIMEOUT = 60
 
 def read_directives(path):
     d = {"program": None, "exit": 0, "args": [], "stdin": None, "lines": True, "tool": None, "source_dir": None,
-         "options": []}
+         "options": [], "stderr": ""}
     with open(path, encoding="utf-8") as f:
         for line in f:
             text = line.strip()
@@ -69,6 +69,8 @@ def read_directives(path):
                 d["source_dir"] = value
             elif key == "options":
                 d["options"] = value.split()
+            elif key == "stderr":
+                d["stderr"] += value + "\n"
     if not d["program"]:
         sys.exit(f"{path}: expected a '# program: FILE.pasm' line")
     return d
@@ -129,8 +131,8 @@ def main():
         got = show(r.stdout)
         if r.returncode != d["exit"]:
             failures.append(f"exit status {r.returncode}, expected {d['exit']}")
-        if r.stderr:
-            failures.append("standard error not empty:\n" + show(r.stderr))
+        if show(r.stderr) != d["stderr"]:
+            failures.append("standard error not as its '# stderr:' lines say:\n" + show(r.stderr))
 
         if d["tool"] == ["run", "--lines"]:
             plain = run([args.progsvm, program] + d["args"], work, stdin_path)
@@ -140,8 +142,16 @@ def main():
                 if re.match(r"^ *\S+ : ", line):
                     return re.sub(r" \[[^\[\]]*:\d+\]$", "", line)
                 return re.sub(r"\[[^\[\]]*:\d+\]$", "", line)
-            stripped = "".join(strip(line[:-1]) + "\n" if line.endswith("\n") else strip(line)
-                               for line in got.splitlines(True))
+            # A run of identical stack trace lines shows its first line and
+            # "... N more frames of NAME [FILE:LINE]": N copies of that line.
+            lines = []
+            for line in got.splitlines(True):
+                more = re.match(r"^ +\.\.\. (\d+) more frames of (\S+) \[[^\[\]]*:\d+\]\n$", line)
+                if more and lines and lines[-1].endswith(" : " + more.group(2) + "\n"):
+                    lines += [lines[-1]] * int(more.group(1))
+                else:
+                    lines.append(strip(line[:-1]) + "\n" if line.endswith("\n") else strip(line))
+            stripped = "".join(lines)
             expected_plain = show(plain.stdout)
             # Behind progsvm's last line, a fatal Error: line, run --lines
             # adds the failing statement and the stack trace, which ends
@@ -162,7 +172,7 @@ def main():
                 f.seek(20)
                 f.write(b"\x01\x00\x00\x00")
             stale = run(command, work, stdin_path)
-            warnings = show(stale.stderr).splitlines()
+            warnings = [w for w in show(stale.stderr).splitlines() if w + "\n" not in d["stderr"]]
             if stale.stdout != plain.stdout:
                 failures.append("a stale table changed the output:\n" +
                                 diff(show(plain.stdout), show(stale.stdout), "progsvm"))

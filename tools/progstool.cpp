@@ -24,6 +24,7 @@ const Subcommand subcommands[] = {
     {"run", TOOL_Run, "run a program file as progsvm does, optionally with a profile"},
     {"asm", TOOL_Asm, "assemble a text program into a program file"},
     {"dis", TOOL_Dis, "print a program file as text"},
+    {"stamp", TOOL_Stamp, "adopt a compiler's program file: check its fixed words, set the check value"},
     {"spawn", TOOL_Spawn, "spawn the entities of an entity text and write them back"},
     {"debug", TOOL_DebugCommand, "run a program file under a debugger: breakpoints, stepping, values"},
     {"profile", TOOL_Profile, "run a program file, then show its statements per function, call edge and line"},

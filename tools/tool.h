@@ -11,6 +11,8 @@ int TOOL_Run(int argc, char** argv);
 int TOOL_Asm(int argc, char** argv);
 int TOOL_Dis(int argc, char** argv);
 int TOOL_Spawn(int argc, char** argv);
+// progstool stamp PROGRAM [-o OUT | --in-place]
+int TOOL_Stamp(int argc, char** argv);
 // progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]
 int TOOL_Debug(int argc, char** argv);
 // progstool debug as the command table runs it: with --dap among the
@@ -49,7 +51,9 @@ struct TOOL_Limits {
 // progsvm's limits.
 TOOL_Limits TOOL_DefaultLimits();
 
-// Reads [word] into [limits] when it is one of the limit options. Returns
+// Reads [word] into [limits] when it is one of the limit options, or
+// --unknown-opcodes=at-run, which has the loader keep statements of an
+// unknown opcode for the run (pr_load_options). Returns
 // false when it is none of them (the caller goes on with its own options);
 // true when it is, [*status] then 0, or 2 after a usage error of progstool
 // [command] that names the option (no value, not a whole number, or out of
@@ -57,7 +61,9 @@ TOOL_Limits TOOL_DefaultLimits();
 bool TOOL_LimitOption(const char* command, const char* word, TOOL_Limits* limits, int* status);
 
 // Sets [limits] for the run of the loaded program: call it after the load
-// and before HOST_StartLoadedProgram creates the pool. Returns 0, or 2 after
+// and before HOST_StartLoadedProgram creates the pool. A run that a limit
+// then ends adds one line on standard error at exit: the limit in force and
+// the option that raises it. Returns 0, or 2 after
 // a usage error naming --entities when that pool of the program's records
 // would pass 2147483647 bytes.
 int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits);

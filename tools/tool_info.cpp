@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entity/edict.h"
+#include "exec/exec.h"
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/tool.h"
@@ -79,6 +80,11 @@ void PrintTables() {
     printf("ok\n");
 }
 
+// The line behind the refusal of a file whose only fault is its check value.
+void StampHint(const PR_HookInfo&) {
+    printf("only the check value differs: progstool stamp adopts the file when its fixed words check out\n");
+}
+
 }  // namespace
 
 int TOOL_Info(int argc, char** argv) {
@@ -98,7 +104,17 @@ int TOOL_Info(int argc, char** argv) {
     const std::vector<uint8_t>& image = TOOL_ReadProgram("info", path);
     const uint32_t size = static_cast<uint32_t>(image.size() - LOAD_SLACK_BYTES);
     PrintHeader(path, image.data(), size);
+    TOOL_PrepareLoad("info", path);
+    // A file of another check value is checked for every other refusal
+    // first: one refused only for it gets the loader's line and a hint.
+    const ProgsHeader* h = reinterpret_cast<const ProgsHeader*>(image.data());
+    const bool other_check = h->version == PROGS_VERSION && h->vars_check != SYSTEM_VARS_CRC;
+    pr_load_options.any_check_value = other_check;
     PR_LoadProgsFromBuffer(const_cast<uint8_t*>(image.data()), size);
+    if (other_check) {
+        PR_AddHook(StampHint, PR_HOOK_FATAL);
+        FatalError("progs.dat system vars have been modified, progdefs is out of date");
+    }
     PrintTables();
     return 0;
 }

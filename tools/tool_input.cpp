@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exec/exec.h"
 #include "host/host.h"
+#include "progs/pr_lines.h"
 #include "progs/progs.h"
+#include "tools/value_texts.h"
 
 namespace {
 
@@ -44,7 +47,50 @@ bool ReadToEnd(int fd, int64_t limit, int64_t expected, size_t room_behind, std:
     return true;
 }
 
+// The program and command of the load that TOOL_PrepareLoad prepared.
+std::string load_path;
+std::string load_command;
+
+// The fatal event behind the refusal of an unknown opcode, on standard
+// error: the option that loads the file, for the commands that take it at
+// a terminal (the adapter's editor shows the refusal's own line).
+void HintUnknownOpcodes(const PR_HookInfo&) {
+    if (load_command == "run" || load_command == "debug" || load_command == "profile") {
+        fflush(stdout);
+        fprintf(stderr, "progstool %s: --unknown-opcodes=at-run loads it; the run fails only if it is reached\n",
+                load_command.c_str());
+    }
+}
+
+// pr_load_options.refuse_unknown_opcode of progstool: the loader's refusal
+// with the statement's function and place, then the hint.
+[[noreturn]] void RefuseUnknownOpcode(int32_t s, uint16_t op) {
+    const std::string where = TOOL_StatementWhere(load_path.c_str(), s);
+    PR_AddHook(HintUnknownOpcodes, PR_HOOK_FATAL);
+    FatalError("PR_LoadProgs: unknown opcode %d at statement %d%s\n", op, s, where.c_str());
+}
+
 }  // namespace
+
+void TOOL_PrepareLoad(const char* command, const char* path) {
+    load_path = path;
+    load_command = command;
+    pr_load_options.refuse_unknown_opcode = RefuseUnknownOpcode;
+}
+
+std::string TOOL_StatementWhere(const char* path, int32_t s) {
+    const std::vector<int32_t> function_of =
+        PR_MapStatements(progs.functions, progs.header->function_count, progs.header->statement_count);
+    const int32_t f = function_of[static_cast<size_t>(s)];
+    if (f <= 0) return " outside every function";
+    const FunctionRecord& record = progs.functions[f];
+    std::string where = " in function " + TOOL_EscapeControls(progs.strings + record.name);
+    std::vector<int32_t> lines;
+    if (PR_ReadLinesFor(path, PR_LineCountsOf(progs.header), &lines) && lines[static_cast<size_t>(s)] > 0)
+        where += " at " + TOOL_EscapeControls(progs.strings + record.source_file) + ":" +
+                 std::to_string(lines[static_cast<size_t>(s)]);
+    return where;
+}
 
 std::string TOOL_InputName(const char* path) { return strcmp(path, "-") == 0 ? "standard input" : path; }
 
@@ -117,5 +163,6 @@ const std::vector<uint8_t>& TOOL_ReadProgram(const char* command, const char* pa
 
 void TOOL_LoadProgram(const char* command, const char* path) {
     const std::vector<uint8_t>& image = TOOL_ReadProgram(command, path);
+    TOOL_PrepareLoad(command, path);
     PR_LoadProgsFromBuffer(const_cast<uint8_t*>(image.data()), static_cast<uint32_t>(image.size() - LOAD_SLACK_BYTES));
 }

@@ -42,5 +42,16 @@ const std::vector<uint8_t>& TOOL_ReadProgram(const char* command, const char* pa
 // status 1; the loader's own refusals end it as in progsvm.
 void TOOL_LoadProgram(const char* command, const char* path);
 
+// Prepares the load of the program file [path] for progstool [command]: a
+// statement of an unknown opcode is refused, unless --unknown-opcodes=at-run
+// keeps it, naming the function that holds it and, with the line table
+// beside [path], its FILE:LINE. Every load of a named program calls it.
+void TOOL_PrepareLoad(const char* command, const char* path);
+
+// " in function NAME at FILE:LINE" for statement [s] of the loaded
+// program, the place left out without the line table beside [path];
+// " outside every function" for a statement no function holds.
+std::string TOOL_StatementWhere(const char* path, int32_t s);
+
 // The name of input [path] in messages: "standard input" for "-".
 std::string TOOL_InputName(const char* path);

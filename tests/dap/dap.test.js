@@ -159,6 +159,20 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
   }));
 
+  it('refuses an unknown opcode by its function and line, and runs it with --unknown-opcodes=at-run', async () => {
+    await withClient(async (dc) => {
+      await dc.initializeRequest();
+      await assert.rejects(dc.launchRequest({ program: program('guarded') }),
+        new RegExp(`unknown opcode 123 at statement 2 in function get_item at guarded.pasm:${line('guarded', 'unknown')}`));
+    });
+    await withClient(async (dc) => {
+      const exited = dc.waitForEvent('exited');
+      await Promise.all([dc.configurationSequence(), dc.launch({ program: program('guarded') })]);
+      assert.strictEqual((await exited).body.exitCode, 0);
+      assert.strictEqual(dc.output.stdout, 'slow path\n');
+    }, '--unknown-opcodes=at-run');
+  });
+
   it('keeps the program\'s output and its commands\' off the protocol stream', async () => {
     // The adapter run directly: every byte it writes must belong to a frame.
     const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap'], { stdio: ['pipe', 'pipe', 'pipe'] });

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedHeader{"version", 0, 7, "version             7 (6 expected)",
                       "Error:progs.dat has wrong version number (7 should be 6)"},
         RefusedHeader{"vars_check", 1, 35640, "vars_check          35640 (41330 expected)",
-                      "Error:progs.dat system vars have been modified, progdefs is out of date"},
+                      "Error:progs.dat system vars have been modified, progdefs is out of date\n"
+                      "only the check value differs: progstool stamp adopts the file when its fixed words check out"},
         RefusedHeader{"entity_field_words", 14, -1, "entity_field_words  -1 (out of range: 0 to 2097150)",
                       "Error:PR_LoadProgs: entity_field_words -1 is out of range"},
         RefusedHeader{"statements_outside", 3, 1000,

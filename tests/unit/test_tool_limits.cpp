@@ -120,6 +120,7 @@ struct LimitCase {
     const char* args;     // the program's argument
     int status;
     const char* ends_with;  // the end of standard output
+    const char* errors;     // standard error: the hint of a limit that ended the run
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -134,7 +135,7 @@ TEST_P(ToolLimits, Edges) {
     std::string end = c.ends_with;
     ASSERT_GE(r.output.size(), end.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end) << r.output;
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.errors, c.errors);
 }
 
 const char* const kRunaway = "runaway loop error\nError:Program error\n";
@@ -146,46 +147,50 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ToolLimits,
     ::testing::Values(
         // --max-statements: the loop's 3,000,000 statements against the limit.
-        LimitCase{"statements_default", kLongLoop, "", "", 1, kRunaway},
-        LimitCase{"statements_1", kLongLoop, "--max-statements=1", "", 1, kRunaway},
-        LimitCase{"statements_one_short", kLongLoop, "--max-statements=2999999", "", 1, kRunaway},
-        LimitCase{"statements_exact", kLongLoop, "--max-statements=3000000", "", 0, ""},
-        LimitCase{"statements_max", kLongLoop, "--max-statements=2000000000", "", 0, ""},
-        LimitCase{"statements_none", kLongLoop, "--max-statements=none", "", 0, ""},
+        LimitCase{"statements_default", kLongLoop, "", "", 1, kRunaway,
+                  "progstool: an invocation may start 1000000 statements; --max-statements=N|none raises it\n"},
+        LimitCase{"statements_1", kLongLoop, "--max-statements=1", "", 1, kRunaway,
+                  "progstool: an invocation may start 1 statements; --max-statements=N|none raises it\n"},
+        LimitCase{"statements_one_short", kLongLoop, "--max-statements=2999999", "", 1, kRunaway,
+                  "progstool: an invocation may start 2999999 statements; --max-statements=N|none raises it\n"},
+        LimitCase{"statements_exact", kLongLoop, "--max-statements=3000000", "", 0, "", ""},
+        LimitCase{"statements_max", kLongLoop, "--max-statements=2000000000", "", 0, "", ""},
+        LimitCase{"statements_none", kLongLoop, "--max-statements=none", "", 0, "", ""},
         // The CALL past a span of 2^30 statements: the limit stops at it, and
         // with none it is traced, and so is every statement after it.
         LimitCase{"statements_span_stops_at_the_call", kPastASpan, "--max-statements=1073741824", "", 1,
                   "CALL0      44(f)f()             \nlimits-statements_span_stops_at_the_call.pasm : main\n"
-                  "<NO FUNCTION>\nrunaway loop error\nError:Program error\n"},
+                  "<NO FUNCTION>\nrunaway loop error\nError:Program error\n",
+                  "progstool: an invocation may start 1073741824 statements; --max-statements=N|none raises it\n"},
         LimitCase{"statements_none_traces_past_a_span", kPastASpan, "--max-statements=none", "", 0,
                   "CALL0      44(f)f()             \n"
                   "STORE_F    49(IMMEDIATE)  7.0   4(?]                 \n"
                   "RETURN     \n"
-                  "CALL0      43(traceoff)traceoff() \n"},
+                  "CALL0      43(traceoff)traceoff() \n", ""},
         // --entities: the world and N - 1 records to spawn.
-        LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n"},
-        LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree},
-        LimitCase{"entities_1", kSpawner, "--entities=1", "1", 1, kNoFree},
-        LimitCase{"entities_1_none_spawned", kSpawner, "--entities=1", "0", 0, "spawned\n"},
-        LimitCase{"entities_1000", kSpawner, "--entities=1000", "999", 0, "spawned\n"},
-        LimitCase{"entities_1000_one_more", kSpawner, "--entities=1000", "1000", 1, kNoFree},
-        LimitCase{"entities_max", kSpawner, "--entities=16777216", "2000", 0, "spawned\n"},
+        LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n", ""},
+        LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree, "progstool: the pool holds 256 records; --entities=N raises it\n"},
+        LimitCase{"entities_1", kSpawner, "--entities=1", "1", 1, kNoFree, "progstool: the pool holds 1 records; --entities=N raises it\n"},
+        LimitCase{"entities_1_none_spawned", kSpawner, "--entities=1", "0", 0, "spawned\n", ""},
+        LimitCase{"entities_1000", kSpawner, "--entities=1000", "999", 0, "spawned\n", ""},
+        LimitCase{"entities_1000_one_more", kSpawner, "--entities=1000", "1000", 1, kNoFree, "progstool: the pool holds 1000 records; --entities=N raises it\n"},
+        LimitCase{"entities_max", kSpawner, "--entities=16777216", "2000", 0, "spawned\n", ""},
         // --max-depth: main and down(0) .. down(n), n + 2 frames.
-        LimitCase{"depth_default_full", kRecursion, "", "29", 0, "returned\n"},
-        LimitCase{"depth_default_one_more", kRecursion, "", "30", 1, kOverflow},
-        LimitCase{"depth_1", kRecursion, "--max-depth=1", "0", 1, kOverflow},
-        LimitCase{"depth_2", kRecursion, "--max-depth=2", "0", 1, kOverflow},
-        LimitCase{"depth_3", kRecursion, "--max-depth=3", "0", 0, "returned\n"},
-        LimitCase{"depth_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0, "returned\n"},
-        LimitCase{"depth_max_one_more", kRecursion, "--max-depth=65536 --max-locals=1048576", "65534", 1, kOverflow},
+        LimitCase{"depth_default_full", kRecursion, "", "29", 0, "returned\n", ""},
+        LimitCase{"depth_default_one_more", kRecursion, "", "30", 1, kOverflow, "progstool: the call stack holds 32 frames; --max-depth=N raises it\n"},
+        LimitCase{"depth_1", kRecursion, "--max-depth=1", "0", 1, kOverflow, "progstool: the call stack holds 1 frames; --max-depth=N raises it\n"},
+        LimitCase{"depth_2", kRecursion, "--max-depth=2", "0", 1, kOverflow, "progstool: the call stack holds 2 frames; --max-depth=N raises it\n"},
+        LimitCase{"depth_3", kRecursion, "--max-depth=3", "0", 0, "returned\n", ""},
+        LimitCase{"depth_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0, "returned\n", ""},
+        LimitCase{"depth_max_one_more", kRecursion, "--max-depth=65536 --max-locals=1048576", "65534", 1, kOverflow, "progstool: the call stack holds 65536 frames, the most --max-depth allows\n"},
         // --max-locals: down(k) saves 2 words per level.
-        LimitCase{"locals_default_full", kRecursion, "--max-depth=2000", "1023", 0, "returned\n"},
-        LimitCase{"locals_default_one_more", kRecursion, "--max-depth=2000", "1024", 1, kLocals},
-        LimitCase{"locals_0", kRecursion, "--max-locals=0", "0", 1, kLocals},
-        LimitCase{"locals_1", kRecursion, "--max-locals=1", "0", 1, kLocals},
-        LimitCase{"locals_2", kRecursion, "--max-locals=2", "0", 0, "returned\n"},
+        LimitCase{"locals_default_full", kRecursion, "--max-depth=2000", "1023", 0, "returned\n", ""},
+        LimitCase{"locals_default_one_more", kRecursion, "--max-depth=2000", "1024", 1, kLocals, "progstool: the locals stack holds 2048 words; --max-locals=N raises it\n"},
+        LimitCase{"locals_0", kRecursion, "--max-locals=0", "0", 1, kLocals, "progstool: the locals stack holds 0 words; --max-locals=N raises it\n"},
+        LimitCase{"locals_1", kRecursion, "--max-locals=1", "0", 1, kLocals, "progstool: the locals stack holds 1 words; --max-locals=N raises it\n"},
+        LimitCase{"locals_2", kRecursion, "--max-locals=2", "0", 0, "returned\n", ""},
         LimitCase{"locals_max_full", kRecursion, "--max-depth=65536 --max-locals=1048576", "65533", 0,
-                  "returned\n"}),
+                  "returned\n", ""}),
     CaseName());
 
 // Each option refuses a value out of range, or none where it does not take
@@ -248,9 +253,14 @@ TEST(ToolLimits, DefaultsAreProgsvms) {
         const char* name;
         const char* program;
         const char* args;
+        const char* hint;  // on standard error alone
     } runs[] = {
-        {"long", kLongLoop, ""},       {"spawn-ok", kSpawner, "255"},  {"spawn-full", kSpawner, "256"},
-        {"deep-ok", kRecursion, "29"}, {"deep-over", kRecursion, "30"}, {"deep-locals", kRecursion, "1500"},
+        {"long", kLongLoop, "", "an invocation may start 1000000 statements; --max-statements=N|none raises it"},
+        {"spawn-ok", kSpawner, "255", nullptr},
+        {"spawn-full", kSpawner, "256", "the pool holds 256 records; --entities=N raises it"},
+        {"deep-ok", kRecursion, "29", nullptr},
+        {"deep-over", kRecursion, "30", "the call stack holds 32 frames; --max-depth=N raises it"},
+        {"deep-locals", kRecursion, "1500", "the call stack holds 32 frames; --max-depth=N raises it"},
     };
     for (const auto& run : runs) {
         std::string path = Program(std::string("limits-same-") + run.name, run.program);
@@ -259,7 +269,8 @@ TEST(ToolLimits, DefaultsAreProgsvms) {
             ProcessResult tool = RunKeepingErrors(kTool + " run " + options + " " + path + " " + run.args);
             EXPECT_EQ(tool.output, direct.output) << run.name << " " << options;
             EXPECT_EQ(tool.status, direct.status) << run.name << " " << options;
-            EXPECT_EQ(tool.errors, "") << run.name << " " << options;
+            EXPECT_EQ(tool.errors, run.hint ? "progstool: " + std::string(run.hint) + "\n" : "")
+                << run.name << " " << options;
         }
     }
 }
@@ -280,6 +291,62 @@ TEST(ToolLimits, DebugCoverageAndProfileTakeTheLimits) {
         ProcessResult plain = RunKeepingErrors(kTool + " " + command + " " + path);
         EXPECT_EQ(plain.status, 1) << command;
         EXPECT_NE(plain.output.find("runaway loop error"), std::string::npos) << command << ": " << plain.output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// run --lines shows a run of identical stack trace lines once when it is
+// three or more long, then a count of the rest; progsvm's trace lists each.
+TEST(ToolLimits, DeepRecursionUnderLinesShowsARunOnce) {
+    std::string path = Program("limits-deep-lines", kRecursion);
+    const struct {
+        const char* depth;
+        const char* frames;  // the stack trace between the failing statement's line and main's
+    } cases[] = {
+        {"3", "limits-deep-lines.pasm : down [limits-deep-lines.pasm:8]\n"},  // a run of two: both shown
+        {"4", "             ... 2 more frames of down [limits-deep-lines.pasm:8]\n"},
+        {"6", "             ... 4 more frames of down [limits-deep-lines.pasm:8]\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunCommand(kTool + " run --lines --max-depth=" + c.depth + " " + path + " 9");
+        const std::string top = "limits-deep-lines.pasm : down [limits-deep-lines.pasm:8]\n";
+        const std::string trace = top + c.frames + "limits-deep-lines.pasm : main [limits-deep-lines.pasm:16]\n"
+                                                   "<NO FUNCTION>\nstack overflow\n";
+        EXPECT_NE(r.output.find("]\n" + trace), std::string::npos) << c.depth << ":\n" << r.output;
+    }
+    // progsvm's own trace lists every frame.
+    ProcessResult plain = RunProgsvm(path + " 40");
+    size_t frames = 0;
+    for (size_t at = 0; (at = plain.output.find(": down\n", at)) != std::string::npos; at++) frames++;
+    EXPECT_EQ(frames, 31u) << plain.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The usage of the options, made from the option rows, reads the same in
+// every command that takes them, each text wrapped behind column 18.
+TEST(ToolLimits, UsageComesFromTheOptionRows) {
+    const std::string block =
+        "Options of the run (defaults are progsvm's; docs/limits.md):\n"
+        "  --max-statements=N|none\n"
+        "                  statements one invocation may start before \"runaway loop\n"
+        "                  error\", 1 to 2000000000 (default 1000000); none for no limit\n"
+        "  --entities=N    records of the entity pool, the world included, at most\n"
+        "                  2147483647 bytes, 1 to 16777216 (default 256)\n"
+        "  --max-depth=N   frames of the call stack, the start function's included, 1\n"
+        "                  to 65536 (default 32)\n"
+        "  --max-locals=N  words of the locals stack, 0 to 1048576 (default 2048)\n"
+        "  --unknown-opcodes=at-run\n"
+        "                  load statements of an unknown opcode (a compiler's guarded\n"
+        "                  fast paths); one that is reached is a run-time error\n";
+    for (const char* command : {"run", "debug", "profile", "debug --dap"}) {
+        ProcessResult r = RunCommand(kTool + " " + command + " --help");
+        EXPECT_NE(r.output.find(block), std::string::npos) << command << ":\n" << r.output;
     }
 }
 

@@ -258,6 +258,7 @@ bool Load(const std::string& path, std::string* error) {
     }
     const size_t size = image.size();
     image.resize(size + LOAD_SLACK_BYTES, 0);
+    TOOL_PrepareLoad("debug --dap", path.c_str());
     PR_LoadProgsFromBuffer(image.data(), static_cast<uint32_t>(size));  // a refusal goes through the fatal path
     if (TOOL_ApplyLimits("debug", limits) != 0) {
         *error = "the limits do not fit this program (--entities)";

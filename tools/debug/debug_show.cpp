@@ -452,7 +452,23 @@ void DBG_Backtrace(const std::string& args) {
         printf("#%lld  %s", static_cast<long long>(k), DBG_FrameTitle(static_cast<int>(k)).c_str());
         if (place[0]) printf(" at %s", place);
         printf(", statement %d\n", frames[k].statement);
-        if (full) PrintLocals(static_cast<int>(k), false, "        ", "No locals.");
+        if (full) {
+            PrintLocals(static_cast<int>(k), false, "        ", "No locals.");
+            continue;
+        }
+        // Two or more frames more at the same function and statement (deep
+        // recursion): one line counts them.
+        int64_t same = 0;
+        while (k + 1 + same < last && frames[k + 1 + same].function == frames[k].function &&
+               frames[k + 1 + same].statement == frames[k].statement)
+            same++;
+        if (same >= 2) {
+            printf("... %lld more frames of %s", static_cast<long long>(same),
+                   frames[k].function ? Text(frames[k].function->name) : "<NO FUNCTION>");
+            if (place[0]) printf(" [%s]", place);
+            printf("\n");
+            k += same;
+        }
     }
     if (last < count) printf("(More stack frames follow...)\n");
 }

@@ -118,8 +118,38 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
         printf("<NO STACK>\n");
         return;
     }
+    // With the line table in use, a run of three or more identical lines
+    // (deep recursion) shows its first line, then how many more frames the
+    // run holds; without it the trace stays progsvm's.
+    const bool collapse = !pr_lines.line.empty();
+    const FunctionRecord* run_function = current_function;
+    int32_t run_statement = top, run_length = 1;
+    std::string run_place = PR_StatementPlace(top);
+    auto end_run = [&]() {
+        if (run_length >= 3) {
+            printf("%12s ... %d more frames of %s%s%s%s\n", "", run_length - 1, progs.strings + run_function->name,
+                   run_place.empty() ? "" : " [", run_place.c_str(), run_place.empty() ? "" : "]");
+        } else if (run_length == 2) {
+            PrintFunctionAt(run_function, run_statement);
+        }
+    };
     PrintFunctionAt(current_function, top);
-    for (int32_t i = depth - 1; i >= 0; i--) PrintFunctionAt(TOOL_FrameFunction(i), TOOL_FrameStatement(i));
+    for (int32_t i = depth - 1; i >= 0; i--) {
+        const FunctionRecord* f = TOOL_FrameFunction(i);
+        const int32_t s = TOOL_FrameStatement(i);
+        const std::string place = PR_StatementPlace(s);
+        if (collapse && f && f == run_function && place == run_place) {
+            run_length++;
+            continue;
+        }
+        end_run();
+        PrintFunctionAt(f, s);
+        run_function = f;
+        run_statement = s;
+        run_place = place;
+        run_length = 1;
+    }
+    end_run();
 }
 
 // The fatal event's hook of run --lines and profile --lines.

@@ -477,6 +477,27 @@ void EmitStrings() {
     Emit(".end\n");
 }
 
+// The header's line on statements of an unknown opcode, which the loader
+// refuses: the first one with its function and FILE:LINE, and how many more.
+void EmitUnknownOpcodes() {
+    const int64_t n = static_cast<int64_t>(dis.statements.size());
+    int64_t first = -1, count = 0;
+    for (int64_t s = 0; s < n; s++)
+        if (dis.statements[s].op >= OP_COUNT && count++ == 0) first = s;
+    if (count == 0) return;
+    const std::vector<int32_t> holder =
+        PR_MapStatements(dis.functions.data(), static_cast<int32_t>(dis.functions.size()), n);
+    std::string where;
+    if (const int32_t f = holder[first]; f > 0) {
+        where = " in function " + CommentText(dis.functions[f].name);
+        if (static_cast<size_t>(first) < dis.lines.size() && dis.lines[first] > 0)
+            where += " at " + CommentText(dis.functions[f].source_file) + ":" + std::to_string(dis.lines[first]);
+    }
+    std::string more = count > 1 ? " (and " + std::to_string(count - 1) + " more)" : "";
+    Emit("; refused: unknown opcode %u at statement %lld%s%s; progstool runs it with --unknown-opcodes=at-run\n",
+         dis.statements[first].op, static_cast<long long>(first), where.c_str(), more.c_str());
+}
+
 bool Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 && b0 < a1 && a0 < a1 && b0 < b1; }
 
 void Disassemble(const char* path) {
@@ -553,6 +574,7 @@ void Disassemble(const char* path) {
     if (overlap) Emit("; irregular: sections overlap each other or the header; each is shown from the shared bytes\n");
     if (truncated) Emit("; irregular: the header counts records that are not in the file; only those inside are shown\n");
     if (!runs.empty()) Emit("; irregular: non-zero bytes outside every section, written out with .bytes\n");
+    EmitUnknownOpcodes();
     Emit(".explicit\n");
     for (int w : overridden) Emit(".header %-18s %d\n", asm_header_names[w], dis.header[w]);
     for (int s = 0; s < SECTION_COUNT; s++)
