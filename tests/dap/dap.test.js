@@ -419,11 +419,15 @@ describe('progstool debug --dap', () => {
     const capabilities = dc.waitForEvent('capabilities');
     await launchTo(dc, 'total', [{ mark: 'print' }], 'breakpoint', { stdin: input, record: true });
     assert.strictEqual((await capabilities).body.capabilities.supportsStepBack, true);
+    // An expression names what it watches; one that is no stored value cannot be watched.
+    assert.strictEqual((await dc.dataBreakpointInfoRequest({ name: 'value' })).body.dataId, 'value');
+    assert.strictEqual((await dc.dataBreakpointInfoRequest({ name: 'total + 1' })).body.dataId, null);
     assert.strictEqual(await evaluate(dc, 'total'), '17');
     // Who wrote the total: a data breakpoint on it, then back to its last write.
     const globals = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Globals');
     const info = await dc.dataBreakpointInfoRequest({ variablesReference: globals.variablesReference, name: 'total' });
     assert.strictEqual(info.body.dataId, 'total');
+
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.body.dataId }] });
     assert.strictEqual(set.body.breakpoints[0].verified, true);
     const back = [
