@@ -1273,10 +1273,10 @@ bool CommandLoop(bool stopped) {
     return false;
 }
 
-// The record's stop at a statement it went back to, shown as gdb shows
-// one: the watches with the value come back from as Old and the one here
-// as New, the breakpoints, or the start of the record; stepi and nexti
-// inside a line show the statement too.
+// The record's stop at a statement it went back to, shown as a forward
+// stop is: the watches with the value come back from as Old and the one
+// here as New, the breakpoints, or the start of the record; stepi and
+// nexti inside a line show the statement too.
 void PresentReverseStop(int32_t s, const DBG_ReverseStop& stop) {
     std::string report, trailer;
     bool header = stop.kind == REVERSE_FINISH;
