@@ -515,7 +515,7 @@ bool DBG_RecordStatement(int32_t s) {
     } else {
         rec.now++;
         // A replay that passes a change made by the debugger goes on from the state saved after it.
-        if (rec.now < rec.frontier && !rec.barriers.empty() && rec.barriers.count(rec.now) &&
+        if (rec.now <= rec.frontier && !rec.barriers.empty() && rec.barriers.count(rec.now) &&
             rec.reverse.purpose == GO_NONE) {
             rec.now--;
             Rewind(StateAtOrBefore(rec.now + 1), GO_NONE);
