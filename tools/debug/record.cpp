@@ -626,10 +626,19 @@ void DBG_RecordStopEnds() {
 }
 
 bool DBG_RecordMayChange(std::string* why) {
-    if (!DBG_Replaying()) return true;
-    *why = "The program is going over its record: a change here would not hold when it is replayed.\n"
-           "Go on to the end of the record (continue) or stop recording (record stop) first.";
-    return false;
+    if (DBG_Replaying()) {
+        *why = "The program is going over its record: a change here would not hold when it is replayed.\n"
+               "Go on to the end of the record (continue) or stop recording (record stop) first.";
+        return false;
+    }
+    // Inside a statement (the break builtin, an interrupted read) no state
+    // can be saved for a replay to pass the change with.
+    if (rec.on && rec.started && !dbg.ended && !dbg.failed && !rec.front.at_statement_stop()) {
+        *why = "The program is recording and stopped inside a statement: a change here would not hold when it is "
+               "replayed.\nStep to the next statement (stepi) first.";
+        return false;
+    }
+    return true;
 }
 
 void DBG_RecordChanged() {
