@@ -598,7 +598,9 @@ void OnStatement(int32_t s) {
     if (dbg.failed) return;
     if (io->pending()) {
         int stops = session.stops;
+        session.statement_stop = true;  // a pause here stops at a statement
         DAP_ServePending();
+        session.statement_stop = false;
         if (session.stops != stops) return;  // paused here
     }
     if (session.entry_pending) {
