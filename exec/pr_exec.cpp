@@ -5,14 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 #include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "exec/pr_check.h"
+#include "exec/pr_ops.h"
+#include "exec/pr_pairs.h"
 #include "exec/pr_state.h"
 #include "host/host.h"
 #include "host/host_assert.h"
@@ -30,30 +29,6 @@ int trace_enabled;
 int32_t builtin_argc;
 
 namespace {
-
-// Float truth of the logic instructions and zero tests: zero of either sign
-// and NaN are false. The comparison is ordered, so a NaN fails both halves.
-inline bool FloatTrue(float x) { return x < 0.0f || x > 0.0f; }
-
-// a = b, or the comparison is unordered (a NaN on either side).
-inline bool FloatEqualOrUnordered(float a, float b) { return !(a < b || a > b); }
-
-// The integral conversion of BITAND and BITOR: truncate toward zero to 64
-// bits and keep the low 32 as a signed integer; a NaN or a magnitude of
-// 2^63 or more gives 0. On x86-64 one cvttss2si does it all: out of range
-// and NaN it gives 0x8000000000000000, whose low 32 bits are 0 (and -2^63,
-// in range, gives the same). Elsewhere the range is tested first, since a
-// conversion out of range is undefined in C++.
-#if defined(__x86_64__)
-inline int32_t IntegralBits(float x) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvttss_si64(_mm_set_ss(x)))));
-}
-#else
-inline int32_t IntegralBits(float x) {
-    if (!(std::fabs(x) < 9223372036854775808.0f)) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
-}
-#endif
 
 // x mod d for the free flag test of the pointer stores, without a division
 // per store: the multiplier M = 2^64 / d rounded up gives exact remainders
@@ -328,6 +303,79 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
     return left + shift;
 }
 
+// The sanitizer builds instrument every word that the 120 entries per
+// parameter shape and frame class move: there the parameter moves of each
+// shape, the frame saves of each class and the entries' refusals are
+// functions of their own, called from
+// the entries, which keeps the loop's compile time in bounds; the checks
+// are the same. Every other build inlines them.
+#if defined(__SANITIZE_ADDRESS__)
+#define PR_ENTRY_PART __attribute__((noinline))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PR_ENTRY_PART __attribute__((noinline))
+#endif
+#endif
+#ifndef PR_ENTRY_PART
+#define PR_ENTRY_PART inline __attribute__((always_inline))
+#endif
+
+// A call entry refused with [message] at the CALL [call], the call state
+// [state] written first, as RAISE in the loop.
+[[noreturn]] PR_ENTRY_PART void RefuseEntry(CallState state, const Statement* call, const char* message) {
+    builtin_call.call = nullptr;
+    StoreCallState(state);
+    current_statement = static_cast<int32_t>(call - progs.statements);
+    PR_RuntimeError("%s", message);
+}
+
+// The parameter moves of each shape, MoveParams_<shape>(o, g): parameter
+// i's one word, or its three, to frame word w on of the frame at [o], word
+// by word in ascending order (a frame over the parameter slots reads each
+// slot after the writes before it).
+#define WORD(i, w) o[w] = g[GLOBAL_PARM(i)]
+#define VEC(i, w) o[w] = g[GLOBAL_PARM(i)]; o[(w) + 1] = g[GLOBAL_PARM(i) + 1]; o[(w) + 2] = g[GLOBAL_PARM(i) + 2]
+#define PARAMS_W0
+#define PARAMS_W1 WORD(0, 0)
+#define PARAMS_W2 PARAMS_W1; WORD(1, 1)
+#define PARAMS_W3 PARAMS_W2; WORD(2, 2)
+#define PARAMS_W4 PARAMS_W3; WORD(3, 3)
+#define PARAMS_W5 PARAMS_W4; WORD(4, 4)
+#define PARAMS_W6 PARAMS_W5; WORD(5, 5)
+#define PARAMS_W7 PARAMS_W6; WORD(6, 6)
+#define PARAMS_W8 PARAMS_W7; WORD(7, 7)
+#define PARAMS_V VEC(0, 0)
+#define PARAMS_VW VEC(0, 0); WORD(1, 3)
+#define PARAMS_WV WORD(0, 0); VEC(1, 1)
+#define PARAMS_VV VEC(0, 0); VEC(1, 3)
+#define PARAMS_VWW VEC(0, 0); WORD(1, 3); WORD(2, 4)
+#define PARAMS_WVW WORD(0, 0); VEC(1, 1); WORD(2, 4)
+#define PARAMS_WWV WORD(0, 0); WORD(1, 1); VEC(2, 2)
+#define PARAMS_VVW VEC(0, 0); VEC(1, 3); WORD(2, 6)
+#define PARAMS_VWV VEC(0, 0); WORD(1, 3); VEC(2, 4)
+#define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
+#define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
+// The frame saves of each frame class, SaveFrame_<class>(to, from,
+// bytes): one fixed copy of the class's size (the locals stack's spare
+// words take what passes the frame), or past 64 words a run of 8-word
+// copies over [bytes].
+PR_ENTRY_PART void SaveFrame_8(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 8 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_12(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 12 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_16(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 16 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_32(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 32 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_64(PR_Word* to, const PR_Word* from, int32_t) { memcpy(to, from, 64 * sizeof(PR_Word)); }
+PR_ENTRY_PART void SaveFrame_LONG(PR_Word* to, const PR_Word* from, int32_t bytes) {
+    for (int32_t k = 0; k < bytes; k += 8 * static_cast<int32_t>(sizeof(PR_Word)))
+        memcpy(reinterpret_cast<char*>(to) + k, reinterpret_cast<const char*>(from) + k, 8 * sizeof(PR_Word));
+}
+
+#define PR_MOVE_PARAMS(unused, shape, words) \
+    PR_ENTRY_PART void MoveParams_##shape([[maybe_unused]] PR_Word* o, [[maybe_unused]] const PR_Word* g) { PARAMS_##shape; }
+PR_PARAMETER_SHAPES(PR_MOVE_PARAMS, unused)
+#undef PR_MOVE_PARAMS
+#undef WORD
+#undef VEC
+
 // GCC merges the identical tails of the instruction cases into one shared
 // dispatch jump, which costs the threaded dispatch its point; keep them apart.
 // Its SLP vectoriser packs pairs of the call state into vector registers,
@@ -338,144 +386,38 @@ inline void RebaseCounter(int32_t& left, int32_t next_limit) {
 #define PR_LOOP_ATTRIBUTES
 #endif
 
-// The fused pairs, one X(name, first, second, operands) each: a statement x
-// whose op passes [first] and the next one y whose op passes [second], with
-// operands that pass [operands], run as one handler, fused_<name>, in the
-// loop instance that has the handler table (exec/pr_dispatch.h). Each pair
-// counts, traces and reports exactly as its two statements would: the
-// second is started by SECOND_OF_PAIR, with its count and slow path. A
-// compare whose result the next IF or IFNOT tests, a value whose result the
-// next store copies, the store of an argument before a CALL, a store before
-// a GOTO.
-#define PR_IS_WORD_STORE(op) ((op) >= OP_STORE_F && (op) <= OP_STORE_FNC && (op) != OP_STORE_V)
-#define PR_IS_CALL(op) ((op) >= OP_CALL0 && (op) <= OP_CALL8)
-#define PR_FUSED_PAIRS(X)                                                                      \
-    X(STORE_V_CALL, x.op == OP_STORE_V, PR_IS_CALL(y.op), true)                                 \
-    X(STORE_CALL, PR_IS_WORD_STORE(x.op), PR_IS_CALL(y.op), true)                               \
-    X(STORE_GOTO, PR_IS_WORD_STORE(x.op), y.op == OP_GOTO, true)                                \
-    X(STORE_V_GOTO, x.op == OP_STORE_V, y.op == OP_GOTO, true)                                  \
-    PR_FUSED_COMPARE(X, LT) PR_FUSED_COMPARE(X, LE) PR_FUSED_COMPARE(X, GT)                    \
-    PR_FUSED_COMPARE(X, GE) PR_FUSED_COMPARE(X, EQ_F) PR_FUSED_COMPARE(X, NE_F)                \
-    PR_FUSED_VALUE(X, ADD_F) PR_FUSED_VALUE(X, SUB_F) PR_FUSED_VALUE(X, MUL_F)                 \
-    PR_FUSED_VALUE(X, DIV) PR_FUSED_VALUE(X, MUL_V)                                            \
-    PR_FUSED_VECTOR(X, ADD_V) PR_FUSED_VECTOR(X, SUB_V) PR_FUSED_VECTOR(X, MUL_FV)             \
-    PR_FUSED_VECTOR(X, MUL_VF)
-#define PR_FUSED_COMPARE(X, first)                                      \
-    X(first##_IFNOT, x.op == OP_##first, y.op == OP_IFNOT, y.a == x.c)  \
-    X(first##_IF, x.op == OP_##first, y.op == OP_IF, y.a == x.c)
-#define PR_FUSED_VALUE(X, first) X(first##_STORE, x.op == OP_##first, PR_IS_WORD_STORE(y.op), y.a == x.c)
-#define PR_FUSED_VECTOR(X, first) X(first##_STORE_V, x.op == OP_##first, y.op == OP_STORE_V, y.a == x.c)
-// The pairs of a GOTO and the compare it branches to, one X(name, kind,
-// target) each: paired by the branch target, not the next statement. The
-// GOTO's handler, fused_<name>, starts the compare as a statement of its
-// own and jumps straight to the compare's handler, [target], the one that
-// the table holds for it: that of its op ([kind] false) or of the fused
-// pair it makes with its IF or IFNOT ([kind] true).
-#define PR_GOTO_PAIRS(X)                                                                        \
-    PR_GOTO_COMPARE(X, LT) PR_GOTO_COMPARE(X, LE) PR_GOTO_COMPARE(X, GT) PR_GOTO_COMPARE(X, GE) \
-    PR_GOTO_COMPARE(X, EQ_F) PR_GOTO_COMPARE(X, NE_F)
-#define PR_GOTO_COMPARE(X, compare)                              \
-    X(GOTO_##compare, false, compare)                            \
-    X(GOTO_##compare##_IFNOT, true, compare##_IFNOT)             \
-    X(GOTO_##compare##_IF, true, compare##_IF)
-#define PR_FUSED_PAIR_ENUM(name, first, second, operands) FUSED_##name,
-#define PR_GOTO_PAIR_ENUM(name, kind, target) FUSED_##name,
-enum PR_FusedPair { PR_FUSED_PAIRS(PR_FUSED_PAIR_ENUM) PR_GOTO_PAIRS(PR_GOTO_PAIR_ENUM) FUSED_PAIR_COUNT };
-#undef PR_GOTO_PAIR_ENUM
-#undef PR_FUSED_PAIR_ENUM
-
 #if PR_COMPUTED_GOTO
-// Whether the op of [x] can begin the fused pair [pair].
-constexpr bool PairFirst(int pair, const Statement& x) {
-    switch (pair) {
-#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
-    case FUSED_##name: return (first);
-        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
-#undef PR_FUSED_PAIR_TEST
-    }
-    return false;
-}
-
-// Whether the op of [y] can end the fused pair [pair].
-constexpr bool PairSecond(int pair, const Statement& y) {
-    switch (pair) {
-#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
-    case FUSED_##name: return (second);
-        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
-#undef PR_FUSED_PAIR_TEST
-    }
-    return false;
-}
-
-// Whether the operands of [x] and [y], whose ops make the fused pair
-// [pair], let them run as that pair.
-constexpr bool PairTest(int pair, [[maybe_unused]] const Statement& x, [[maybe_unused]] const Statement& y) {
-    switch (pair) {
-#define PR_FUSED_PAIR_TEST(name, first, second, operands) \
-    case FUSED_##name: return (operands);
-        PR_FUSED_PAIRS(PR_FUSED_PAIR_TEST)
-#undef PR_FUSED_PAIR_TEST
-    }
-    return false;
-}
-
-// The fused pair that an op and the next statement's op may make, by the
-// pairs' op tests; FUSED_PAIR_COUNT for none. The table's fill looks it up
-// and tests the operands of the one pair it names. Row and column OP_COUNT
-// stand for an op past the last or no statement.
-struct PairsByOps {
-    uint8_t pair[OP_COUNT + 1][OP_COUNT + 1];
-    bool first[OP_COUNT + 1];  // whether the op begins some pair
-};
-constexpr PairsByOps MakePairsByOps() {
-    PairsByOps t{};
-    for (int first = 0; first <= OP_COUNT; first++)
-        for (int second = 0; second <= OP_COUNT; second++) t.pair[first][second] = FUSED_PAIR_COUNT;
-    for (int p = 0; p < FUSED_PAIR_COUNT; p++)
-        for (int first = 0; first < OP_COUNT; first++) {
-            if (!PairFirst(p, Statement{static_cast<uint16_t>(first), 0, 0, 0})) continue;
-            t.first[first] = true;
-            for (int second = 0; second < OP_COUNT; second++)
-                if (PairSecond(p, Statement{static_cast<uint16_t>(second), 0, 0, 0}))
-                    t.pair[first][second] = static_cast<uint8_t>(p);
-        }
-    return t;
-}
-constexpr PairsByOps PAIRS_BY_OPS = MakePairsByOps();
-#endif
-
-#if PR_COMPUTED_GOTO
-// The handler of statement [s] of the loaded program: that of the fused
-// pair it and the next statement make ([fused], by PR_FusedPair), else that
-// of its op ([ops]); an op past the last (a statement changed after
-// loading) gets [fused]'s entry FUSED_PAIR_COUNT, the report of an unknown
-// op.
-__attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, void* const* fused) {
+// The fused pair (exec/pr_pairs.h) that statement [s] of the loaded
+// program begins, FUSED_PAIR_COUNT for none: by the next statement, or for
+// a GOTO by the statement it branches to and that statement's own pair.
+int StatementPair(int32_t s) {
     const Statement* const statements = progs.statements;
     const int32_t count = progs.header->statement_count;
     const int op = std::min<int>(statements[s].op, OP_COUNT);
-    if (op == OP_COUNT) return fused[FUSED_PAIR_COUNT];
     if (op == OP_GOTO) {
-        // Paired by its target: the handler the target's statement has
-        // (a compare's own or its fused pair's) picks the GOTO's pair.
         const int32_t target = s + static_cast<int16_t>(statements[s].a);
-        if (target < 0 || target >= count || target == s || statements[target].op == OP_GOTO) return ops[op];
-        void* const handler = StatementHandler(target, ops, fused);
-#define PR_GOTO_TARGET_false(target_name) ops[OP_##target_name]
-#define PR_GOTO_TARGET_true(target_name) fused[FUSED_##target_name]
-#define PR_GOTO_PAIR_TEST(name, kind, target_name) \
-    if (handler == PR_GOTO_TARGET_##kind(target_name)) return fused[FUSED_##name];
-        PR_GOTO_PAIRS(PR_GOTO_PAIR_TEST)
-#undef PR_GOTO_PAIR_TEST
-#undef PR_GOTO_TARGET_true
-#undef PR_GOTO_TARGET_false
-        return ops[op];
+        if (target < 0 || target >= count || target == s || statements[target].op == OP_GOTO)
+            return FUSED_PAIR_COUNT;
+        const int target_pair = StatementPair(target);
+        if (target_pair < FUSED_PAIR_COUNT) return PR_GOTO_PAIRS.by_pair[target_pair];
+        return PR_GOTO_PAIRS.by_op[std::min<int>(statements[target].op, OP_COUNT)];
     }
-    if (PAIRS_BY_OPS.first[op] && s + 1 < count) {
-        const int pair = PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
-        if (pair < FUSED_PAIR_COUNT && PairTest(pair, statements[s], statements[s + 1])) return fused[pair];
+    if (PR_PAIRS_BY_OPS.first[op] && s + 1 < count) {
+        const int pair = PR_PAIRS_BY_OPS.pair[op][std::min<int>(statements[s + 1].op, OP_COUNT)];
+        if (pair < FUSED_PAIR_COUNT && PR_PairOperandsFit(pair, statements[s], statements[s + 1])) return pair;
     }
-    return ops[op];
+    return FUSED_PAIR_COUNT;
+}
+
+// The handler of statement [s] in the handler instance: that of the fused
+// pair it begins ([fused], by PR_FusedPair), else that of its op ([ops]);
+// an op past the last (a statement changed after loading) gets [fused]'s
+// entry FUSED_PAIR_COUNT, the report of an unknown op.
+__attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, void* const* fused) {
+    const int op = std::min<int>(progs.statements[s].op, OP_COUNT);
+    if (op == OP_COUNT) return fused[FUSED_PAIR_COUNT];
+    const int pair = StatementPair(s);
+    return pair < FUSED_PAIR_COUNT ? fused[pair] : ops[op];
 }
 
 // Makes the loaded program's handler table with every entry [resolve],
@@ -492,14 +434,13 @@ __attribute__((noinline)) void MakeHandlerTable(void* resolve) {
 }
 #endif
 
-// c := the dot product of the vectors at [a] and [b], summed in that order in
-// double precision and rounded once.
-inline float DotProduct(const PR_Word* a, const PR_Word* b) {
-    double sum = static_cast<double>(a[0].f) * b[0].f + static_cast<double>(a[1].f) * b[1].f;
-    sum += static_cast<double>(a[2].f) * b[2].f;
-    return static_cast<float>(sum);
+// STORE_V: to+i := from+i, i = 0, 1, 2 in that order, so a destination one
+// word after the source fills all three words with from[0].
+inline void CopyVector(PR_Word* to, const PR_Word* from) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
 }
-
 // The loop's vocabulary, used inside RunStatements only (its locals st, g,
 // state and left are in scope there) and #undefined after it.
 // Operands: word a, b or c of the global store, and their readings. The
@@ -602,6 +543,24 @@ inline float DotProduct(const PR_Word* a, const PR_Word* b) {
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
+// Ends IF or IFNOT, and a pair whose second statement is one: on to the
+// statement b on from st when [taken], else to the next. Each way has its
+// own dispatch, so neither jumps back to a shared one.
+#define BRANCH_IF(taken)                            \
+    do {                                            \
+        if (taken) {                                \
+            st += static_cast<int16_t>(st->b);      \
+            JUMP();                                 \
+        }                                           \
+        NEXT();                                     \
+    } while (0)
+// Ends GOTO, and a pair whose second statement is one: on to the statement
+// a on from st.
+#define BRANCH()                                    \
+    do {                                            \
+        st += static_cast<int16_t>(st->a);          \
+        JUMP();                                     \
+    } while (0)
 // The watched instance's report of a call or a return: [event] at the
 // statement [at] for the function [fn], the call state stored first.
 #define WATCH_EVENT(event, at, fn)                                                                     \
@@ -623,6 +582,10 @@ template <bool kGuardEnd, bool kWatched = false>
 PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t first) {
     // The instance that most programs run jumps through the handler table.
     [[maybe_unused]] constexpr bool kHandlers = PR_COMPUTED_GOTO && !kGuardEnd && !kWatched;
+    // The instances that jump by label addresses; the others go through a switch.
+    [[maybe_unused]] constexpr bool kThreaded = kHandlers;
+    // The instances with an entry per parameter shape and frame class.
+    [[maybe_unused]] constexpr bool kShapedEntries = !kGuardEnd && !kWatched;
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
@@ -694,18 +657,15 @@ slow_statement:
         }
     }
     if (trace_enabled) PR_TraceStatement(st);
-#if PR_COMPUTED_GOTO
     DECODE();
-#else
-decode:
+decode: __attribute__((unused));
     switch (st->op) {
-#endif
 
     /* OP_MUL_F  a b c
     ** c := a * b
     */
     CASE(MUL_F) {
-        SET_FC(FA * FB);
+        SET_FC(PR_Multiply(FA, FB));
         NEXT();
     }
 
@@ -715,7 +675,7 @@ decode:
     ** so (2^24, 1, -2^24) . (1, 1, 1) gives 1.
     */
     CASE(MUL_V) {
-        SET_FC(DotProduct(OPA, OPB));
+        SET_FC(PR_DotProduct(OPA, OPB));
         NEXT();
     }
 
@@ -724,34 +684,16 @@ decode:
     ** Each component reads a and bi just before it writes ci: a result that
     ** overlaps the float multiplies later components by the fresh c0.
     */
-#define MUL_FV_WORK()                 \
-    do {                              \
-        const PR_Word* a = OPA;       \
-        const PR_Word* b = OPB;       \
-        PR_Word* c = OPC;             \
-        c[0].f = a->f * b[0].f; \
-        c[1].f = a->f * b[1].f; \
-        c[2].f = a->f * b[2].f; \
-    } while (0)
     CASE(MUL_FV) {
-        MUL_FV_WORK();
+        PR_MultiplyFloatVector(OPC, OPA, OPB);
         NEXT();
     }
 
     /* OP_MUL_VF  a b c
     ** ci := b * ai, i = 0, 1, 2, each read just before its write
     */
-#define MUL_VF_WORK()                 \
-    do {                              \
-        const PR_Word* a = OPA;       \
-        const PR_Word* b = OPB;       \
-        PR_Word* c = OPC;             \
-        c[0].f = b->f * a[0].f; \
-        c[1].f = b->f * a[1].f; \
-        c[2].f = b->f * a[2].f; \
-    } while (0)
     CASE(MUL_VF) {
-        MUL_VF_WORK();
+        PR_MultiplyVectorFloat(OPC, OPA, OPB);
         NEXT();
     }
 
@@ -760,7 +702,7 @@ decode:
     ** b == 0 gives an infinity, or a NaN for 0/0; nothing is reported.
     */
     CASE(DIV) {
-        SET_FC(FA / FB);
+        SET_FC(PR_Divide(FA, FB));
         NEXT();
     }
 
@@ -768,24 +710,15 @@ decode:
     ** c := a + b
     */
     CASE(ADD_F) {
-        SET_FC(FA + FB);
+        SET_FC(PR_Add(FA, FB));
         NEXT();
     }
 
     /* OP_ADD_V  a b c
     ** ci := ai + bi, i = 0, 1, 2, each read just before its write
     */
-#define ADD_V_WORK()                 \
-    do {                              \
-        const PR_Word* a = OPA;       \
-        const PR_Word* b = OPB;       \
-        PR_Word* c = OPC;             \
-        c[0].f = a[0].f + b[0].f; \
-        c[1].f = a[1].f + b[1].f; \
-        c[2].f = a[2].f + b[2].f; \
-    } while (0)
     CASE(ADD_V) {
-        ADD_V_WORK();
+        PR_AddVector(OPC, OPA, OPB);
         NEXT();
     }
 
@@ -793,24 +726,15 @@ decode:
     ** c := a - b
     */
     CASE(SUB_F) {
-        SET_FC(FA - FB);
+        SET_FC(PR_Subtract(FA, FB));
         NEXT();
     }
 
     /* OP_SUB_V  a b c
     ** ci := ai - bi, i = 0, 1, 2, each read just before its write
     */
-#define SUB_V_WORK()                 \
-    do {                              \
-        const PR_Word* a = OPA;       \
-        const PR_Word* b = OPB;       \
-        PR_Word* c = OPC;             \
-        c[0].f = a[0].f - b[0].f; \
-        c[1].f = a[1].f - b[1].f; \
-        c[2].f = a[2].f - b[2].f; \
-    } while (0)
     CASE(SUB_V) {
-        SUB_V_WORK();
+        PR_SubtractVector(OPC, OPA, OPB);
         NEXT();
     }
 
@@ -819,7 +743,7 @@ decode:
     ** Unordered (a NaN on either side) counts as equal; -0 equals +0.
     */
     CASE(EQ_F) {
-        SET_TRUTH(FloatEqualOrUnordered(FA, FB));
+        SET_TRUTH(PR_FloatEqual(FA, FB));
         NEXT();
     }
 
@@ -827,10 +751,7 @@ decode:
     ** c := every component pair equal or unordered
     */
     CASE(EQ_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        SET_TRUTH(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
-                  FloatEqualOrUnordered(a[2].f, b[2].f));
+        SET_TRUTH(PR_VectorEqual(OPA, OPB));
         NEXT();
     }
 
@@ -865,7 +786,7 @@ decode:
     ** c := a != b, ordered: always the opposite of OP_EQ_F
     */
     CASE(NE_F) {
-        SET_TRUTH(!FloatEqualOrUnordered(FA, FB));
+        SET_TRUTH(!PR_FloatEqual(FA, FB));
         NEXT();
     }
 
@@ -873,10 +794,7 @@ decode:
     ** c := some component pair differs, ordered: the opposite of OP_EQ_V
     */
     CASE(NE_V) {
-        const PR_Word* a = OPA;
-        const PR_Word* b = OPB;
-        SET_TRUTH(!(FloatEqualOrUnordered(a[0].f, b[0].f) && FloatEqualOrUnordered(a[1].f, b[1].f) &&
-                    FloatEqualOrUnordered(a[2].f, b[2].f)));
+        SET_TRUTH(!PR_VectorEqual(OPA, OPB));
         NEXT();
     }
 
@@ -890,8 +808,7 @@ decode:
         if (!a) [[unlikely]] RAISE("bad string reference %d", IA);
         const char* b = PR_StringText(IB);
         if (!b) [[unlikely]] RAISE("bad string reference %d", IB);
-        int order = strcmp(a, b);
-        SET_FC((order > 0) - (order < 0));
+        SET_FC(PR_TextOrder(strcmp(a, b)));
         NEXT();
     }
 
@@ -911,7 +828,7 @@ decode:
     ** c := a <= b, or unordered
     */
     CASE(LE) {
-        SET_TRUTH(!(FA > FB));
+        SET_TRUTH(PR_FloatLessEqual(FA, FB));
         NEXT();
     }
 
@@ -919,7 +836,7 @@ decode:
     ** c := a >= b, ordered
     */
     CASE(GE) {
-        SET_TRUTH(FA >= FB);
+        SET_TRUTH(PR_FloatGreaterEqual(FA, FB));
         NEXT();
     }
 
@@ -927,7 +844,7 @@ decode:
     ** c := a < b, or unordered
     */
     CASE(LT) {
-        SET_TRUTH(!(FA >= FB));
+        SET_TRUTH(PR_FloatLess(FA, FB));
         NEXT();
     }
 
@@ -935,7 +852,7 @@ decode:
     ** c := a > b, ordered
     */
     CASE(GT) {
-        SET_TRUTH(FA > FB);
+        SET_TRUTH(PR_FloatGreater(FA, FB));
         NEXT();
     }
 
@@ -1028,16 +945,8 @@ decode:
     ** b+i := a+i, i = 0, 1, 2 in that order
     ** A destination one word after the source fills all three words with a0.
     */
-#define STORE_V_WORK()          \
-    do {                        \
-        const PR_Word* a = OPA; \
-        PR_Word* b = OPB;       \
-        b[0] = a[0];            \
-        b[1] = a[1];            \
-        b[2] = a[2];            \
-    } while (0)
     CASE(STORE_V) {
-        STORE_V_WORK();
+        CopyVector(OPB, OPA);
         NEXT();
     }
 
@@ -1129,7 +1038,7 @@ decode:
     ** c := a is false: zero of either sign, or a NaN
     */
     CASE(NOT_F) {
-        SET_TRUTH(!FloatTrue(FA));
+        SET_TRUTH(!PR_FloatTrue(FA));
         NEXT();
     }
 
@@ -1137,8 +1046,7 @@ decode:
     ** c := all three components false
     */
     CASE(NOT_V) {
-        const PR_Word* a = OPA;
-        SET_TRUTH(!FloatTrue(a[0].f) && !FloatTrue(a[1].f) && !FloatTrue(a[2].f));
+        SET_TRUTH(PR_VectorFalse(OPA));
         NEXT();
     }
 
@@ -1175,23 +1083,14 @@ decode:
     ** All 32 bits count: -0 and NaN words branch.
     */
     CASE(IF) {
-        // Each way has its own dispatch, so neither jumps back to a shared one.
-        if (OPA->u) {
-            st += static_cast<int16_t>(st->b);
-            JUMP();
-        }
-        NEXT();
+        BRANCH_IF(OPA->u != 0);
     }
 
     /* OP_IFNOT  a b
     ** if bits a == 0: s += b (signed)
     */
     CASE(IFNOT) {
-        if (!OPA->u) {
-            st += static_cast<int16_t>(st->b);
-            JUMP();
-        }
-        NEXT();
+        BRANCH_IF(OPA->u == 0);
     }
 
     /* OP_CALL0 .. OP_CALL8  a
@@ -1239,15 +1138,14 @@ decode:
     ** s += a (signed)
     */
     CASE(GOTO) {
-        st += static_cast<int16_t>(st->a);
-        JUMP();
+        BRANCH();
     }
 
     /* OP_AND  a b c
     ** c := a and b both true as floats (zero of either sign and NaN are false)
     */
     CASE(AND) {
-        SET_TRUTH(FloatTrue(FA) && FloatTrue(FB));
+        SET_TRUTH(PR_FloatTrue(FA) && PR_FloatTrue(FB));
         NEXT();
     }
 
@@ -1255,7 +1153,7 @@ decode:
     ** c := a or b true as floats
     */
     CASE(OR) {
-        SET_TRUTH(FloatTrue(FA) || FloatTrue(FB));
+        SET_TRUTH(PR_FloatTrue(FA) || PR_FloatTrue(FB));
         NEXT();
     }
 
@@ -1264,7 +1162,7 @@ decode:
     ** 32 bits; a NaN or a magnitude of 2^63 or more converts to 0
     */
     CASE(BITAND) {
-        SET_FC(IntegralBits(FA) & IntegralBits(FB));
+        SET_FC(PR_BitAnd(FA, FB));
         NEXT();
     }
 
@@ -1272,21 +1170,20 @@ decode:
     ** c := int a | int b, converted as for OP_BITAND
     */
     CASE(BITOR) {
-        SET_FC(IntegralBits(FA) | IntegralBits(FB));
+        SET_FC(PR_BitOr(FA, FB));
         NEXT();
     }
 
-#if !PR_COMPUTED_GOTO
     default:
         goto bad_opcode;
     }
-#endif
 
-#if PR_LOOP_CHECKS_OPCODES
+    // An op past the last in the switch, or under PR_LOOP_CHECKS_OPCODES in
+    // the jump on the op; the marker that ends the invocation comes here
+    // through the switch.
 bad_opcode:
     if (st == END_OF_INVOCATION + 1) goto end_of_invocation;
     RAISE("Bad opcode %i", st->op);
-#endif
 
     // The return into the frame that ended the invocation.
 end_of_invocation:
@@ -1348,53 +1245,22 @@ call_described:
     {                                                                                   \
         ++state.frame;                                                                  \
         state.frame[-1] = {st, state.function};                                         \
-        if (CallStackFull(state.frame)) [[unlikely]] RAISE("stack overflow");           \
+        if (CallStackFull(state.frame)) [[unlikely]] RefuseEntry(state, st, "stack overflow"); \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
             loop.locals_end) [[unlikely]]                                               \
-            RAISE("PR_ExecuteProgram: locals stack overflow\n");                        \
+            RefuseEntry(state, st, "PR_ExecuteProgram: locals stack overflow\n");       \
         PR_Word* o = callee->frame;                                                     \
-        SAVE_FRAME_##words(state.locals, o, bytes);                                     \
+        SaveFrame_##words(state.locals, o, bytes);                                      \
         state.locals = BytesOn(state.locals, bytes);                                    \
-        PARAMS_##shape;                                                                 \
+        MoveParams_##shape(o, g);                                                       \
         state.function = callee;                                                        \
         if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);          \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
-#define SAVE_FRAME_8(to, from, bytes) memcpy(to, from, 8 * sizeof(PR_Word))
-#define SAVE_FRAME_12(to, from, bytes) memcpy(to, from, 12 * sizeof(PR_Word))
-#define SAVE_FRAME_16(to, from, bytes) memcpy(to, from, 16 * sizeof(PR_Word))
-#define SAVE_FRAME_32(to, from, bytes) memcpy(to, from, 32 * sizeof(PR_Word))
-#define SAVE_FRAME_64(to, from, bytes) memcpy(to, from, 64 * sizeof(PR_Word))
-#define SAVE_FRAME_LONG(to, from, bytes)                                                    \
-    for (int32_t k = 0; k < (bytes); k += 8 * static_cast<int32_t>(sizeof(PR_Word)))     \
-        memcpy(reinterpret_cast<char*>(to) + k, reinterpret_cast<const char*>(from) + k, 8 * sizeof(PR_Word))
-    // Parameter i's one word, or its three, to frame word w on.
-#define WORD(i, w) o[w] = g[GLOBAL_PARM(i)]
-#define VEC(i, w) o[w] = g[GLOBAL_PARM(i)]; o[(w) + 1] = g[GLOBAL_PARM(i) + 1]; o[(w) + 2] = g[GLOBAL_PARM(i) + 2]
-#define PARAMS_W0
-#define PARAMS_W1 WORD(0, 0)
-#define PARAMS_W2 PARAMS_W1; WORD(1, 1)
-#define PARAMS_W3 PARAMS_W2; WORD(2, 2)
-#define PARAMS_W4 PARAMS_W3; WORD(3, 3)
-#define PARAMS_W5 PARAMS_W4; WORD(4, 4)
-#define PARAMS_W6 PARAMS_W5; WORD(5, 5)
-#define PARAMS_W7 PARAMS_W6; WORD(6, 6)
-#define PARAMS_W8 PARAMS_W7; WORD(7, 7)
-#define PARAMS_V VEC(0, 0)
-#define PARAMS_VW VEC(0, 0); WORD(1, 3)
-#define PARAMS_WV WORD(0, 0); VEC(1, 1)
-#define PARAMS_VV VEC(0, 0); VEC(1, 3)
-#define PARAMS_VWW VEC(0, 0); WORD(1, 3); WORD(2, 4)
-#define PARAMS_WVW WORD(0, 0); VEC(1, 1); WORD(2, 4)
-#define PARAMS_WWV WORD(0, 0); WORD(1, 1); VEC(2, 2)
-#define PARAMS_VVW VEC(0, 0); VEC(1, 3); WORD(2, 6)
-#define PARAMS_VWV VEC(0, 0); WORD(1, 3); VEC(2, 4)
-#define PARAMS_WVV WORD(0, 0); VEC(1, 1); VEC(2, 4)
-#define PARAMS_VVV VEC(0, 0); VEC(1, 3); VEC(2, 6)
 #define CALL_KIND_ENTRY(name, entry, argument) \
-    call_##name : ENTER_##entry(argument)
+    call_##name : __attribute__((unused)); ENTER_##entry(argument)
     PR_CALL_KINDS(CALL_KIND_ENTRY)
 #undef CALL_KIND_ENTRY
 #undef ENTER_UNDESCRIBED
@@ -1404,149 +1270,124 @@ call_described:
 #undef ENTER_GENERAL
 #undef ENTER_COMPILED
 #undef ENTER_SHAPE
-#undef SAVE_FRAME_8
-#undef SAVE_FRAME_12
-#undef SAVE_FRAME_16
-#undef SAVE_FRAME_32
-#undef SAVE_FRAME_64
-#undef SAVE_FRAME_LONG
-#undef WORD
-#undef VEC
-#undef PARAMS_W0
-#undef PARAMS_W1
-#undef PARAMS_W2
-#undef PARAMS_W3
-#undef PARAMS_W4
-#undef PARAMS_W5
-#undef PARAMS_W6
-#undef PARAMS_W7
-#undef PARAMS_W8
-#undef PARAMS_V
-#undef PARAMS_VW
-#undef PARAMS_WV
-#undef PARAMS_VV
-#undef PARAMS_VWW
-#undef PARAMS_WVW
-#undef PARAMS_WWV
-#undef PARAMS_VVW
-#undef PARAMS_VWV
-#undef PARAMS_WVV
-#undef PARAMS_VVV
 
 #if PR_COMPUTED_GOTO
-    // The handlers of the fused pairs (PR_FUSED_PAIRS): the first
-    // statement's work, the second started by SECOND_OF_PAIR, then the
-    // second's work in place. A compare keeps its truth for the test of its
-    // IF or IFNOT, a value its word for the store that copies it.
-fused_STORE_V_CALL: {
-    STORE_V_WORK();
-    SECOND_OF_PAIR();
-    CALL_BODY()
-}
-fused_STORE_CALL: {
-    *OPB = *OPA;
-    SECOND_OF_PAIR();
-    CALL_BODY()
-}
-fused_STORE_GOTO: {
-    *OPB = *OPA;
-    SECOND_OF_PAIR();
-    st += static_cast<int16_t>(st->a);
-    JUMP();
-}
-fused_STORE_V_GOTO: {
-    STORE_V_WORK();
-    SECOND_OF_PAIR();
-    st += static_cast<int16_t>(st->a);
-    JUMP();
-}
-#define FUSED_COMPARE(op, condition)                \
-    fused_##op##_IFNOT : {                          \
-        const bool truth = (condition);             \
-        SET_TRUTH(truth);                           \
-        SECOND_OF_PAIR();                           \
-        if (!truth) {                               \
-            st += static_cast<int16_t>(st->b);      \
-            JUMP();                                 \
-        }                                           \
-        NEXT();                                     \
-    }                                               \
-    fused_##op##_IF : {                             \
-        const bool truth = (condition);             \
-        SET_TRUTH(truth);                           \
-        SECOND_OF_PAIR();                           \
-        if (truth) {                                \
-            st += static_cast<int16_t>(st->b);      \
-            JUMP();                                 \
-        }                                           \
-        NEXT();                                     \
+    // The handlers of the fused pairs, one PAIR_CASE a row of
+    // PR_FUSED_PAIRS (exec/pr_pairs.h), in its order: the first
+    // statement's work, the second started by SECOND_OF_PAIR (or, for a
+    // GOTO, TARGET_OF_PAIR), then the second's work in place. A compare
+    // keeps its truth for the test of its IF or IFNOT, a value its word for
+    // the store that copies it.
+#define COMPARE_IFNOT(truth_of)                 \
+    {                                           \
+        const bool truth = truth_of(FA, FB);    \
+        SET_TRUTH(truth);                       \
+        SECOND_OF_PAIR();                       \
+        BRANCH_IF(!truth);                      \
     }
-    FUSED_COMPARE(LT, !(FA >= FB))
-    FUSED_COMPARE(LE, !(FA > FB))
-    FUSED_COMPARE(GT, FA > FB)
-    FUSED_COMPARE(GE, FA >= FB)
-    FUSED_COMPARE(EQ_F, FloatEqualOrUnordered(FA, FB))
-    FUSED_COMPARE(NE_F, !FloatEqualOrUnordered(FA, FB))
-#undef FUSED_COMPARE
-#define FUSED_VALUE(op, value)                      \
-    fused_##op##_STORE : {                          \
-        PR_Word word;                               \
-        word.f = static_cast<float>(value);         \
-        *OPC = word;                                \
-        SECOND_OF_PAIR();                           \
-        *OPB = word;                                \
-        NEXT();                                     \
+#define COMPARE_IF(truth_of)                    \
+    {                                           \
+        const bool truth = truth_of(FA, FB);    \
+        SET_TRUTH(truth);                       \
+        SECOND_OF_PAIR();                       \
+        BRANCH_IF(truth);                       \
     }
-    FUSED_VALUE(ADD_F, FA + FB)
-    FUSED_VALUE(SUB_F, FA - FB)
-    FUSED_VALUE(MUL_F, FA * FB)
-    FUSED_VALUE(DIV, FA / FB)
-    FUSED_VALUE(MUL_V, DotProduct(OPA, OPB))
-#undef FUSED_VALUE
-#define FUSED_VECTOR(op)                            \
-    fused_##op##_STORE_V : {                        \
-        op##_WORK();                                \
-        SECOND_OF_PAIR();                           \
-        STORE_V_WORK();                             \
-        NEXT();                                     \
+    PAIR_CASE(LT_IFNOT) COMPARE_IFNOT(PR_FloatLess)
+    PAIR_CASE(LT_IF) COMPARE_IF(PR_FloatLess)
+    PAIR_CASE(LE_IFNOT) COMPARE_IFNOT(PR_FloatLessEqual)
+    PAIR_CASE(LE_IF) COMPARE_IF(PR_FloatLessEqual)
+    PAIR_CASE(GT_IFNOT) COMPARE_IFNOT(PR_FloatGreater)
+    PAIR_CASE(GT_IF) COMPARE_IF(PR_FloatGreater)
+    PAIR_CASE(GE_IFNOT) COMPARE_IFNOT(PR_FloatGreaterEqual)
+    PAIR_CASE(GE_IF) COMPARE_IF(PR_FloatGreaterEqual)
+    PAIR_CASE(EQ_F_IFNOT) COMPARE_IFNOT(PR_FloatEqual)
+    PAIR_CASE(EQ_F_IF) COMPARE_IF(PR_FloatEqual)
+    PAIR_CASE(NE_F_IFNOT) COMPARE_IFNOT(!PR_FloatEqual)
+    PAIR_CASE(NE_F_IF) COMPARE_IF(!PR_FloatEqual)
+#undef COMPARE_IFNOT
+#undef COMPARE_IF
+#define VALUE_STORE(value)                      \
+    {                                           \
+        PR_Word word;                           \
+        word.f = (value);                       \
+        *OPC = word;                            \
+        SECOND_OF_PAIR();                       \
+        *OPB = word;                            \
+        NEXT();                                 \
     }
-    FUSED_VECTOR(ADD_V)
-    FUSED_VECTOR(SUB_V)
-    FUSED_VECTOR(MUL_FV)
-    FUSED_VECTOR(MUL_VF)
-#undef FUSED_VECTOR
+    PAIR_CASE(ADD_F_STORE) VALUE_STORE(PR_Add(FA, FB))
+    PAIR_CASE(SUB_F_STORE) VALUE_STORE(PR_Subtract(FA, FB))
+    PAIR_CASE(MUL_F_STORE) VALUE_STORE(PR_Multiply(FA, FB))
+    PAIR_CASE(DIV_STORE) VALUE_STORE(PR_Divide(FA, FB))
+    PAIR_CASE(MUL_V_STORE) VALUE_STORE(PR_DotProduct(OPA, OPB))
+#undef VALUE_STORE
+#define VECTOR_STORE_V(work)                    \
+    {                                           \
+        work(OPC, OPA, OPB);                    \
+        SECOND_OF_PAIR();                       \
+        CopyVector(OPB, OPA);                   \
+        NEXT();                                 \
+    }
+    PAIR_CASE(ADD_V_STORE_V) VECTOR_STORE_V(PR_AddVector)
+    PAIR_CASE(SUB_V_STORE_V) VECTOR_STORE_V(PR_SubtractVector)
+    PAIR_CASE(MUL_FV_STORE_V) VECTOR_STORE_V(PR_MultiplyFloatVector)
+    PAIR_CASE(MUL_VF_STORE_V) VECTOR_STORE_V(PR_MultiplyVectorFloat)
+#undef VECTOR_STORE_V
+    PAIR_CASE(STORE_CALL) {
+        *OPB = *OPA;
+        SECOND_OF_PAIR();
+        CALL_BODY();
+    }
+    PAIR_CASE(STORE_V_CALL) {
+        CopyVector(OPB, OPA);
+        SECOND_OF_PAIR();
+        CALL_BODY();
+    }
+    PAIR_CASE(STORE_GOTO) {
+        *OPB = *OPA;
+        SECOND_OF_PAIR();
+        BRANCH();
+    }
+    PAIR_CASE(STORE_V_GOTO) {
+        CopyVector(OPB, OPA);
+        SECOND_OF_PAIR();
+        BRANCH();
+    }
     // A GOTO and the compare it branches to: the branch, the compare
-    // started, then a direct jump to the compare's handler.
-#define FUSED_GOTO(name, kind, target) \
-    fused_##name : {                   \
-        TARGET_OF_PAIR();              \
-        goto FUSED_GOTO_##kind(target); \
-    }
-#define FUSED_GOTO_false(target) op_##target
-#define FUSED_GOTO_true(target) fused_##target
-    PR_GOTO_PAIRS(FUSED_GOTO)
-#undef FUSED_GOTO_true
-#undef FUSED_GOTO_false
-#undef FUSED_GOTO
+    // started, then a direct jump to the handler the target has.
+    PAIR_CASE(GOTO_LT) { TARGET_OF_PAIR(); goto op_LT; }
+    PAIR_CASE(GOTO_LT_IFNOT) { TARGET_OF_PAIR(); goto fused_LT_IFNOT; }
+    PAIR_CASE(GOTO_LT_IF) { TARGET_OF_PAIR(); goto fused_LT_IF; }
+    PAIR_CASE(GOTO_LE) { TARGET_OF_PAIR(); goto op_LE; }
+    PAIR_CASE(GOTO_LE_IFNOT) { TARGET_OF_PAIR(); goto fused_LE_IFNOT; }
+    PAIR_CASE(GOTO_LE_IF) { TARGET_OF_PAIR(); goto fused_LE_IF; }
+    PAIR_CASE(GOTO_GT) { TARGET_OF_PAIR(); goto op_GT; }
+    PAIR_CASE(GOTO_GT_IFNOT) { TARGET_OF_PAIR(); goto fused_GT_IFNOT; }
+    PAIR_CASE(GOTO_GT_IF) { TARGET_OF_PAIR(); goto fused_GT_IF; }
+    PAIR_CASE(GOTO_GE) { TARGET_OF_PAIR(); goto op_GE; }
+    PAIR_CASE(GOTO_GE_IFNOT) { TARGET_OF_PAIR(); goto fused_GE_IFNOT; }
+    PAIR_CASE(GOTO_GE_IF) { TARGET_OF_PAIR(); goto fused_GE_IF; }
+    PAIR_CASE(GOTO_EQ_F) { TARGET_OF_PAIR(); goto op_EQ_F; }
+    PAIR_CASE(GOTO_EQ_F_IFNOT) { TARGET_OF_PAIR(); goto fused_EQ_F_IFNOT; }
+    PAIR_CASE(GOTO_EQ_F_IF) { TARGET_OF_PAIR(); goto fused_EQ_F_IF; }
+    PAIR_CASE(GOTO_NE_F) { TARGET_OF_PAIR(); goto op_NE_F; }
+    PAIR_CASE(GOTO_NE_F_IFNOT) { TARGET_OF_PAIR(); goto fused_NE_F_IFNOT; }
+    PAIR_CASE(GOTO_NE_F_IF) { TARGET_OF_PAIR(); goto fused_NE_F_IF; }
     // An op past the last in the handler table's instance (the loader
     // refuses them; a statement changed after loading).
-unknown_op:
+unknown_op: __attribute__((unused));
     RAISE("Bad opcode %i", st->op);
     // A statement's first run in the handler table's instance: its
     // entry, the resolve step until now, made its own handler, then the
     // jump to it. The statement is counted already.
-resolve_handler: {
-    void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
-    *entry = StatementHandler(static_cast<int32_t>(st - statements), dispatch_table, fused_table);
-    goto** entry;
-}
+resolve_handler: __attribute__((unused));
+    if constexpr (kHandlers) {
+        void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
+        *entry = StatementHandler(static_cast<int32_t>(st - statements), dispatch_table, fused_table);
+        goto** entry;
+    }
 #endif
 #undef CALL_BODY
-#undef STORE_V_WORK
-#undef ADD_V_WORK
-#undef SUB_V_WORK
-#undef MUL_FV_WORK
-#undef MUL_VF_WORK
 
 ran_past_end:
     builtin_call.call = nullptr;
@@ -1570,6 +1411,10 @@ ran_past_end:
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
+#undef BRANCH_IF
+#undef BRANCH
+#undef PAIR_CASE
+#undef HANDLER_GOTO
 #undef WATCH_EVENT
 #undef BEGIN_STATEMENT_BY_OP
 #undef SECOND_OF_PAIR

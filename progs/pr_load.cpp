@@ -295,7 +295,10 @@ void PR_LoadProgsFromBuffer(uint8_t* buffer, uint32_t size) {
     CheckFunctions();                                                        // records
     CheckDefinitions("global", progs.pr_globaldefs, h.globaldef_count, h.global_count, "global store");
     CheckDefinitions("field", progs.pr_fielddefs, h.fielddef_count, h.entity_field_words, "entity record");
-    if (unknown >= 0) pr_load_options.refuse_unknown_opcode(unknown, progs.statements[unknown].op);
+    if (unknown >= 0) {
+        pr_load_options.refuse_unknown_opcode(unknown, progs.statements[unknown].op);
+        FatalError("PR_LoadProgs: unknown opcode %d at statement %d\n", progs.statements[unknown].op, unknown);
+    }
 
     DeriveEngineFacts();                                                     // facts
 }

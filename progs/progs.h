@@ -114,7 +114,8 @@ struct PR_LoadOptions {
     // When set, a statement of an unknown opcode is refused only once every
     // other check has passed, through this call with its index and opcode,
     // which ends the process; the tables it may read are checked by then.
-    [[noreturn]] void (*refuse_unknown_opcode)(int32_t s, uint16_t op);
+    // (Should it return, the loader refuses the file as it does without it.)
+    void (*refuse_unknown_opcode)(int32_t s, uint16_t op);
 };
 extern PR_LoadOptions pr_load_options;
 

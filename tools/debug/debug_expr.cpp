@@ -1,9 +1,10 @@
 // tools/debug/debug_expr.cpp: the expression language of print, display,
 // watch and conditions: its parser, its evaluator and the value history.
 //
-// The arithmetic is the program's own: single precision, the dot product
-// summed in double and rounded once as MUL_V does, comparisons with the
-// NaN rules of EQ_F, LE and their kin, and the truth of NOT_F and its kin.
+// The arithmetic is the program's own, the statement loop's functions of
+// exec/pr_ops.h: single precision, the dot product summed in double and
+// rounded once as MUL_V does, comparisons with the NaN rules of EQ_F, LE
+// and their kin, and the truth of NOT_F and its kin.
 // Each operator is one row of the table below: its text, how it binds and
 // the function that evaluates it.
 #include "tools/debug/debug_expr.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 
 #include "entity/edict.h"
+#include "exec/pr_ops.h"
 #include "progs/pr_strings.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
@@ -62,10 +64,15 @@ DBG_Value VectorValue(const float x[3]) {
 // 1 or 0, as the comparison instructions give them.
 DBG_Value Truth(bool b) { return FloatValue(b ? 1.0f : 0.0f); }
 
-// The float truth of NOT_F, AND and OR: neither zero nor NaN.
-bool FloatTrue(float x) { return x < 0.0f || x > 0.0f; }
-// EQ_F: equal, or a NaN on either side.
-bool EqualOrUnordered(float a, float b) { return !(a < b || a > b); }
+// The three words of a vector value, as the engine's operations take them.
+struct VectorWords {
+    PR_Word w[3];
+};
+VectorWords WordsOf(const DBG_Value& v) {
+    VectorWords out;
+    for (int k = 0; k < 3; k++) out.w[k].u = v.words[k];
+    return out;
+}
 
 // The type [v] is taken as: a word no definition types is a float.
 unsigned Kind(const DBG_Value& v) { return v.typed ? v.type : unsigned{TYPE_FLOAT}; }
@@ -126,10 +133,9 @@ bool Ordered(const DBG_Value& a, const DBG_Value& b, bool (*test)(float, float),
 bool Equality(const DBG_Value& a, const DBG_Value& b, bool* equal, std::string* why) {
     const unsigned ta = Kind(a), tb = Kind(b);
     if (ta == TYPE_FLOAT && tb == TYPE_FLOAT) {
-        *equal = EqualOrUnordered(AsFloat(a.words[0]), AsFloat(b.words[0]));
+        *equal = PR_FloatEqual(AsFloat(a.words[0]), AsFloat(b.words[0]));
     } else if (ta == TYPE_VECTOR && tb == TYPE_VECTOR) {
-        *equal = true;
-        for (int k = 0; k < 3; k++) *equal = *equal && EqualOrUnordered(AsFloat(a.words[k]), AsFloat(b.words[k]));
+        *equal = PR_VectorEqual(WordsOf(a).w, WordsOf(b).w);
     } else if (ta == TYPE_STRING && tb == TYPE_STRING) {
         if (!a.text_ok || !b.text_ok) {
             *why = ": a text reference designates no text";
@@ -176,21 +182,18 @@ bool Not(const DBG_Value& a, const DBG_Value&, DBG_Value* out, std::string*) {
 bool Multiply(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
     const unsigned ta = Kind(a), tb = Kind(b);
     if (ta == TYPE_FLOAT && tb == TYPE_FLOAT) {
-        *out = FloatValue(AsFloat(a.words[0]) * AsFloat(b.words[0]));
+        *out = FloatValue(PR_Multiply(AsFloat(a.words[0]), AsFloat(b.words[0])));
         return true;
     }
     if (ta == TYPE_VECTOR && tb == TYPE_VECTOR) {
-        double sum = static_cast<double>(AsFloat(a.words[0])) * AsFloat(b.words[0]) +
-                     static_cast<double>(AsFloat(a.words[1])) * AsFloat(b.words[1]);
-        sum += static_cast<double>(AsFloat(a.words[2])) * AsFloat(b.words[2]);
-        *out = FloatValue(static_cast<float>(sum));
+        *out = FloatValue(PR_DotProduct(WordsOf(a).w, WordsOf(b).w));
         return true;
     }
     if ((ta == TYPE_FLOAT && tb == TYPE_VECTOR) || (ta == TYPE_VECTOR && tb == TYPE_FLOAT)) {
         const DBG_Value& f = ta == TYPE_FLOAT ? a : b;
         const DBG_Value& v = ta == TYPE_FLOAT ? b : a;
         float x[3];
-        for (int k = 0; k < 3; k++) x[k] = AsFloat(f.words[0]) * AsFloat(v.words[k]);
+        for (int k = 0; k < 3; k++) x[k] = PR_Multiply(AsFloat(f.words[0]), AsFloat(v.words[k]));
         *out = VectorValue(x);
         return true;
     }
@@ -204,15 +207,15 @@ bool Divide(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string*
         *why = " takes two floats" + Types(a, b);
         return false;
     }
-    *out = FloatValue(AsFloat(a.words[0]) / AsFloat(b.words[0]));
+    *out = FloatValue(PR_Divide(AsFloat(a.words[0]), AsFloat(b.words[0])));
     return true;
 }
 
 bool Add(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
-    return Componentwise(a, b, [](float x, float y) { return x + y; }, out, why);
+    return Componentwise(a, b, PR_Add, out, why);
 }
 bool Subtract(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
-    return Componentwise(a, b, [](float x, float y) { return x - y; }, out, why);
+    return Componentwise(a, b, PR_Subtract, out, why);
 }
 
 bool Equal(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
@@ -230,16 +233,16 @@ bool NotEqual(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::strin
 
 // LT and LE hold when the two are unordered (a NaN), GT and GE do not.
 bool Less(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
-    return Ordered(a, b, [](float x, float y) { return !(x >= y); }, out, why);
+    return Ordered(a, b, PR_FloatLess, out, why);
 }
 bool LessOrEqual(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
-    return Ordered(a, b, [](float x, float y) { return !(x > y); }, out, why);
+    return Ordered(a, b, PR_FloatLessEqual, out, why);
 }
 bool Greater(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
-    return Ordered(a, b, [](float x, float y) { return x > y; }, out, why);
+    return Ordered(a, b, PR_FloatGreater, out, why);
 }
 bool GreaterOrEqual(const DBG_Value& a, const DBG_Value& b, DBG_Value* out, std::string* why) {
-    return Ordered(a, b, [](float x, float y) { return x >= y; }, out, why);
+    return Ordered(a, b, PR_FloatGreaterEqual, out, why);
 }
 
 // A && B and A || B as the truth of the side that decides; the evaluator
@@ -779,9 +782,9 @@ bool DBG_ReadValue(const DBG_Place& place, DBG_Value* out) {
 // The truth of the NOT instructions, turned round.
 bool DBG_ValueTrue(const DBG_Value& v) {
     switch (v.typed ? v.type : unsigned{TYPE_FLOAT}) {
-    case TYPE_FLOAT: return FloatTrue(AsFloat(v.words[0]));
+    case TYPE_FLOAT: return PR_FloatTrue(AsFloat(v.words[0]));
     case TYPE_VECTOR:
-        return FloatTrue(AsFloat(v.words[0])) || FloatTrue(AsFloat(v.words[1])) || FloatTrue(AsFloat(v.words[2]));
+        return !PR_VectorFalse(WordsOf(v).w);
     case TYPE_STRING: return v.text_ok ? !v.text.empty() : v.words[0] != 0;
     default: return v.words[0] != 0;
     }
