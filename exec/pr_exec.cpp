@@ -632,7 +632,11 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const Statement* last_call = nullptr;
     if constexpr (kWatched) {
         // A resumed run (PR_ResumeExecution) goes on with the count it had.
-        left -= watched.resume_started;
+        // The count is never negative: so left stays at or below 0, and the
+        // compiler keeps knowing that every statement here takes the slow path.
+        const int32_t resumed = watched.resume_started;
+        if (resumed < 0) __builtin_unreachable();
+        left -= resumed;
         loop.profile_left = left;
         watched.resume_started = 0;
     }
@@ -1476,7 +1480,7 @@ PR_RunPoint PR_HookRunPoint(int32_t s) {
 // outermost invocation, whose entry frame is frame 0.
 void PR_ResumeExecution(const PR_RunPoint& point) {
     if (!(pr_hooks.mask & PR_HOOK_STATEMENT) || call_depth < 1 || point.statement < 0 ||
-        point.statement >= progs.header->statement_count)
+        point.statement >= progs.header->statement_count || point.started < 1)
         FatalError("PR_ResumeExecution: no run to resume at statement %d", point.statement);
     builtin_call = {};
     // As at the start of the outermost invocation: no invocation around this one.
