@@ -10,6 +10,7 @@
 #include "entity/edict.h"
 #include "exec/exec.h"
 #include "exec/pr_check.h"
+#include "exec/pr_jit.h"
 #include "exec/pr_ops.h"
 #include "exec/pr_pairs.h"
 #include "exec/pr_state.h"
@@ -532,7 +533,13 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 // the slow path of a statement of its own.
 #define TARGET_OF_PAIR()                                       \
     do {                                                       \
+        [[maybe_unused]] const Statement* const branch = st;   \
         st += static_cast<int16_t>(st->a);                     \
+        if constexpr (kJit) {                                  \
+            const Statement* const pair_target = st;           \
+            JIT_AT_BRANCH(branch);                             \
+            if (st != pair_target) JUMP();                     \
+        }                                                      \
         COUNT_STATEMENT();                                     \
     } while (0)
 // Ends an instruction that goes on with the next statement.
@@ -543,23 +550,48 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
+// After the branch at [branch] set st to its target: a backward branch
+// counts toward the target's heat, and once the loop from there is hot it
+// runs as machine code (exec/pr_jit.h), which leaves st at the first
+// statement it did not run, uncounted, and left at the count left.
+#if PR_JIT
+#define JIT_AT_BRANCH(branch)                                                                         \
+    do {                                                                                              \
+        if constexpr (kJit) {                                                                         \
+            if (st <= (branch) && --pr_jit.heat[st - statements] == 0) [[unlikely]] {                 \
+                const uint64_t jit_exit =                                                             \
+                    PR_JitRun(STATEMENT_INDEX(), static_cast<int32_t>((branch) - statements), left);  \
+                st = statements + static_cast<int32_t>(static_cast<uint32_t>(jit_exit));              \
+                left = static_cast<int32_t>(jit_exit >> 32);                                          \
+            }                                                                                         \
+        }                                                                                             \
+    } while (0)
+#else
+#define JIT_AT_BRANCH(branch) \
+    do {                      \
+    } while (0)
+#endif
 // Ends IF or IFNOT, and a pair whose second statement is one: on to the
 // statement b on from st when [taken], else to the next. Each way has its
 // own dispatch, so neither jumps back to a shared one.
-#define BRANCH_IF(taken)                            \
-    do {                                            \
-        if (taken) {                                \
-            st += static_cast<int16_t>(st->b);      \
-            JUMP();                                 \
-        }                                           \
-        NEXT();                                     \
+#define BRANCH_IF(taken)                                           \
+    do {                                                           \
+        if (taken) {                                               \
+            [[maybe_unused]] const Statement* const branch = st;   \
+            st += static_cast<int16_t>(st->b);                     \
+            JIT_AT_BRANCH(branch);                                 \
+            JUMP();                                                \
+        }                                                          \
+        NEXT();                                                    \
     } while (0)
 // Ends GOTO, and a pair whose second statement is one: on to the statement
 // a on from st.
-#define BRANCH()                                    \
-    do {                                            \
-        st += static_cast<int16_t>(st->a);          \
-        JUMP();                                     \
+#define BRANCH()                                               \
+    do {                                                       \
+        [[maybe_unused]] const Statement* const branch = st;   \
+        st += static_cast<int16_t>(st->a);                     \
+        JIT_AT_BRANCH(branch);                                 \
+        JUMP();                                                \
     } while (0)
 // The watched instance's report of a call or a return: [event] at the
 // statement [at] for the function [fn], the call state stored first.
@@ -586,6 +618,11 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     [[maybe_unused]] constexpr bool kThreaded = kHandlers;
     // The instances with an entry per parameter shape and frame class.
     [[maybe_unused]] constexpr bool kShapedEntries = !kGuardEnd && !kWatched;
+    // Every instance but the watched one runs hot loops as machine code where the build has the compiler.
+    [[maybe_unused]] constexpr bool kJit = PR_JIT && !kWatched;
+#if PR_JIT
+    if (!pr_jit.heat) [[unlikely]] PR_JitPrepare();
+#endif
     Statement* const statements = progs.statements;
     const Statement* const statements_end = statements + progs.header->statement_count;
     PR_Word* const g = progs.globals;
@@ -1415,6 +1452,7 @@ ran_past_end:
 #undef BEGIN_STATEMENT
 #undef NEXT
 #undef JUMP
+#undef JIT_AT_BRANCH
 #undef BRANCH_IF
 #undef BRANCH
 #undef PAIR_CASE

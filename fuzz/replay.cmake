@@ -13,6 +13,10 @@ add_library(fuzz_replay_engine STATIC ${REPLAY_ENGINE_SOURCES}
   ${FUZZ_DIR}/fuzz_standins.cpp ${FUZZ_DIR}/fuzz_unwind.cpp)
 target_include_directories(fuzz_replay_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(fuzz_replay_engine PUBLIC PROGSVM_FUZZ)
+if(PROGSVM_JIT_ACTIVE)
+  target_compile_definitions(fuzz_replay_engine PUBLIC PROGSVM_JIT)
+  target_link_libraries(fuzz_replay_engine PUBLIC asmjit::asmjit)
+endif()
 
 add_library(fuzz_replay_program STATIC ${FUZZ_DIR}/fuzz_program.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/progwriter.cpp ${CMAKE_SOURCE_DIR}/tests/support/enttext_program.cpp)
@@ -22,7 +26,7 @@ target_include_directories(fuzz_replay_program PUBLIC ${CMAKE_SOURCE_DIR} ${CMAK
 set(FUZZ_TOOL_ROOT ${CMAKE_SOURCE_DIR})
 include(${FUZZ_DIR}/tool_sources.cmake)
 
-foreach(target progs enttext exec dis asm lines debug dap)
+foreach(target progs enttext exec jit dis asm lines debug dap)
   add_executable(replay_${target} ${FUZZ_DIR}/fuzz_${target}.cpp ${FUZZ_DIR}/fuzz_replay.cpp ${FUZZ_TOOL_SOURCES_${target}})
   target_link_libraries(replay_${target} PRIVATE fuzz_replay_program fuzz_replay_engine)
   add_test(NAME fuzz-replay/${target} COMMAND replay_${target} ${FUZZ_DIR}/corpus/${target})

@@ -10,7 +10,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$1 fuzz_build=$2 seconds=$3
 findings=$fuzz_build/findings
-mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-dis fuzz/corpus-lines fuzz/corpus-debug fuzz/corpus-dap "$findings"
+mkdir -p fuzz/corpus-progs fuzz/corpus-enttext fuzz/corpus-exec fuzz/corpus-jit fuzz/corpus-dis fuzz/corpus-lines fuzz/corpus-debug fuzz/corpus-dap "$findings"
 
 # Seeds: every test case assembled, the entity files beside the cases, the
 # programs and texts that fuzz_seeds writes, and for fuzz_exec the statement
@@ -62,6 +62,9 @@ run() {
 run fuzz_progs fuzz/corpus-progs fuzz/corpus/progs -max_len=65536
 run fuzz_enttext fuzz/corpus-enttext fuzz/corpus/enttext -max_len=8192 -dict=fuzz/enttext.dict
 run fuzz_exec fuzz/corpus-exec fuzz/corpus/exec -max_len=4096
+# Compiled loops against the interpreter: the statement tables of fuzz_exec's seeds.
+cp fuzz/corpus-exec/seed-* fuzz/corpus-jit/ 2>/dev/null
+run fuzz_jit fuzz/corpus-jit fuzz/corpus/jit -max_len=4096
 run fuzz_dis fuzz/corpus-dis fuzz/corpus/dis -max_len=65536
 run fuzz_asm fuzz/corpus-asm fuzz/corpus/asm -max_len=16384 -dict=fuzz/asm.dict
 # Line tables: one seed per reading (see fuzz_lines.cpp), the first a table

@@ -9,7 +9,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 fuzz_build=${1:?usage: fuzz/update-corpus.sh FUZZ_BUILD}
 status=0
-for target in progs enttext exec dis asm lines debug dap; do
+for target in progs enttext exec jit dis asm lines debug dap; do
   [ -d "fuzz/corpus-$target" ] || continue
   mkdir -p "fuzz/corpus/$target"
   before=$(find "fuzz/corpus/$target" -type f | wc -l)

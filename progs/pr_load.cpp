@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exec/pr_jit.h"
 #include "host/host.h"
 #include "progs/pr_calls.h"
 #include "progs/pr_strings.h"
@@ -307,5 +308,6 @@ void PR_ResetProgram() {
     free(progs.buffer);
     free(progs.calls);
     free(progs.handlers);
+    PR_JitReset();
     memset(&progs, 0, sizeof progs);
 }

@@ -278,8 +278,8 @@ def main():
                 time.sleep(0.01)
             made = os.listdir(folder)
             p.send_signal(signal_number)
-            try:
-                status = p.wait(timeout=60)
+            try:  # a process that outlives its signal fails here at once, not by the suite's time limit
+                status = p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 p.kill()
                 status = p.wait()

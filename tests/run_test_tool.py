@@ -236,6 +236,11 @@ def run_checks(tool, testdir, man, work):
         r = test(*words)
         check(r.returncode == 2 and word in r.stderr.decode(errors='replace') and "progstool test --help" in r.stderr.decode(errors='replace'),
               f"usage error {words}: {r.returncode} {r.stderr!r}")
+    # After "--" the next word is the program, also one that begins with "-".
+    shutil.copy(os.path.join(work, "kinds.dat"), os.path.join(work, "-kinds.dat"))
+    r = test(*LIMITS, "--", "-kinds.dat")
+    check(r.returncode == 1 and r.stdout.decode(errors='replace').endswith(summary + "\n"),
+          f"-- then the program: {r.returncode} {r.stdout!r} {r.stderr!r}")
     r = test("--help")
     check(r.returncode == 0 and r.stderr == b"", f"--help: {r.returncode} {r.stderr!r}")
     usage = r.stdout.decode(errors='replace')
@@ -286,6 +291,8 @@ def junit_checks(tool, work, expected, summary):
               f"junit: {case.name} failure {fails[0].message!r} {fails[0].type!r}")
         body = fails[0].text or ""
         check(not place or body.startswith(f"at {place}\n"), f"junit: {case.name} place\n{body}")
+        check(case.name != "test_error" or "\n======SERVER ERROR in test_error:\nexpected 3, found 4\n" in body,
+              f"junit: the report of the run in the failure of {case.name}\n{body}")
         check((case.system_out or "") == printed, f"junit: {case.name} output {case.system_out!r}")
     # Skipped tests are cases with their skipped element.
     r = run([tool, "test", "--format=junit", "--filter=add", "kinds.dat"], work)
@@ -349,9 +356,17 @@ def isolation_checks(tool, testdir, work):
     check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
           "progstool test: setup takes parameters; a setup function is compiled code that takes no parameters\n",
           f"a setup with parameters: {r.returncode} {r.stdout!r} {r.stderr!r}")
-    r = run([tool, "test", "--lines", "badsetup.dat"], work)
-    check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith("FAIL test_one: in setup: no fixture (badsetup.pasm:4)\n"),
-          f"setup fails: {r.stdout.decode(errors='replace')}")
+    # A test that fails after its setup ran fails in the test, not in the setup.
+    with open(os.path.join(work, "goodsetup.pasm"), "w") as f:
+        f.write(".builtin error 3\n.function setup()\n    RETURN\n.end\n"
+                ".function test_one()\n    STORE_S \"broken\", PARM0\n    CALL1 error\n    RETURN\n.end\n"
+                ".function main\n    RETURN\n.end\n")
+    assemble(tool, "goodsetup.pasm", "goodsetup.dat", work)
+    for name, want in (("badsetup", "FAIL test_one: in setup: no fixture (badsetup.pasm:4)\n"),
+                       ("goodsetup", "FAIL test_one: broken (goodsetup.pasm:7)\n")):
+        r = run([tool, "test", "--lines", name + ".dat"], work)
+        check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith(want),
+              f"{name}: {r.stdout.decode(errors='replace')}")
 
 
 def coverage_checks(tool, work):
@@ -381,9 +396,8 @@ def coverage_checks(tool, work):
     # A source the tracefile cannot find is warned of once, not once a test.
     os.rename(os.path.join(work, "cov.pasm"), os.path.join(work, "cov-moved.pasm"))
     r = run([tool, "test", "-j", "2", "--coverage=moved.info", "cov.dat"], work)
-    warnings = [line for line in r.stderr.decode(errors='replace').split("\n") if "warning" in line]
-    check(len(warnings) == 1 and warnings[0].startswith("progstool ") and "source file cov.pasm not found" in warnings[0],
-          f"coverage: the warning of a missing source {r.stderr!r}")
+    check(r.stderr.decode(errors='replace') == "progstool run: warning: source file cov.pasm not found beside cov.dat; "
+          "the tracefile names it as recorded\n", f"coverage: the warning of a missing source {r.stderr!r}")
 
 
 if __name__ == "__main__":

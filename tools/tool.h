@@ -53,7 +53,8 @@ TOOL_Limits TOOL_DefaultLimits();
 
 // Reads [word] into [limits] when it is one of the limit options, or
 // --unknown-opcodes=at-run, which has the loader keep statements of an
-// unknown opcode for the run (pr_load_options). Returns
+// unknown opcode for the run (pr_load_options), or --no-jit, which runs
+// every statement in the interpreter (pr_jit.enabled). Returns
 // false when it is none of them (the caller goes on with its own options);
 // true when it is, [*status] then 0, or 2 after a usage error of progstool
 // [command] that names the option (no value, not a whole number, or out of

@@ -8,6 +8,7 @@
 
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_jit.h"
 #include "host/host.h"
 #include "tools/tool.h"
 
@@ -119,7 +120,9 @@ std::string LimitsUsage() {
     }
     text += "  --unknown-opcodes=at-run\n"
             "                  load statements of an unknown opcode (a compiler's guarded\n"
-            "                  fast paths); one that is reached is a run-time error\n";
+            "                  fast paths); one that is reached is a run-time error\n"
+            "  --no-jit        run every statement in the interpreter; by default hot\n"
+            "                  loops run as machine code where the build has it\n";
     return text;
 }
 
@@ -157,6 +160,11 @@ TOOL_Limits TOOL_DefaultLimits() {
 }
 
 bool TOOL_LimitOption(const char* command, const char* word, TOOL_Limits* limits, int* status) {
+    if (strcmp(word, "--no-jit") == 0) {
+        *status = 0;
+        pr_jit.enabled = false;
+        return true;
+    }
     if (strcmp(word, "--unknown-opcodes=at-run") == 0) {
         *status = 0;
         pr_load_options.keep_unknown_opcodes = true;

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:2: expected a label, found 'nowhere', which no label of this function or file names\n"},
         ErrorCase{"label_of_other_function", ".function f\nhere: DONE\n.end\n.function main\n    GOTO here\n.end\n",
                   "e.pasm:5: expected a label, found 'here', which no label of this function or file names\n"},
+        ErrorCase{"label_with_offset", ".function main\nhere:\n    GOTO here+1\n    DONE\n.end\n",
+                  "e.pasm:3: expected a branch target (a label, +N, -N or @N), found 'here+1'\n"},
         ErrorCase{"label_twice", "a: DONE\na: DONE\n", "e.pasm:2: label 'a' is defined twice\n"},
         ErrorCase{"global_twice", ".global float x\n.global vector x\n", "e.pasm:2: 'x' is declared twice\n"},
         ErrorCase{"function_twice", ".function f\n.end\n.builtin f 3\n", "e.pasm:3: function 'f' is declared twice\n"},
@@ -87,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"place_section", ".place code 100\n",
                   "e.pasm:1: expected a section (strings, statements, functions, globaldefs, fielddefs, globals), "
                   "found 'code'\n"},
+        ErrorCase{"place_trailing", ".place strings 100 7\n", "e.pasm:1: expected the end of the line, found '7'\n"},
         ErrorCase{"value_beyond_globals", ".globals 50\n.value #50 1\n",
                   "e.pasm:2: expected global words below #50 (.globals), found a value for #50\n"},
         ErrorCase{"bad_byte", ".bytes 60 0g\n", "e.pasm:1: expected a byte as two hex digits, found '0g'\n"},
@@ -300,6 +303,23 @@ TEST(AsmLayout, ConstantsAreSharedByValueAndBits) {
     }
     Definition d = GlobalDefAt(r.bytes, 0);
     EXPECT_EQ(TextAt(r.bytes, d.name), "IMMEDIATE");
+}
+
+// A number may start with its point, after a sign or not, and end with it.
+TEST(AsmLayout, FloatSpellings) {
+    const std::tuple<const char*, float> cases[] = {{".5", 0.5f}, {"-.25", -0.25f}, {"+.75", 0.75f},
+                                                    {"5.", 5.0f}, {"1e3", 1000.0f}, {"-2.5e-1", -0.25f}};
+    std::string source;
+    for (auto [text, value] : cases) source += "STORE_F " + std::string(text) + ", #1\n";
+    AsmResult r = Assemble(source);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    int s = 1;
+    for (auto [text, value] : cases) {
+        uint32_t bits = GlobalWord(r.bytes, StatementAt(r.bytes, s++).a);
+        float got;
+        memcpy(&got, &bits, 4);
+        EXPECT_EQ(got, value) << text;
+    }
 }
 
 TEST(AsmLayout, FrameHoldsParametersThenLocals) {

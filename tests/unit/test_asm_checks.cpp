@@ -254,6 +254,34 @@ TEST(AsmInput, StandardInputIsHeldAtItsOwnSize) {
     remove(text.c_str());
 }
 
+// A layout whose file would not fit in the memory at hand (2 GB under a
+// limit of 100 MB) is refused with the reason, and nothing is written; a
+// file that ends at the largest file's last byte is only refused so, one
+// that ends a byte later for its size.
+TEST(AsmInput, LayoutBeyondTheMemoryIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    const char* const memory = "asm-huge.pasm: not enough memory for a file of this layout\n";
+    const std::pair<const char*, const char*> cases[] = {
+        {".place globals 2000000000\n.globals 1\n", memory},
+        {".explicit\n.place globals 60\n.place strings 2147483646\n", memory},
+        {".explicit\n.place globals 60\n.place strings 2147483647\n",
+         "asm-huge.pasm:3: the strings would end at byte 2147483648, beyond the largest program file (2147483647 "
+         "bytes)\n"},
+    };
+    std::string text = TempPath("asm-huge.pasm"), out = TempPath("asm-huge.dat");
+    for (auto [source, message] : cases) {
+        WriteText(text, source);
+        remove(out.c_str());
+        ProcessResult r = RunKeepingErrors("cd " + TempPath("") + " && ulimit -v 100000 && timeout 60 " +
+                                           std::string(PROGSTOOL_BIN) + " asm asm-huge.pasm -o " + out);
+        EXPECT_EQ(r.status, 1) << source;
+        EXPECT_EQ(r.errors, message) << source;
+        EXPECT_FALSE(std::ifstream(out).good()) << source;
+    }
+}
+
 // An empty standard input that is set not to wait (a pipe whose writer stays
 // open) is refused at once with the reason, not read again and again.
 TEST(AsmInput, EmptyNonBlockingStandardInputIsRefusedAtOnce) {

@@ -2,9 +2,11 @@
 // files for the text-form tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +60,18 @@ inline AsmResult Assemble(const std::string& source, const std::string& name = "
     r.written = probe.good();
     if (r.written) r.bytes = ReadBytes(out);
     return r;
+}
+
+// The names in [folder], sorted.
+inline std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The text progstool dis prints for the file at [path].

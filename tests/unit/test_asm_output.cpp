@@ -2,7 +2,6 @@
 // never through a symbolic link it did not ask for, never half a file.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,18 +29,6 @@ int AsmIn(const std::string& folder, const std::string& args, std::string* error
 std::string ReadText(const std::string& path) {
     std::vector<uint8_t> b = ReadBytes(path);
     return std::string(b.begin(), b.end());
-}
-
-// The names in [folder], sorted.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* d = opendir(folder.c_str());
-    if (!d) return names;
-    while (dirent* e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool IsCharDevice(const std::string& path) {

@@ -4,6 +4,8 @@
 // standard input, environment values and commands.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -148,6 +150,48 @@ TEST_F(Files, ReopenedDescriptorForgetsAHeldByte) {
     EXPECT_EQ(again, fd) << "the descriptor number is reused";
     EXPECT_EQ(ReadLine(again), "fresh");
     Close(again);
+}
+
+// A read of a descriptor that a signal interrupts calls the hook of a tool
+// watching the run (the debugger serves its requests there), then reads on.
+// The timer interrupts the read every 20 ms; the hook's first call sends the
+// line. Without the hook the line comes late, from the handler, after 2 s.
+int interrupted_reads;
+int fifo_writer = -1;
+volatile sig_atomic_t ticks;
+
+void SendLineOnce() {
+    if (interrupted_reads++ == 0 && write(fifo_writer, "sent\n", 5) != 5) ADD_FAILURE() << "the write failed";
+}
+
+void OnTick(int) {
+    if (++ticks == 100 && write(fifo_writer, "late\n", 5) != 5) _exit(3);
+}
+
+TEST_F(Files, InterruptedReadCallsTheToolsHookThenReadsOn) {
+    std::string path = TempPath("interrupted.fifo");
+    unlink(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    fifo_writer = open(path.c_str(), O_RDWR);  // a writer that has not written yet: the read waits
+    ASSERT_GE(fifo_writer, 0);
+    float fd = Open(path, 0);
+    ASSERT_GE(fd, 0.0f);
+    interrupted_reads = 0;
+    ticks = 0;
+    pr_hooks.read_interrupted = SendLineOnce;
+    struct sigaction tick {}, before {};
+    tick.sa_handler = OnTick;  // no SA_RESTART: the read ends with EINTR
+    sigaction(SIGALRM, &tick, &before);
+    struct itimerval every = {{0, 20000}, {0, 20000}}, off = {};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    std::string line = ReadLine(fd);
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+    pr_hooks.read_interrupted = nullptr;
+    EXPECT_EQ(line, "sent");
+    EXPECT_EQ(interrupted_reads, 1);
+    Close(fd);
+    close(fifo_writer);
 }
 
 // --- open modes, permissions, writes ---

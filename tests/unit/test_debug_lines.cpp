@@ -29,6 +29,8 @@ const ParseCase kParseCases[] = {
     {"bad_magic", [](std::vector<uint8_t>& b) { b[3] = 'X'; }, "it does not begin with LNOF"},
     {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "it does not begin with LNOF"},
     {"header_cut", [](std::vector<uint8_t>& b) { b.resize(23); }, "it is shorter than its header"},
+    {"magic_only", [](std::vector<uint8_t>& b) { b.resize(4); }, "it is shorter than its header"},
+    {"magic_cut", [](std::vector<uint8_t>& b) { b.resize(3); }, "it does not begin with LNOF"},
     {"version", [](std::vector<uint8_t>& b) { PutWord(b, 4, 2); }, "its version is 2, not 1"},
     {"globaldef_count", [](std::vector<uint8_t>& b) { PutWord(b, 8, 8); },
      "its global definition count is 8, the program's 7"},

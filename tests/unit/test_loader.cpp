@@ -223,11 +223,23 @@ TEST(LoaderAccepts, CompilerShapes) {
 }
 
 // The two spare words behind the global store may not be another table's
-// first bytes when a vector operand reaches them.
+// first bytes when a vector operand reaches them; a one-word operand on the
+// last word, or a vector that ends on it, reaches none of them.
 TEST(LoaderBoundary, SpareWordsBeforeATable) {
-    for (bool reaches : {false, true}) {
+    const struct {
+        const char* name;
+        uint16_t op;
+        uint16_t b;  // the operand on the store's last words (64 of them)
+        bool reaches;
+    } cases[] = {
+        {"spare_free", OP_STORE_V, 61, false},
+        {"spare_word_free", OP_STORE_F, 63, false},
+        {"spare_one", OP_STORE_V, 62, true},
+        {"spare_reach", OP_STORE_V, 63, true},
+    };
+    for (const auto& c : cases) {
         ProgramWriter w = SmallProgram();
-        w.Op(OP_STORE_V, 10, reaches ? 63 : 61);
+        w.Op(c.op, 10, c.b);
         std::vector<uint8_t> bytes = w.Build();
         ProgsHeader h;
         memcpy(&h, bytes.data(), sizeof h);
@@ -237,13 +249,35 @@ TEST(LoaderBoundary, SpareWordsBeforeATable) {
                      bytes.begin() + h.statements_offset + 8 * h.statement_count);
         h.statements_offset = moved;
         memcpy(bytes.data(), &h, sizeof h);
-        std::string path = TempPath(reaches ? "spare_reach.dat" : "spare_free.dat");
+        std::string path = TempPath(std::string(c.name) + ".dat");
         FILE* f = fopen(path.c_str(), "wb");
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
         std::string got = RunProgsvm(path).output;
-        if (reaches)
-            EXPECT_EQ(got, "Error:PR_LoadProgs: the global store overlaps the statements\n");
+        if (c.reaches)
+            EXPECT_EQ(got, "Error:PR_LoadProgs: the global store overlaps the statements\n") << c.name;
+        else
+            EXPECT_EQ(got.find("PR_LoadProgs"), std::string::npos) << c.name << ": " << got;
+    }
+}
+
+// A string block may start at the file's end (its one text is the empty
+// one, the zero byte behind the file); one byte further it lies outside.
+TEST(LoaderBoundary, StringBlockAtTheFileEnd) {
+    for (int32_t past : {0, 1}) {
+        std::vector<uint8_t> bytes = ProgramWriter().Build();
+        ProgsHeader h;
+        memcpy(&h, bytes.data(), sizeof h);
+        h.strings_offset = static_cast<int32_t>(bytes.size()) + past;
+        memcpy(bytes.data(), &h, sizeof h);
+        std::string path = TempPath("strings_at_end" + std::to_string(past) + ".dat");
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        std::string got = RunProgsvm(path).output;
+        if (past)
+            EXPECT_EQ(got, "Error:PR_LoadProgs: the string block lies outside the file (offset " +
+                               std::to_string(h.strings_offset) + ")\n");
         else
             EXPECT_EQ(got.find("PR_LoadProgs"), std::string::npos) << got;
     }

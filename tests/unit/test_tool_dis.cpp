@@ -188,6 +188,17 @@ TEST(ToolDis, ValuesShownWhereTheyBelong) {
     EXPECT_NE(text.find("\n.value #40 \"hello there\"        ; argument_text\n"), std::string::npos) << text;
     EXPECT_TRUE(Reassembles(text, r.bytes, "dis-values-again"));
 
+    // A constant operand's value in the comment: whole up to 40 characters,
+    // cut to 37 and "..." past them.
+    const std::string forty = std::string(38, 'b'), past = std::string(39, 'a');
+    r = Assemble(".function main\n    STORE_S \"" + forty + "\", PARM0\n    STORE_S \"" + past + "\", PARM0\n" +
+                     "    DONE\n.end\n",
+                 "dis-cut.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    text = Disassemble(TempPath("dis-cut.pasm.dat"));
+    EXPECT_NE(text.find("=\"" + forty + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("=\"" + past.substr(0, 36) + "...\n"), std::string::npos) << text;
+
     ProcessResult short_form = RunKeepingErrors(Tool("dis -h")), long_form = RunKeepingErrors(Tool("dis --help"));
     EXPECT_EQ(short_form.status, 0);
     EXPECT_EQ(short_form.errors, "");

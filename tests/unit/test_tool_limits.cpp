@@ -195,6 +195,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each option refuses a value out of range, or none where it does not take
 // it, with a usage error that names it; nothing runs.
+// --no-jit: each command takes it, and the compiled loops (the default
+// where the build has them) leave every byte of the output as the
+// interpreter alone does, the runaway report of a limit inside the loop too.
+TEST(ToolLimits, NoJitGivesTheSameRunEveryWay) {
+    const std::string path = Program("limits-no-jit", kLongLoop);
+    for (const char* options : {"--max-statements=2999999", "--max-statements=1234567", "--max-statements=17",
+                                "--max-statements=none"}) {
+        ProcessResult compiled = RunKeepingErrors(kTool + " run " + options + " " + path);
+        ProcessResult interpreted = RunKeepingErrors(kTool + " run --no-jit " + options + " " + path);
+        EXPECT_EQ(compiled.status, interpreted.status) << options;
+        EXPECT_EQ(compiled.output, interpreted.output) << options;
+        EXPECT_EQ(compiled.errors, interpreted.errors) << options;
+    }
+    for (const char* command : {"run --profile", "debug --commands /dev/null", "profile -o /dev/null"}) {
+        ProcessResult r = RunKeepingErrors(kTool + " " + command + " --no-jit --max-statements=2999999 " + path);
+        EXPECT_EQ(r.status, 1) << command << r.errors;  // the runaway report, not a usage error (2)
+        EXPECT_EQ(r.errors.find("option"), std::string::npos) << command << r.errors;
+    }
+}
+
 TEST(ToolLimits, OutOfRangeIsAUsageErrorNamingTheOption) {
     std::string path = Program("limits-refused", kLongLoop);
     const struct {

@@ -79,6 +79,26 @@ TEST(ToolOutput, SocketIsRefusedWithItsReason) {
     close(fd);
 }
 
+// Each command that writes a file leaves that file and nothing else: no
+// temporary file of the write, nor of the check that the output can be made.
+TEST(ToolOutput, WrittenFileIsAllThatIsLeft) {
+    std::string dir = Folder("tool-out-only");
+    WriteText(dir + "good.pasm", good_source);
+    WriteText(dir + "ents.txt", "{\n}\n");
+    std::string errors;
+    ASSERT_EQ(ToolIn(dir, "asm good.pasm -o good.dat", &errors), 0) << errors;
+    std::vector<std::string> expected = Names(dir);
+    for (auto [args, written] : {std::pair{"run --coverage=cov.info good.dat", "cov.info"},
+                                 {"profile -o prof.out good.dat", "prof.out"},
+                                 {"spawn -o ents.out good.dat ents.txt", "ents.out"},
+                                 {"stamp good.dat -o stamped.dat", "stamped.dat"}}) {
+        EXPECT_EQ(ToolIn(dir, std::string(args) + " > /dev/null", &errors), 0) << args << ": " << errors;
+        expected.push_back(written);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(dir), expected) << args;
+    }
+}
+
 // -o - with standard output on /dev/full: the writer's own refusal, naming
 // standard output, and status 1.
 TEST(ToolOutput, FullStandardOutputIsNamed) {

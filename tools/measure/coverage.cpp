@@ -300,9 +300,9 @@ bool WriteListing(const std::string& listing, std::vector<int64_t>* line_of) {
 std::string SourcePath(const std::string& file) {
     std::string found = TOOL_FindSource(file, coverage.program_path, coverage.source_dir);
     if (!found.empty()) return TOOL_EscapeControls(found);
-    fprintf(stderr, "%s: warning: source file %s not found %s beside %s; the tracefile names it as recorded\n",
+    fprintf(stderr, "%s: warning: source file %s not found%s beside %s; the tracefile names it as recorded\n",
             COMMAND, TOOL_EscapeControls(file).c_str(),
-            coverage.source_dir.empty() ? "" : ("under " + TOOL_EscapeControls(coverage.source_dir) + " or").c_str(),
+            coverage.source_dir.empty() ? "" : (" under " + TOOL_EscapeControls(coverage.source_dir) + " or").c_str(),
             TOOL_EscapeControls(coverage.program_path).c_str());
     return TOOL_EscapeControls(file);
 }

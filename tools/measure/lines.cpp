@@ -6,6 +6,7 @@
 
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_jit.h"
 #include "host/host.h"
 #include "progs/pr_lines.h"
 #include "progs/pr_strings.h"
@@ -155,9 +156,11 @@ void TOOL_PrintCallStackWithLines(int32_t top) {
 // The fatal event's hook of run --lines and profile --lines.
 void ShowFatalPlace(const PR_HookInfo&) { TOOL_PrintFatalPlace(); }
 
-// run --lines: reads the table and sets the report hooks.
+// run --lines: reads the table and sets the report hooks. The run is the
+// interpreter's alone.
 bool TOOL_EnableLineReports(const char* program_path) {
     const bool lines = PR_LoadLines(program_path);
+    pr_jit.enabled = false;
     pr_hooks.trace_place = TracePlace;
     pr_hooks.call_stack = CallStackWithLines;
     return lines;

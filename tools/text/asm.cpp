@@ -103,7 +103,10 @@ uint16_t ResolveOperand(const Operand& o, PR_OperandRole role, int32_t s, int sc
         case Operand::SIGNED: offset = o.number; break;
         case Operand::ABSOLUTE: offset = o.number - s; break;
         case Operand::NAME: {
-            int64_t target = o.number == 0 ? FindLabel(o.name, scope) : -1;
+            if (o.number != 0)  // a label names one statement: no +K words behind it
+                ASM_Fail("expected a branch target (a label, +N, -N or @N), found '%s+%lld'", o.name.c_str(),
+                         static_cast<long long>(o.number));
+            int64_t target = FindLabel(o.name, scope);
             if (target < 0)
                 ASM_Fail("expected a label, found '%s', which no label of this function or file names", o.name.c_str());
             offset = target - s;

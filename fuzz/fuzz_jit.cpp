@@ -1,0 +1,184 @@
+// fuzz/fuzz_jit.cpp: differential fuzz target for the compiled loops. Each input
+// becomes a program of loops (mostly instructions the compiler takes, some
+// calls and returns, branches back and forth), run once by the interpreter
+// alone and once with every loop compiled at its first backward branch; the
+// global store, the pool, the output, the status and the profile must agree.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entity/edict.h"
+#include "exec/exec.h"
+#include "exec/pr_jit.h"
+#include "fuzz/fuzz_common.h"
+#include "progs/progs.h"
+#include "support/progwriter.h"
+
+namespace {
+
+constexpr int STORE_WORDS = 128;    // operands are taken modulo this
+constexpr int VALUE_WORDS = 64;     // words 42..63 hold the fixed values
+constexpr int FIELD_WORDS = 6;      // records of 28 bytes
+constexpr int EDICT_BYTES = FIELD_WORDS * 4 + 4;
+constexpr int MAX_STATEMENTS = 512;
+
+// The ops an input's byte picks: those the compiler takes, many times over,
+// then a call of a builtin and a return, which leave compiled code.
+constexpr uint16_t ops[] = {
+    OP_MUL_F,   OP_MUL_V,     OP_MUL_FV,    OP_MUL_VF,    OP_DIV,        OP_ADD_F,     OP_ADD_V,     OP_SUB_F,
+    OP_SUB_V,   OP_EQ_F,      OP_EQ_V,      OP_EQ_E,      OP_EQ_FNC,     OP_NE_F,      OP_NE_V,      OP_NE_E,
+    OP_NE_FNC,  OP_LE,        OP_GE,        OP_LT,        OP_GT,         OP_INDIRECT_F, OP_INDIRECT_V, OP_INDIRECT_ENT,
+    OP_ADDRESS, OP_STORE_F,   OP_STORE_V,   OP_STORE_ENT, OP_STOREP_F,   OP_STOREP_V,  OP_STOREP_ENT, OP_NOT_F,
+    OP_NOT_V,   OP_NOT_ENT,   OP_NOT_FNC,   OP_IF,        OP_IFNOT,      OP_GOTO,      OP_AND,       OP_OR,
+    OP_BITAND,  OP_BITOR,     OP_IF,        OP_IFNOT,     OP_ADD_F,      OP_LT,        OP_CALL1,     OP_RETURN,
+};
+constexpr int OP_CHOICES = sizeof ops / sizeof ops[0];
+
+const uint8_t* input_data;
+size_t input_size;
+
+// The program for the current input: main over the whole run, a closing
+// RETURN, and four builtins to call.
+std::vector<uint8_t> BuildProgram() {
+    ProgramWriter w;
+    w.globals.assign(STORE_WORDS, PR_Word{});
+    w.entity_field_words = FIELD_WORDS;
+    size_t count = input_size / 8;
+    if (count > MAX_STATEMENTS) count = MAX_STATEMENTS;
+    if (count == 0) count = 1;
+    const int32_t first = 1;
+    const int32_t total = first + static_cast<int32_t>(count) + 1;
+    w.statements.clear();
+    w.statements.push_back({OP_DONE, 0, 0, 0});
+    const int32_t main = w.Function("main", 100, 8);
+    const int32_t builtins[] = {w.Builtin("ftos", 9), w.Builtin("random", 2), w.Builtin("spawn", 5),
+                                w.Builtin("print", 8)};
+
+    const float floats[] = {0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 100.0f, 1e30f, -3e38f, NAN, INFINITY, -0.0f, 16777216.0f, 1e-40f};
+    const int32_t ints[] = {0, EDICT_BYTES, 2 * EDICT_BYTES, 255 * EDICT_BYTES, 256 * EDICT_BYTES - 4, EDICT_BYTES + 4,
+                            -EDICT_BYTES, 1, 2, FIELD_WORDS - 1, FIELD_WORDS, -1, 0x7FFFFFFF};
+    int word = GLOBAL_SYSTEM_WORDS;
+    for (float f : floats) w.globals[word++] = PR_Word{.f = f};
+    for (int32_t i : ints) w.globals[word++] = PR_Word{.i = i};
+    const int builtin_words = word;
+    for (int32_t b : builtins) w.globals[word++] = PR_Word{.i = b};
+    while (word < VALUE_WORDS) w.globals[word++] = PR_Word{.f = static_cast<float>(word)};
+
+    for (size_t k = 0; k < count; k++) {
+        Statement raw{};
+        if (k * 8 + 8 <= input_size) memcpy(&raw, input_data + k * 8, 8);
+        const uint16_t op = ops[raw.op % OP_CHOICES];
+        const int32_t s = first + static_cast<int32_t>(k);
+        uint16_t operand[3] = {raw.a, raw.b, raw.c};
+        for (int r = 0; r < 3; r++) {
+            switch (pr_opcode_info[op].role[r]) {
+            case ROLE_W:
+                operand[r] = static_cast<uint16_t>(operand[r] % STORE_WORDS);
+                break;
+            case ROLE_V:
+                operand[r] = static_cast<uint16_t>(operand[r] % (STORE_WORDS - 2));
+                break;
+            case ROLE_J: {
+                // Anywhere in the table, so that loops form.
+                const int32_t target = static_cast<int32_t>(operand[r] % total);
+                operand[r] = static_cast<uint16_t>(static_cast<int16_t>(target - s));
+                break;
+            }
+            case ROLE_N:
+                break;
+            }
+        }
+        // The calls go to the builtins above only.
+        if (op == OP_CALL1) operand[0] = static_cast<uint16_t>(builtin_words + (raw.a & 3));
+        w.statements.push_back({op, operand[0], operand[1], operand[2]});
+    }
+    w.statements.push_back({OP_RETURN, 0, 0, 0});
+    w.Main(main);
+    return w.Build();
+}
+
+// Everything a run leaves that the comparison reads.
+struct Outcome {
+    bool finished;                 // returned, not through the fatal path
+    std::vector<uint32_t> store;   // every word of the global store
+    std::vector<uint8_t> pool;     // the entity pool
+    std::vector<int32_t> profile;  // each function's count
+    int32_t statement;             // the statement a report shows
+    std::string output;            // all it printed
+    int32_t runs;                  // entries into compiled code (not compared)
+};
+
+bool compiled;  // the run at hand may compile
+
+void RunInput() {
+    std::vector<uint8_t> image = BuildProgram();
+    FUZZ_LoadImage(image.data(), image.size());
+    ED_CreatePool();
+    pr_jit.enabled = compiled;
+    pr_jit.threshold = 1;
+    PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+}
+
+// Runs the current input with compiled code [on] or off, its output into
+// the memory file behind standard output.
+Outcome RunOnce(bool on) {
+    compiled = on;
+    fflush(stdout);
+    if (ftruncate(1, 0) != 0 || lseek(1, 0, SEEK_SET) != 0) abort();
+    Outcome o;
+    o.finished = FUZZ_Run(RunInput);
+    fflush(stdout);
+    if (progs.header) {
+        // Copied out by value: the records are packed, so no reference binds to their fields.
+        o.store.resize(static_cast<size_t>(progs.header->global_count));
+        memcpy(o.store.data(), progs.globals, o.store.size() * sizeof(uint32_t));
+        for (int32_t f = 0; f < progs.header->function_count; f++) {
+            const int32_t count = progs.functions[f].profile_count;
+            o.profile.push_back(count);
+        }
+    }
+    if (edict_pool) o.pool.assign(edict_pool, edict_pool + progs.edict_area_bytes);
+    o.statement = PR_CurrentStatement();
+    o.runs = pr_jit.runs;
+    const off_t size = lseek(1, 0, SEEK_END);
+    o.output.resize(static_cast<size_t>(size));
+    if (size > 0 && pread(1, o.output.data(), static_cast<size_t>(size), 0) != size) abort();
+    FUZZ_Reset();
+    return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FUZZ_Init();
+    // Standard output into a memory file, read back after each run.
+    const int fd = memfd_create("fuzz_jit output", 0);
+    if (fd < 0 || dup2(fd, 1) < 0) abort();
+    close(fd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    input_data = data;
+    input_size = size;
+    const Outcome interpreted = RunOnce(false);
+    const Outcome machine = RunOnce(true);
+    auto differs = [](const char* what) {
+        fprintf(stderr, "fuzz_jit: compiled code and the interpreter differ in %s\n", what);
+        abort();
+    };
+    if (machine.finished != interpreted.finished) differs("the status");
+    if (machine.store != interpreted.store) differs("the global store");
+    if (machine.pool != interpreted.pool) differs("the pool");
+    if (machine.profile != interpreted.profile) differs("the profile");
+    if (machine.statement != interpreted.statement) differs("the statement shown");
+    if (machine.output != interpreted.output) differs("the output");
+    return 0;
+}

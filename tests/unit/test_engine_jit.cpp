@@ -1,0 +1,508 @@
+// Hot loops as machine code against the interpreter alone: each program runs
+// twice in a child, compiled code off and on (every loop compiled at once), and
+// output, status, every word of the store, the pool and the profile must agree.
+#include <sys/mman.h>
+
+#include <fstream>
+
+#include "exec/pr_jit.h"
+#include "test_engine_fixture.h"
+
+#if PR_JIT
+namespace {
+
+// Global words of the programs below.
+enum : uint16_t {
+    I = 50, ONE, N, C, ACC, HALF, T, NAN_WORD, NEG_ZERO, B, ZERO, FIVE,  // floats
+    E = 62, P, X, FIELD_HEALTH, FIELD_ORIGIN, FIELD_NEXT, FIELD_POINTER, PRINT, FTOS, TEXT_REF, NL,
+    V = 80, W = 83, U = 86, S = 89,  // vectors, three words each
+    FRAME = 100,                    // main's frame: 8 words
+};
+constexpr int32_t FIELDS = 8;          // field words of a record: health 0, origin 1..3, next 4, pointer 5
+constexpr int32_t RECORD = 4 + 4 * FIELDS;
+
+// A program with the store above and main beginning at the next statement.
+struct Program {
+    ProgramWriter w;
+    int32_t main;
+    Program() {
+        w.globals.resize(128);
+        w.entity_field_words = FIELDS;
+        w.Op(OP_DONE);
+        w.SetFloat(ONE, 1);
+        w.SetFloat(HALF, 0.5f);
+        w.SetFloat(FIVE, 5);
+        w.SetInt(NAN_WORD, 0x7FC00001);
+        w.SetInt(NEG_ZERO, static_cast<int32_t>(0x80000000u));
+        w.SetInt(FIELD_HEALTH, 0);
+        w.SetInt(FIELD_ORIGIN, 1);
+        w.SetInt(FIELD_NEXT, 4);
+        w.SetInt(FIELD_POINTER, 5);
+        w.SetFloat(V, 3), w.SetFloat(V + 1, -5), w.SetFloat(V + 2, 7);
+        w.SetFloat(W, 1), w.SetFloat(W + 1, 0.25f), w.SetFloat(W + 2, -2);
+        w.SetInt(PRINT, w.Builtin("print", 8));
+        w.SetInt(FTOS, w.Builtin("ftos", 9));
+        w.SetInt(NL, w.String("\n"));
+        main = w.Function("main", FRAME, 8);
+        w.Main(main);
+    }
+    int Here() const { return static_cast<int>(w.statements.size()); }
+    // A branch at [from] to [to], as the op's offset operand.
+    static uint16_t To(int from, int to) { return static_cast<uint16_t>(static_cast<int16_t>(to - from)); }
+    // Sets the offset of the IF or IFNOT at [at] to reach [to].
+    void Patch(int at, int to) { w.statements[static_cast<size_t>(at)].b = To(at, to); }
+};
+
+// Floats, truths, bit operations and both branch kinds: every statement the
+// compiler takes that works on one word, NaN and -0 among the values.
+Program ArithmeticLoop(float rounds) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, rounds);
+    const int head = w.Op(OP_LT, I, N, C);
+    const int exit = w.Op(OP_IFNOT, C, 0);
+    w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_MUL_F, I, HALF, T);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_DIV, ACC, I, T);
+    w.Op(OP_SUB_F, T, HALF, T);
+    w.Op(OP_BITAND, I, N, B);
+    w.Op(OP_BITOR, B, T, B);
+    w.Op(OP_EQ_F, T, NAN_WORD, C);
+    w.Op(OP_NE_F, T, NEG_ZERO, X);
+    w.Op(OP_ADD_F, X, C, X);
+    w.Op(OP_LE, I, NAN_WORD, C);
+    w.Op(OP_GE, I, NAN_WORD, FRAME);
+    w.Op(OP_GT, T, I, FRAME + 1);
+    w.Op(OP_NOT_F, NEG_ZERO, 0, FRAME + 2);
+    w.Op(OP_AND, NAN_WORD, ONE, FRAME + 3);
+    w.Op(OP_OR, NEG_ZERO, ZERO, FRAME + 4);
+    w.Op(OP_EQ_E, NEG_ZERO, ZERO, FRAME + 5);
+    w.Op(OP_NE_FNC, NEG_ZERO, ZERO, FRAME + 6);
+    w.Op(OP_NOT_ENT, NEG_ZERO, 0, FRAME + 7);
+    w.Op(OP_NOT_FNC, ZERO, 0, C);
+    w.Op(OP_STORE_F, B, FRAME + 1);
+    const int skip = w.Op(OP_IF, NAN_WORD, 0);  // NaN bits are not zero: always taken
+    w.Op(OP_SUB_F, ACC, ACC, ACC);
+    p.Patch(skip, p.Here());
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    p.Patch(exit, p.Here());
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// Vectors: sums, products, compares, the store one word on (STORE_V's
+// overlap), each round's values from the round's count, all of them finite.
+Program VectorLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_ADD_V, V, W, U);
+    w.Op(OP_MUL_FV, I, U, S);
+    w.Op(OP_MUL_V, S, W, T);
+    w.Op(OP_MUL_VF, S, HALF, U);
+    w.Op(OP_SUB_V, U, V, FRAME);
+    w.Op(OP_EQ_V, V, W, C);
+    w.Op(OP_NE_V, V, U, X);
+    w.Op(OP_NOT_V, FRAME, 0, B);
+    w.Op(OP_STORE_V, W, W + 1);  // w1, w2 := w0
+    w.Op(OP_STORE_V, S, FRAME + 3);
+    w.Op(OP_MUL_V, FRAME, V, ACC);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, FRAME + 3);
+    return p;
+}
+
+// Sums and products of two NaNs of different signs and payloads, whose
+// result is the loop's own choice of operand order: compiled code leaves
+// each such statement to the loop.
+Program NaNLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 200);
+    w.SetInt(V, static_cast<int32_t>(0xFFFFFFFFu)), w.SetInt(V + 1, 0x7FFFFFFF), w.SetFloat(V + 2, 2);
+    w.SetInt(W, 0x7FC00005), w.SetInt(W + 1, static_cast<int32_t>(0xFFC00009u)), w.SetFloat(W + 2, 1);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_MUL_V, V, W, ACC);
+    w.Op(OP_ADD_F, V, W, T);
+    w.Op(OP_MUL_F, V + 1, W + 1, X);
+    w.Op(OP_ADD_V, V, W, U);
+    w.Op(OP_MUL_FV, V, W, S);
+    w.Op(OP_MUL_VF, W, V + 1, S);
+    w.Op(OP_SUB_F, V, W, B);
+    // The same as fused pairs: each value with the store of its result.
+    w.Op(OP_MUL_V, W, V, T);
+    w.Op(OP_STORE_F, T, FRAME);
+    w.Op(OP_ADD_F, W, V, T);
+    w.Op(OP_STORE_F, T, FRAME + 1);
+    w.Op(OP_MUL_F, W + 1, V + 1, T);
+    w.Op(OP_STORE_F, T, FRAME + 2);
+    w.Op(OP_ADD_V, W, V, U);
+    w.Op(OP_STORE_V, U, S);
+    w.Op(OP_MUL_FV, W + 1, V, U);
+    w.Op(OP_STORE_V, U, S);
+    w.Op(OP_MUL_VF, V, W, U);
+    w.Op(OP_STORE_V, U, FRAME + 3);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// Entity records in a chain through field next: each visit reads health
+// and origin and writes both back through pointers. The chain is laid in
+// the child (LayChain); its last link names [last_next], and the pointer
+// field of the last record holds [last_pointer].
+Program EntityLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    const int head = w.Op(OP_NOT_ENT, E, 0, C);
+    const int exit = w.Op(OP_IF, C, 0);
+    w.Op(OP_ADDRESS, E, FIELD_HEALTH, P);
+    w.Op(OP_INDIRECT_F, E, FIELD_HEALTH, X);
+    w.Op(OP_ADD_F, X, ONE, X);
+    w.Op(OP_STOREP_F, X, P);
+    w.Op(OP_ADD_F, ACC, X, ACC);
+    w.Op(OP_INDIRECT_V, E, FIELD_ORIGIN, V);
+    w.Op(OP_ADD_V, V, W, V);
+    w.Op(OP_ADDRESS, E, FIELD_ORIGIN, P);
+    w.Op(OP_STOREP_V, V, P);
+    w.Op(OP_INDIRECT_FLD, E, FIELD_POINTER, P);
+    w.Op(OP_STOREP_ENT, E, P);
+    w.Op(OP_INDIRECT_ENT, E, FIELD_NEXT, E);
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    p.Patch(exit, p.Here());
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// Lays the chain of EntityLoop over records 1 to [records], whose last
+// link is [last_next] and whose last pointer field [last_pointer]; every
+// other pointer field points at its record's own health word.
+void LayChain(int32_t records, int32_t last_next, int32_t last_pointer) {
+    progs.globals[E].i = RECORD;
+    for (int32_t r = 1; r <= records; r++) {
+        PR_Word* fields = reinterpret_cast<PR_Word*>(edict_pool + r * RECORD + 4);
+        fields[4].i = r < records ? (r + 1) * RECORD : last_next;
+        fields[5].i = r < records ? r * RECORD + 4 : last_pointer;
+    }
+}
+
+// A loop of vector stores into record 3, from its rounds 50 on over its
+// start, which writes its free flag (1.0, free), then a spawn: the pool
+// hears of the store and hands out record 3, the lowest free one.
+Program FlagLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 100);
+    w.SetFloat(HALF, 50);
+    w.SetFloat(V, 1);
+    w.SetInt(P, 3 * RECORD + 4);
+    w.SetInt(X, 3 * RECORD);
+    w.SetInt(TEXT_REF, w.Builtin("spawn", 5));
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_LT, I, HALF, C);
+    const int skip = w.Op(OP_IF, C, 0);
+    w.Op(OP_STORE_FLD, X, P);
+    p.Patch(skip, p.Here());
+    w.Op(OP_STOREP_V, V, P);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_CALL0, TEXT_REF);
+    w.Op(OP_STORE_ENT, GLOBAL_RETURN, E);
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop that prints every 64th round: a builtin call leaves the compiled
+// code and comes back at the next backward branch.
+Program PrintingLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    w.SetFloat(FIVE, 63);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, FIVE, B);
+    const int skip = w.Op(OP_IF, B, 0);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FTOS);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+    w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+    w.Op(OP_CALL2, PRINT);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+
+// A loop without end: only the runaway limit stops it.
+Program EndlessLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_MUL_F, I, HALF, T);
+    w.Op(OP_GE, T, FIVE, C);
+    const int skip = w.Op(OP_IFNOT, C, 0);
+    w.Op(OP_SUB_F, T, FIVE, T);
+    w.Op(OP_STORE_F, T, ACC);
+    p.Patch(skip, p.Here());
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    return p;
+}
+
+// What the child prints when the run ends, either way: every word of the
+// store, the pool, each function's profile count and the statement shown.
+void DumpState() {
+    printf("\nstore:");
+    for (int32_t k = 0; k < progs.header->global_count; k++) printf(" %08x", progs.globals[k].u);
+    uint64_t hash = 1469598103934665603ull;
+    for (int32_t k = 0; k < progs.edict_area_bytes; k++) hash = (hash ^ edict_pool[k]) * 1099511628211ull;
+    printf("\npool: %016llx\nprofile:", static_cast<unsigned long long>(hash));
+    for (int32_t f = 0; f < progs.header->function_count; f++) printf(" %d", progs.functions[f].profile_count);
+    printf("\nstatement: %d\n", PR_CurrentStatement());
+    // Whether compiled code ran: on the last line, which the comparison drops.
+    printf("compiled runs: %s\n", pr_jit.runs > 0 ? "some" : "none");
+}
+
+struct JitRun {
+    ChildResult result;
+    std::string compiled;  // "some" or "none"
+};
+
+// Runs [prepare] then main in a child with compiled code [on] or off.
+JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare) {
+    ChildResult r = RunInChild([&] {
+        pr_jit.enabled = on;
+        pr_jit.threshold = 1;
+        PR_SetLimits({statement_limit, MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
+        prepare();
+        atexit(DumpState);
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        exit(0);
+    });
+    const size_t last = r.output.rfind("compiled runs: ");
+    std::string compiled = last == std::string::npos ? "" : r.output.substr(last + 15);
+    if (last != std::string::npos) r.output.erase(last);
+    return {r, compiled};
+}
+
+struct JitCase {
+    const char* name;
+    Program (*program)();
+    int32_t statement_limit;
+    std::function<void()> prepare;
+    const char* ends_with;  // the last words of the output before the dump; "" for none at all
+};
+
+void PrintTo(const JitCase& c, std::ostream* os) { *os << c.name; }
+
+Program Arithmetic() { return ArithmeticLoop(5000); }
+
+class JitDifferential : public ::testing::TestWithParam<JitCase> {};
+
+TEST_P(JitDifferential, CompiledCodeLeavesWhatTheInterpreterLeaves) {
+    const JitCase& c = GetParam();
+    LoadEngineProgram(c.program().w);
+    const JitRun interpreted = RunProgram(false, c.statement_limit, c.prepare);
+    const JitRun compiled = RunProgram(true, c.statement_limit, c.prepare);
+    EXPECT_EQ(interpreted.compiled, "none\n");
+    EXPECT_EQ(compiled.compiled, "some\n") << "no loop ran as machine code";
+    EXPECT_EQ(compiled.result, interpreted.result);
+    const std::string& out = interpreted.result.output;
+    const std::string tail = out.substr(0, out.find("\nstore:"));
+    if (!*c.ends_with) {
+        EXPECT_EQ(tail, "");
+    }
+    EXPECT_TRUE(tail.size() >= strlen(c.ends_with) &&
+                tail.compare(tail.size() - strlen(c.ends_with), std::string::npos, c.ends_with) == 0)
+        << tail;
+}
+
+const auto no_preparation = [] {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, JitDifferential,
+    ::testing::Values(
+        JitCase{"arithmetic", Arithmetic, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"vectors", VectorLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands", NaNLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"entity_chain", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(200, 0, 200 * RECORD + 4); }, ""},
+        JitCase{"vector_store_over_a_free_flag", FlagLoop, RUNAWAY_LIMIT,
+                [] {
+                    for (int k = 0; k < 10; k++) ED_Alloc();
+                },
+                ""},
+        JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
+        // The limit falls inside a block of the compiled loop: the interpreter
+        // starts the statement that meets it.
+        JitCase{"runaway_limit_inside", EndlessLoop, 10007, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"runaway_limit_at_block_start", EndlessLoop, 10003, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // Run-time errors inside compiled code: the interpreter runs the
+        // failing statement again and reports it.
+        JitCase{"error_field_read", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(150, 0x7FFFFF00, 150 * RECORD + 4); },
+                "Progs attempted to address an out of bounds edict\n\nError:Program error\n"},
+        JitCase{"error_store_on_free_flag", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(120, 0, 7 * RECORD); },
+                "Progs attempted to write to an engine edict field\n\nError:Program error\n"},
+        JitCase{"error_store_over_a_free_flag", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(120, 0, 7 * RECORD + 3); },
+                "Progs attempted to write to an engine edict field\n\nError:Program error\n"},
+        JitCase{"error_store_outside_pool", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(90, 0, -4); },
+                "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
+    [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+
+// Statement hook for the test below: counts the statements it is shown.
+int32_t hooked_statements;
+void CountHooked(const PR_HookInfo&) { hooked_statements++; }
+
+// A hook that a tool sets between two invocations (a debugger attached
+// mid-run) sees every statement of the next one, as with the interpreter
+// alone: no compiled code runs while a hook watches, though the loop was
+// compiled by the invocation before.
+TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryStatement) {
+    LoadEngineProgram(ArithmeticLoop(400).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            const int32_t main = progs.globals[GLOBAL_MAIN_FUNCTION].i;
+            PR_ExecuteProgram(main);
+            const int32_t runs = pr_jit.runs;
+            progs.globals[I].f = 0;
+            PR_AddHook(CountHooked, PR_HOOK_STATEMENT);
+            PR_ExecuteProgram(main);
+            PR_RemoveHook(CountHooked);
+            printf("first %s, hooked %d, runs after %d, acc %08x\n", runs > 0 ? "compiled" : "interpreted",
+                   hooked_statements, pr_jit.runs - runs, progs.globals[ACC].u);
+        });
+    };
+    const ChildResult interpreted = run(false);
+    const ChildResult compiled = run(true);
+    ASSERT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.output.substr(0, 15), "first compiled,");
+    EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
+    EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
+}
+
+// Tracing switched on by the program inside a hot loop prints every later
+// statement, each once, exactly as the interpreter does.
+TEST(JitHooks, TracingSwitchedOnMidLoopPrintsEveryStatement) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    w.SetFloat(FIVE, 250);
+    w.SetInt(TEXT_REF, w.Builtin("traceon", 12));
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_EQ_F, I, FIVE, C);
+    const int skip = w.Op(OP_IFNOT, C, 0);
+    w.Op(OP_CALL0, TEXT_REF);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    LoadEngineProgram(w);
+    const JitRun interpreted = RunProgram(false, RUNAWAY_LIMIT, no_preparation);
+    const JitRun compiled = RunProgram(true, RUNAWAY_LIMIT, no_preparation);
+    EXPECT_EQ(compiled.compiled, "some\n");
+    EXPECT_EQ(compiled.result, interpreted.result);
+    EXPECT_GT(interpreted.result.output.size(), 50u * 5);  // 50 rounds traced
+}
+
+// Spawn functions of an entity text run hot loops, each invocation nested
+// in the reading of the text: the code compiled in the first serves the
+// others, each with its own record.
+TEST(JitSpawn, SpawnFunctionsRunCompiledLoops) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.FieldDef(TYPE_STRING, 0, "classname");
+    w.FieldDef(TYPE_FLOAT, 5, "health");  // the field that FIELD_POINTER names
+    w.SetFloat(N, 50);
+    w.Function("worldspawn");
+    w.Op(OP_RETURN, 0);
+    w.Function("counter");
+    w.Op(OP_STORE_F, ZERO, I);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_ADDRESS, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, P);
+    w.Op(OP_INDIRECT_F, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, X);
+    w.Op(OP_ADD_F, X, I, X);
+    w.Op(OP_STOREP_F, X, P);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, 0);
+    LoadEngineProgram(w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            ED_LoadFromFile(
+                "{ \"classname\" \"worldspawn\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"3\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"-7\" }\n"
+                "{ \"classname\" \"counter\" }\n");
+            for (int32_t r = 1; r <= 3; r++) printf("%g ", reinterpret_cast<PR_Word*>(edict_pool + r * RECORD + 24)->f);
+            printf("runs %s, loops compiled %d\n", pr_jit.runs >= 3 ? "3 or more" : "fewer", pr_jit.compiled);
+        });
+    };
+    const ChildResult interpreted = run(false);
+    const ChildResult compiled = run(true);
+    EXPECT_EQ(interpreted.output, "0 entities inhibited\n1278 1268 1275 runs fewer, loops compiled 0\n");
+    EXPECT_EQ(compiled.output, "0 entities inhibited\n1278 1268 1275 runs 3 or more, loops compiled 1\n");
+}
+
+// A program loaded after another that ran compiled loops starts with tables
+// of its own: the loop at the same statement of the second program, with
+// another body and a longer statement table, is compiled anew.
+TEST(JitLoads, ASecondProgramGetsItsOwnLoops) {
+    auto loop_program = [](uint16_t op, int padding) {
+        Program p;
+        ProgramWriter& w = p.w;
+        w.SetFloat(N, 300);
+        const int head = w.Op(OP_ADD_F, I, ONE, I);
+        w.Op(op, ACC, HALF, ACC);
+        w.Op(OP_LT, I, N, C);
+        w.Op(OP_IF, C, Program::To(p.Here(), head));
+        for (int k = 0; k < padding; k++) w.Op(OP_DONE);
+        w.Op(OP_RETURN, ACC);
+        return p;
+    };
+    const Program first = loop_program(OP_ADD_F, 0);
+    const Program second = loop_program(OP_SUB_F, 5000);
+    auto run = [&](bool on) {
+        return RunInChild([&, on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            LoadInProcess(first.w);
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("first %g, ", progs.globals[ACC].f);
+            LoadInProcess(second.w);
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("second %g, loops compiled %d\n", progs.globals[ACC].f, pr_jit.compiled);
+        });
+    };
+    EXPECT_EQ(run(false).output, "first 150, second -150, loops compiled 0\n");
+    EXPECT_EQ(run(true).output, "first 150, second -150, loops compiled 1\n");
+}
+
+// The code pages: no mapping of the process is writable and executable at
+// once after a loop was compiled and ran.
+TEST(JitPages, NoPageIsWritableAndExecutable) {
+    LoadEngineProgram(ArithmeticLoop(50).w);
+    ChildResult r = RunInChild([] {
+        pr_jit.enabled = true;
+        pr_jit.threshold = 1;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            const std::string perms = line.substr(line.find(' ') + 1, 4);
+            if (perms[1] == 'w' && perms[2] == 'x') printf("writable and executable: %s\n", line.c_str());
+        }
+        printf("runs %s\n", pr_jit.runs > 0 ? "some" : "none");
+    });
+    EXPECT_EQ(r.output, "runs some\n");
+}
+
+}  // namespace
+#endif
