@@ -4,8 +4,9 @@
 // Defines CASE(name) (the label and case of an op), PAIR_CASE(name) (the
 // label of a fused pair's handler), DECODE() (the jump to the handler of
 // st), DECODE_BY_OP() (the jump on the op of st, also for the marker that
-// ends an invocation), CALL_KIND_JUMP(kind) (to the entry call_<kind name>)
-// and RESTORE_JUMP(restore) (to restore_<class name>); the loop #undefs
+// ends an invocation), CALL_KIND_JUMP(d) (to the entry call_<kind name> of
+// descriptor d's kind) and RESTORE_JUMP(d) (to restore_<class name> of its
+// restore class); the loop #undefs
 // them. Not a header of its own: it needs the loop's labels and locals in
 // scope.
 //
@@ -40,7 +41,7 @@
 #include "progs/pr_opcodes.def"
 #undef OPCODE
             t += OP_COUNT;
-#define FILL_CALL_KIND(name, entry, argument) t[CALL_##name] = &&call_##name;
+#define FILL_CALL_KIND(name, argument) t[CALL_##name] = &&call_##name;
             PR_CALL_KINDS(FILL_CALL_KIND)
 #undef FILL_CALL_KIND
             t += CALL_KIND_COUNT;
@@ -59,7 +60,8 @@
             fused_table[FUSED_PAIR_COUNT + 1] = &&resolve_handler;
         }
         if (!progs.handlers) [[unlikely]] {
-            MakeHandlerTable(fused_table[FUSED_PAIR_COUNT + 1]);
+            MakeHandlerTable(fused_table[FUSED_PAIR_COUNT + 1], dispatch_table + OP_COUNT,
+                             dispatch_table[OP_END_OF_INVOCATION]);
         }
         handler_delta = reinterpret_cast<uintptr_t>(progs.handlers) - reinterpret_cast<uintptr_t>(statements);
     }
@@ -80,42 +82,37 @@
 // (kShapedEntries) has an entry per parameter shape and frame class; the
 // end guard and the watched instance enter every compiled function by the
 // general entry, which takes the same steps and refusals.
-#define CASE_CALL_KIND(name, entry, argument) \
+#define CASE_CALL_KIND(name, argument) \
     case CALL_##name: goto call_##name;
-#define CASE_CALL_KIND_UNSHAPED(name, entry, argument) CASE_UNSHAPED_##entry(name)
-#define CASE_UNSHAPED_UNDESCRIBED(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_NO_FUNCTION(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_BAD_BUILTIN(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_BUILTIN(name) case CALL_##name: goto call_##name;
-#define CASE_UNSHAPED_GENERAL(name)
-#define CASE_UNSHAPED_COMPILED(name)
-#define CALL_KIND_JUMP(kind)                                                          \
+#define CALL_KIND_JUMP(d)                                                             \
     do {                                                                              \
         if constexpr (kThreaded) {                                                    \
-            HANDLER_GOTO(dispatch_table[OP_COUNT + (kind)]);                          \
+            HANDLER_GOTO(const_cast<void*>((d)->entry_label));                        \
         } else if constexpr (kShapedEntries) {                                        \
-            switch (kind) {                                                           \
+            switch ((d)->kind) {                                                      \
                 PR_CALL_KINDS(CASE_CALL_KIND)                                         \
             default: goto call_GENERAL;                                               \
             }                                                                         \
         } else {                                                                      \
-            switch (kind) {                                                           \
-                PR_CALL_KINDS(CASE_CALL_KIND_UNSHAPED)                                \
+            switch ((d)->kind) {                                                      \
+            case CALL_UNDESCRIBED: goto call_UNDESCRIBED;                             \
+            case CALL_NO_FUNCTION: goto call_NO_FUNCTION;                             \
+            case CALL_BAD_BUILTIN: goto call_BAD_BUILTIN;                             \
+            case CALL_BUILTIN: goto call_BUILTIN;                                     \
             default: goto call_GENERAL;                                               \
             }                                                                         \
         }                                                                             \
     } while (0)
 #define CASE_RESTORE_CLASS(name) \
     case RESTORE_##name: goto restore_##name;
-#define RESTORE_JUMP(restore)                                                                           \
-    do {                                                                                                \
-        if constexpr (kThreaded)                                                                        \
-            HANDLER_GOTO(dispatch_table[static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + \
-                                        (restore)]);                                                    \
-        else switch (restore) {                                                                         \
-            PR_RESTORE_CLASSES(CASE_RESTORE_CLASS)                                                      \
-        default: goto restore_LONG;                                                                     \
-        }                                                                                               \
+#define RESTORE_JUMP(d)                                                               \
+    do {                                                                              \
+        if constexpr (kThreaded)                                                      \
+            HANDLER_GOTO(const_cast<void*>((d)->restore_label));                      \
+        else switch ((d)->restore) {                                                  \
+            PR_RESTORE_CLASSES(CASE_RESTORE_CLASS)                                    \
+        default: goto restore_LONG;                                                   \
+        }                                                                             \
     } while (0)
 #if PR_LOOP_CHECKS_OPCODES
 #define DECODE_BY_OP()                                                        \

@@ -108,7 +108,10 @@ void WriteBuiltinCallState() {
     builtin_call.call = nullptr;
 }
 
-inline void StoreCallState(const CallState& state) {
+// Writes the loop's call state [state] back to the globals. Out of line and
+// given a copy: the loop then holds neither the stacks' bases nor the
+// state's address for it, so its registers serve the statements.
+[[gnu::noinline, gnu::cold]] void StoreCallState(CallState state) {
     current_function = state.function ? state.function->record : nullptr;
     StoreStacks(state);
 }
@@ -250,10 +253,14 @@ inline uint32_t FieldAt(int32_t e, int32_t f) {
 constexpr uint16_t OP_END_OF_INVOCATION = static_cast<uint16_t>(
     static_cast<int>(OP_COUNT) + static_cast<int>(CALL_KIND_COUNT) + static_cast<int>(RESTORE_CLASS_COUNT));
 
-// While the loop runs, the frame that ends its invocation holds this as
+// While the loop runs, the frame that ends its invocation holds a mark as
 // its CALL, so that the return into it goes on at a statement of its own,
-// whose op leaves the invocation: no return tests for the invocation's end.
-// It lies outside the statement table and never reaches a trace or report.
+// whose handler or op leaves the invocation: no return tests for the
+// invocation's end. In the handler instance the mark is the last statement,
+// which is no CALL there (it cannot fall through), so the return goes on at
+// the end of the table, whose handler (one entry behind the statements')
+// leaves; in the others it is this pair outside the table, whose second op
+// leaves. Neither reaches a trace or report (PR_CallFrameAt hides it).
 constexpr Statement END_OF_INVOCATION[2] = {{OP_DONE, 0, 0, 0}, {OP_END_OF_INVOCATION, 0, 0, 0}};
 
 // The statements the loop starts before its slow path looks at the count:
@@ -424,13 +431,19 @@ __attribute__((noinline)) void* StatementHandler(int32_t s, void* const* ops, vo
 // Makes the loaded program's handler table with every entry [resolve],
 // the loop's step that puts a statement's own handler (StatementHandler)
 // in its entry the first time the statement runs: a statement that never
-// runs costs one word of the fill.
-__attribute__((noinline)) void MakeHandlerTable(void* resolve) {
+// runs costs one word of the fill. The entry behind the last statement's
+// is [end], which leaves the invocation (END_OF_INVOCATION). Labels every
+// call descriptor from [call_labels], the loop's entries of the call kinds
+// and restores of the restore classes (pr_call_labels).
+__attribute__((noinline)) void MakeHandlerTable(void* resolve, void* const* call_labels, void* end) {
+    pr_call_labels = const_cast<const void* const*>(call_labels);
+    for (int32_t i = 0; i < progs.header->function_count; i++) PR_LabelDescriptor(progs.calls[i]);
     const int32_t count = progs.header->statement_count;
-    const size_t entries = static_cast<size_t>(count > 0 ? count : 1);
+    const size_t entries = static_cast<size_t>(count) + 1;  // not negative: checked
     void** h = static_cast<void**>(malloc(sizeof(void*) * entries));
     if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
-    std::fill(h, h + entries, resolve);
+    std::fill(h, h + entries - 1, resolve);
+    h[entries - 1] = end;
     progs.handlers = h;
 }
 #endif
@@ -486,7 +499,7 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 // passed over here and left at once by the slow path.
 #define CHECK_STATEMENT()                                              \
     do {                                                               \
-        if (st != END_OF_INVOCATION + 1) {                             \
+        if (st != end_statement) {                                     \
             const char* fault = PR_StatementFault(STATEMENT_INDEX());  \
             PR_ASSERT(!fault, fault);                                  \
         }                                                              \
@@ -657,7 +670,11 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     loop.profile_left = loop.limit;
     loop.entry_frame = call_stack + entry_depth;
     const Statement* const entry_call = loop.entry_frame->call;  // put back when the invocation ends
-    loop.entry_frame->call = END_OF_INVOCATION;
+    // The mark of the frame that ends the invocation, and the statement
+    // that the return into it goes on at (END_OF_INVOCATION).
+    const Statement* const entry_mark = kHandlers ? statements_end - 1 : END_OF_INVOCATION;
+    const Statement* const end_statement = entry_mark + 1;
+    loop.entry_frame->call = entry_mark;
     if constexpr (kWatched) {
         watched.entry_call = entry_call;
         watched.limit = loop.limit;
@@ -684,7 +701,7 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     BEGIN_STATEMENT();
 
 slow_statement:
-    if (st == END_OF_INVOCATION + 1) goto end_of_invocation;  // neither a statement nor traced
+    if (st == end_statement) goto end_of_invocation;  // neither a statement nor traced
     if (loop.limit - left > statement_span) [[unlikely]] {
         if (pr_limits.statements != PR_NO_STATEMENT_LIMIT) RAISE("runaway loop error");
         left = RestartCount(left, state.function->record);
@@ -1049,7 +1066,7 @@ decode: __attribute__((unused));
         g[GLOBAL_RETURN + 1] = a[1];                                                   \
         g[GLOBAL_RETURN + 2] = a[2];                                                   \
         state.locals = BytesBack(state.locals, state.function->frame_bytes);           \
-        RESTORE_JUMP(state.function->restore);                                         \
+        RESTORE_JUMP(state.function);                                         \
     }
     CASE(DONE) RETURN_BODY()
     CASE(RETURN) RETURN_BODY()
@@ -1063,7 +1080,8 @@ decode: __attribute__((unused));
         st = state.frame[-1].call + 1;           \
         state.function = state.frame[-1].caller; \
         state.frame--;                           \
-        BEGIN_STATEMENT_BY_OP();                 \
+        if constexpr (kHandlers) BEGIN_STATEMENT(); \
+        else BEGIN_STATEMENT_BY_OP();            \
     } while (0)
 #define RESTORE_CASE(name)                                                          \
     restore_##name : {                                                              \
@@ -1152,7 +1170,7 @@ decode: __attribute__((unused));
         int32_t fn = IA;                                                                               \
         if (static_cast<uint32_t>(fn) >= loop.function_count) [[unlikely]] goto call_bad_number;       \
         callee = calls + fn;                                                                           \
-        CALL_KIND_JUMP(callee->kind);                                                                  \
+        CALL_KIND_JUMP(callee);                                                                  \
     }
     CASE(CALL0) CALL_BODY()
     CASE(CALL1) CALL_BODY()
@@ -1231,61 +1249,63 @@ end_of_invocation:
     LEAVE_INVOCATION();
     return;
 
-    // A function number outside the table; each kind of call descriptor
-    // has its entry below, reached by the one jump of CALL.
+    // The entries, one per kind of call descriptor (PR_CALL_KINDS), each
+    // at its label call_<kind>, reached by the one jump of CALL_BODY.
+    // A function number outside the table comes here first.
 call_bad_number:
     RAISE("Bad function number %i", IA);
-    // The function's first call: its descriptor filled (ENTER_UNDESCRIBED
-    // below), then the jump on it, outside the list that the jump expands.
-call_described:
-    CALL_KIND_JUMP(callee->kind);
-
-    // The entry of each kind, ENTER_<entry>(argument), at call_<kind name>.
-#define ENTER_UNDESCRIBED(unused)                                \
-    PR_DescribeFunction(static_cast<int32_t>(callee - calls));   \
-    goto call_described;
-#define ENTER_NO_FUNCTION(unused) RAISE("NULL function");
-#define ENTER_BAD_BUILTIN(unused) RAISE("Bad builtin call number");
-    // Builtins read the running function and the argument count; the rest
-    // of the call state is written when something looks at it. Inside the
-    // loop a function is always running.
-#define ENTER_BUILTIN(unused)                                                                            \
-    {                                                                                                    \
-        current_function = state.function->record;                                                       \
-        builtin_call.call = st;                                                                          \
-        builtin_call.frame = state.frame;                                                                \
-        builtin_call.locals = state.locals;                                                              \
-        builtin_argc = st->op - OP_CALL0;                                                                \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);                           \
-        builtin_table[callee->builtin]();                                                                \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, callee - calls);                         \
-        /* Only builtins switch tracing. */                                                              \
-        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit()); \
-        NEXT();                                                                                          \
+    // The function's first call: its descriptor filled, then the jump on it.
+call_UNDESCRIBED: __attribute__((unused));
+    PR_DescribeFunction(static_cast<int32_t>(callee - calls));
+    CALL_KIND_JUMP(callee);
+call_NO_FUNCTION: __attribute__((unused));
+    RAISE("NULL function");
+call_BAD_BUILTIN: __attribute__((unused));
+    RAISE("Bad builtin call number");
+    // A builtin reads the running function and the argument count; the
+    // rest of the call state is written when something looks at it
+    // (builtin_call). Inside the loop a function is always running.
+call_BUILTIN: __attribute__((unused));
+    {
+        current_function = state.function->record;
+        builtin_call.call = st;
+        builtin_call.frame = state.frame;
+        builtin_call.locals = state.locals;
+        builtin_argc = st->op - OP_CALL0;
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);
+        builtin_table[callee->builtin]();
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_RETURN, st, callee - calls);
+        // Only builtins switch tracing.
+        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
+        NEXT();
     }
-    // The general entry; its refusals write the state themselves, showing the CALL.
-#define ENTER_GENERAL(unused)                                                 \
-    {                                                                         \
-        builtin_call.call = nullptr;                                          \
-        current_statement = STATEMENT_INDEX();                                \
-        CallState entered = state; /* a copy: the loop's own stays out of memory */ \
-        st = statements + EnterFunction(entered, g, st, callee) + 1;          \
-        state = entered;                                                      \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls); \
-        JUMP();                                                               \
+    // The general entry, which serves every compiled function; its
+    // refusals write the state themselves, showing the CALL.
+call_GENERAL: __attribute__((unused));
+    {
+        builtin_call.call = nullptr;
+        current_statement = STATEMENT_INDEX();
+        CallState entered = state;  // a copy: the loop's own stays out of memory
+        st = statements + EnterFunction(entered, g, st, callee) + 1;
+        state = entered;
+        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls);
+        JUMP();
     }
 
-    // A compiled function of a parameter shape and a frame class: the frame
-    // is saved by the class's fixed copy (or, past 64 words, a loop of
-    // 8-word copies) into the locals stack's spare words, the parameters
-    // moved word by word in ascending order (a frame over the parameter
-    // slots reads each slot after the writes before it). The same steps and
-    // refusals as EnterFunction.
-#define ENTER_COMPILED(argument) ENTER_SHAPE argument
+    // The entry of a compiled function of a parameter shape and a frame
+    // class, call_<shape>_<class>: the frame is saved by the class's fixed
+    // copy (or, past 64 words, a loop of 8-word copies) into the locals
+    // stack's spare words, the parameters moved word by word in ascending
+    // order (a frame over the parameter slots reads each slot after the
+    // writes before it). The same steps and refusals as EnterFunction. Only
+    // the instance that watches nothing (kShapedEntries) reaches these
+    // entries, so none reports a call event: the watched instance enters
+    // by the general entry, which does.
+#define SHAPED_ENTRY(name, shape_and_class) \
+    call_##name : __attribute__((unused)); ENTER_SHAPE shape_and_class
 #define ENTER_SHAPE(shape, words)                                                       \
     {                                                                                   \
-        ++state.frame;                                                                  \
-        state.frame[-1] = {st, state.function};                                         \
+        *state.frame++ = {st, state.function};                                          \
         if (CallStackFull(state.frame)) [[unlikely]] RefuseEntry(state, st, "stack overflow"); \
         const int32_t bytes = callee->frame_bytes;                                      \
         if (reinterpret_cast<uintptr_t>(state.locals) + static_cast<uintptr_t>(bytes) > \
@@ -1296,20 +1316,11 @@ call_described:
         state.locals = BytesOn(state.locals, bytes);                                    \
         MoveParams_##shape(o, g);                                                       \
         state.function = callee;                                                        \
-        if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, st, callee - calls);          \
         st = callee->entry;                                                             \
         JUMP();                                                                         \
     }
-#define CALL_KIND_ENTRY(name, entry, argument) \
-    call_##name : __attribute__((unused)); ENTER_##entry(argument)
-    PR_CALL_KINDS(CALL_KIND_ENTRY)
-#undef CALL_KIND_ENTRY
-#undef ENTER_UNDESCRIBED
-#undef ENTER_NO_FUNCTION
-#undef ENTER_BAD_BUILTIN
-#undef ENTER_BUILTIN
-#undef ENTER_GENERAL
-#undef ENTER_COMPILED
+    PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, SHAPED_ENTRY)
+#undef SHAPED_ENTRY
 #undef ENTER_SHAPE
 
 #if PR_COMPUTED_GOTO
@@ -1635,7 +1646,10 @@ CallFrame PR_CallFrameAt(int32_t i) {
     WriteBuiltinCallState();
     if (i < 0 || i >= pr_limits.call_depth) return {nullptr, nullptr};
     CallFrame frame = call_stack[i];
-    if (frame.call == END_OF_INVOCATION) frame.call = nullptr;  // the loop's mark, no statement of the table
+    // The loop's marks: no CALL of the table, in either instance.
+    if (frame.call == END_OF_INVOCATION ||
+        (!progs.last_statement_falls_through && frame.call == progs.statements + progs.header->statement_count - 1))
+        frame.call = nullptr;
     return frame;
 }
 

@@ -57,6 +57,13 @@ uint8_t CompiledKind(const FunctionRecord& f, int32_t n) {
 
 }  // namespace
 
+const void* const* pr_call_labels = nullptr;
+
+void PR_LabelDescriptor(PR_CallDescriptor& d) {
+    d.entry_label = pr_call_labels[d.kind];
+    d.restore_label = d.kind == CALL_UNDESCRIBED ? nullptr : pr_call_labels[CALL_KIND_COUNT + d.restore];
+}
+
 // The loader has checked the record: a compiled function's frame and
 // parameters lie in the global store, its first statement in the table and
 // it has at most 8 parameters. Nothing but the profile count changes in a
@@ -81,4 +88,5 @@ void PR_DescribeFunction(int32_t i) {
         d.frame = progs.globals + f.frame_start;
         d.entry = progs.statements + f.entry_statement;
     }
+    if (pr_call_labels) PR_LabelDescriptor(d);
 }

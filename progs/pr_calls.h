@@ -11,6 +11,17 @@ static_assert(PR_BUILTIN_COUNT <= 65536, "a builtin number fits the descriptor's
 // checked record.
 void PR_DescribeFunction(int32_t i);
 
+// The statement loop's label addresses for the descriptors, in its
+// instance that jumps by them: the entry of each call kind, then the
+// restore of each restore class. Null until that instance has run; it
+// then sets it and labels every descriptor of the loaded program, and
+// PR_DescribeFunction labels each descriptor it fills.
+extern const void* const* pr_call_labels;
+
+// Sets [d]'s labels from pr_call_labels (which is set): its kind's entry,
+// and for a described function its restore class's restore.
+void PR_LabelDescriptor(PR_CallDescriptor& d);
+
 // The descriptor of function [i] of the loaded program, filled first if
 // it is not yet.
 inline const PR_CallDescriptor* PR_CallDescriptorOf(int32_t i) {

@@ -15,24 +15,25 @@
 constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 
 // What a CALL of a function does, by its descriptor's kind: a jump on the
-// kind replaces the tests of the function record. One X(name, entry,
-// argument) a kind: kind CALL_name, whose CALL the statement loop takes at
-// its entry ENTER_entry(argument). The enum, the loop's jump table, its
-// switch twin and its entries all expand this one list.
+// kind replaces the tests of the function record. One X(name, argument) a
+// kind: kind CALL_name, whose CALL the statement loop takes at its label
+// call_name (exec/pr_exec.cpp). The enum, the loop's jump table and its
+// switch twin expand this one list; the loop writes the first five entries
+// as they are and expands the compiled kinds' from their argument.
 //
 // A compiled function whose parameters have one of the shapes below gets
-// the kind CALL_<shape>_<class>: its entry moves each parameter by a fixed
-// run of copies, and saves the frame by one fixed copy of the frame class's
-// size (8, 12, 16, 32 or 64 words) or, for a longer frame, by a loop of
-// 8-word copies. Shapes: W0 to W8, that many one-word parameters; V, VW,
-// WV, ... one to three parameters, V a vector (3 words), W one word. Every
-// other compiled function takes CALL_GENERAL.
+// the kind CALL_<shape>_<class>, argument (shape, class): its entry moves
+// each parameter by a fixed run of copies, and saves the frame by one fixed
+// copy of the frame class's size (8, 12, 16, 32 or 64 words) or, for a
+// longer frame, by a loop of 8-word copies. Shapes: W0 to W8, that many
+// one-word parameters; V, VW, WV, ... one to three parameters, V a vector
+// (3 words), W one word. Every other compiled function takes CALL_GENERAL.
 #define PR_CALL_KINDS(X)                                                                          \
-    X(UNDESCRIBED, UNDESCRIBED, 0) /* not yet filled from the record: the loader's mark, 0 */    \
-    X(NO_FUNCTION, NO_FUNCTION, 0) /* function 0 */                                              \
-    X(BAD_BUILTIN, BAD_BUILTIN, 0) /* a builtin number past the builtin table */                 \
-    X(BUILTIN, BUILTIN, 0)                                                                        \
-    X(GENERAL, GENERAL, 0) /* compiled, parameters of another shape; the compiled kinds follow */ \
+    X(UNDESCRIBED, ()) /* not yet filled from the record: the loader's mark, 0 */                 \
+    X(NO_FUNCTION, ()) /* function 0 */                                                           \
+    X(BAD_BUILTIN, ()) /* a builtin number past the builtin table */                              \
+    X(BUILTIN, ())                                                                                \
+    X(GENERAL, ()) /* compiled, parameters of another shape; the compiled kinds follow */         \
     PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, X)
 // Each parameter shape, S(X, shape, its words in order).
 #define PR_PARAMETER_SHAPES(S, X)                                                                 \
@@ -43,11 +44,9 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
     S(X, VWV, (3, 1, 3)) S(X, WVV, (1, 3, 3)) S(X, VVV, (3, 3, 3))
 // The six kinds of one shape, one a frame class: at most 8, 12, 16, 32 or 64 words, or longer.
 #define PR_FRAME_CLASSES(X, shape, words)                                                         \
-    X(shape##_8, COMPILED, (shape, 8)) X(shape##_12, COMPILED, (shape, 12))                        \
-    X(shape##_16, COMPILED, (shape, 16))                                                          \
-    X(shape##_32, COMPILED, (shape, 32)) X(shape##_64, COMPILED, (shape, 64))                      \
-    X(shape##_LONG, COMPILED, (shape, LONG))
-#define PR_CALL_KIND_ENUM(name, entry, argument) CALL_##name,
+    X(shape##_8, (shape, 8)) X(shape##_12, (shape, 12)) X(shape##_16, (shape, 16))                 \
+    X(shape##_32, (shape, 32)) X(shape##_64, (shape, 64)) X(shape##_LONG, (shape, LONG))
+#define PR_CALL_KIND_ENUM(name, argument) CALL_##name,
 enum PR_CallKind : uint8_t { PR_CALL_KINDS(PR_CALL_KIND_ENUM) CALL_KIND_COUNT };
 #undef PR_CALL_KIND_ENUM
 static_assert(CALL_UNDESCRIBED == 0 && CALL_KIND_COUNT <= 256, "PR_CALL_KINDS: the kinds' order and number");
@@ -82,8 +81,15 @@ struct PR_CallDescriptor {
     PR_Word* frame;           // the frame's first word in the global store (compiled kinds)
     const Statement* entry;   // the first statement (compiled kinds)
     FunctionRecord* record;   // the record itself
+    // The statement loop's own, in its instance that jumps by label
+    // addresses: the address of the kind's entry and of the restore
+    // class's restore (PR_LabelDescriptor), so that a CALL and a RETURN
+    // jump through the descriptor they hold already.
+    const void* entry_label;
+    const void* restore_label;
+    uint64_t padding[2];  // 64 bytes: a function's descriptor is one shift of its number away
 };
-static_assert(sizeof(PR_CallDescriptor) == 32);
+static_assert(sizeof(PR_CallDescriptor) == 64);
 
 // The live program: the file buffer and views of its sections.
 struct ProgramImage {

@@ -396,7 +396,7 @@ def coverage_checks(tool, work):
     # A source the tracefile cannot find is warned of once, not once a test.
     os.rename(os.path.join(work, "cov.pasm"), os.path.join(work, "cov-moved.pasm"))
     r = run([tool, "test", "-j", "2", "--coverage=moved.info", "cov.dat"], work)
-    check(r.stderr.decode(errors='replace') == "progstool run: warning: source file cov.pasm not found beside cov.dat; "
+    check(r.stderr.decode(errors='replace') == "progstool test: warning: source file cov.pasm not found beside cov.dat; "
           "the tracefile names it as recorded\n", f"coverage: the warning of a missing source {r.stderr!r}")
 
 

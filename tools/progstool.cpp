@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
         return c->run(1, words);
     }
     if (const Subcommand* c = FindSubcommand(word)) return c->run(argc - 2, argv + 2);
-    if (TOOL_IsOption(word)) return TOOL_UsageError(nullptr, "unknown option '%s'", word);
+    if (word[0] == '-' && word[1] != '\0') return TOOL_UsageError(nullptr, "unknown option '%s'", word);
     return TOOL_UsageError(nullptr, "unknown command '%s'", word);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,8 @@ int TOOL_Spawn(int argc, char** argv);
 // progstool stamp PROGRAM [-o OUT | --in-place]
 int TOOL_Stamp(int argc, char** argv);
 // progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]
-int TOOL_Debug(int argc, char** argv);
-// progstool debug as the command table runs it: with --dap among the
-// options the adapter for editors (tools/debug/dap.h), otherwise TOOL_Debug.
+// as the command table runs it: reads the options, then with --dap among
+// them runs the adapter for editors (tools/debug/dap.h), otherwise TOOL_Debug.
 int TOOL_DebugCommand(int argc, char** argv);
 // progstool profile [--format=text|callgrind|folded] [-o FILE] [--lines] [--source-dir DIR] [LIMITS]
 //                   PROGRAM [ARGS...]
@@ -25,8 +25,41 @@ int TOOL_Profile(int argc, char** argv);
 //                [--lines] [--verbose] [LIMITS] PROGRAM
 int TOOL_Test(int argc, char** argv);
 
-// True when [argv] holds --help or -h; the subcommand then prints its usage.
-bool TOOL_WantsHelp(int argc, char** argv);
+// One option of a subcommand, a row of the table it gives TOOL_ParseOptions.
+// Every option with a value takes it as --name=VALUE and as --name VALUE,
+// a letter as -lVALUE and -l VALUE; an optional value only as --name=VALUE,
+// so that the next word is never taken.
+struct TOOL_Option {
+    const char* name;    // the long name behind "--" ("coverage"), or null
+    char letter;         // the short name behind "-" ('o'), or 0
+    const char* value;   // the value's name in usage errors ("FILE"); null for none
+    bool optional;       // the value may be left out (then only --name=VALUE)
+    std::function<int(const char* value)> take;  // gets the value (null when none); 0, or a usage error's status
+};
+
+// A row's take that sets [*flag], and one that keeps the value in [*text].
+std::function<int(const char*)> TOOL_SetFlag(bool* flag);
+std::function<int(const char*)> TOOL_SetText(const char** text);
+
+// TOOL_ParseOptions's result when --help or -h came: the usage is wanted.
+constexpr int TOOL_HELP = -1;
+
+// Reads the options of progstool [command] in the [argc] words [argv] by the
+// rows [options] and --help/-h, in the order given, handing each value to
+// its row; "--" ends the options. With [operands_anywhere] options may
+// follow operands; otherwise the first operand ends the options, so the
+// program's own words after PROGRAM are never read. Long names may be
+// shortened to a beginning no other name shares. Returns 0 with the
+// operands in [*operands]; TOOL_HELP; or 2 after a usage error naming the
+// word (an unknown option, a value missing, empty or not wanted, or what a
+// row's take refused).
+int TOOL_ParseOptions(const char* command, int argc, char** argv, const std::vector<TOOL_Option>& options,
+                      bool operands_anywhere, std::vector<char*>* operands);
+
+// The usage error "missing [operand]" of progstool [command]; when the
+// latest TOOL_ParseOptions gave its last word to an option as a value, it
+// says so ("missing PROGRAM: --coverage took 'calc.dat' as its FILE").
+int TOOL_MissingOperand(const char* command, const char* operand);
 
 // A usage error of progstool [command] ("run"): the formatted message on
 // standard error behind "progstool COMMAND: ", then a line pointing at
@@ -51,15 +84,13 @@ struct TOOL_Limits {
 // progsvm's limits.
 TOOL_Limits TOOL_DefaultLimits();
 
-// Reads [word] into [limits] when it is one of the limit options, or
-// --unknown-opcodes=at-run, which has the loader keep statements of an
-// unknown opcode for the run (pr_load_options), or --no-jit, which runs
-// every statement in the interpreter (pr_jit.enabled). Returns
-// false when it is none of them (the caller goes on with its own options);
-// true when it is, [*status] then 0, or 2 after a usage error of progstool
-// [command] that names the option (no value, not a whole number, or out of
-// range).
-bool TOOL_LimitOption(const char* command, const char* word, TOOL_Limits* limits, int* status);
+// The rows of the limit options for TOOL_ParseOptions, each setting its
+// field of [limits]; --unknown-opcodes=at-run, which has the loader keep
+// statements of an unknown opcode for the run (pr_load_options); and
+// --no-jit, which runs every statement in the interpreter (pr_jit.enabled).
+// A value out of an option's range is a usage error of progstool [command]
+// that names the option.
+std::vector<TOOL_Option> TOOL_LimitOptions(const char* command, TOOL_Limits* limits);
 
 // Sets [limits] for the run of the loaded program: call it after the load
 // and before HOST_StartLoadedProgram creates the pool. A run that a limit
@@ -69,12 +100,11 @@ bool TOOL_LimitOption(const char* command, const char* word, TOOL_Limits* limits
 // would pass 2147483647 bytes.
 int TOOL_ApplyLimits(const char* command, const TOOL_Limits& limits);
 
+// The lines of a subcommand's --help on how its options are spelled.
+extern const char* const TOOL_SPELLINGS_USAGE;
+
 // The lines of a subcommand's --help that describe the limit options.
 extern const char* const TOOL_LIMITS_USAGE;
-
-// True for a word that reads as an option: "-" followed by anything ("-"
-// alone names standard input).
-bool TOOL_IsOption(const char* word);
 
 // The text form of the program file [file] as progstool dis prints it, the
 // first comment naming it [name]. Any bytes are taken. [lines], one per

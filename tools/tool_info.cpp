@@ -88,17 +88,16 @@ void StampHint(const PR_HookInfo&) {
 }  // namespace
 
 int TOOL_Info(int argc, char** argv) {
-    if (TOOL_WantsHelp(argc, argv)) {
+    std::vector<char*> words;
+    int status = TOOL_ParseOptions("info", argc, argv, {}, true, &words);
+    if (status == TOOL_HELP) {
         Usage();
         return 0;
     }
-    const char* path = nullptr;
-    for (int i = 0; i < argc; i++) {
-        if (TOOL_IsOption(argv[i])) return TOOL_UsageError("info", "unknown option '%s'", argv[i]);
-        if (path) return TOOL_UsageError("info", "unexpected argument '%s'", argv[i]);
-        path = argv[i];
-    }
-    if (!path) return TOOL_UsageError("info", "missing PROGRAM");
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand("info", "PROGRAM");
+    if (words.size() > 1) return TOOL_UsageError("info", "unexpected argument '%s'", words[1]);
+    const char* path = words[0];
     // The header is printed before the load, so that a refused file shows
     // what was read before the loader's Error: line.
     const std::vector<uint8_t>& image = TOOL_ReadProgram("info", path);

@@ -2,6 +2,7 @@
 // interpreter does and, with --profile, prints the profile report at the end.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "exec/exec.h"
 #include "host/host.h"
@@ -43,8 +44,8 @@ void Usage() {
            "The counts: each CALL charges the function that makes it with every statement\n"
            "run since the previous CALL, the CALL included, so a caller also pays for what\n"
            "a called function ran after its own last CALL; what runs after the last CALL\n"
-           "is charged to nobody. Counts start at the values the file holds.\n",
-           TOOL_LIMITS_USAGE);
+           "is charged to nobody. Counts start at the values the file holds.\n\n%s",
+           TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 }  // namespace
@@ -56,47 +57,35 @@ int TOOL_Run(int argc, char** argv) {
     const char* coverage = nullptr;
     const char* source_dir = nullptr;
     TOOL_Limits limits = TOOL_DefaultLimits();
-    int status = 0;
-    int first = 0;
-    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
-        const char* word = argv[first];
-        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
-            Usage();
-            return 0;
-        }
-        if (strcmp(word, "--profile") == 0) {
-            profile = true;
-        } else if (strncmp(word, "--profile=", 10) == 0 && word[10] != '\0') {
-            profile = true;
-            profile_path = word + 10;
-        } else if (strcmp(word, "--lines") == 0) {
-            lines = true;
-        } else if (strncmp(word, "--coverage=", 11) == 0 && word[11] != '\0') {
-            coverage = word + 11;
-        } else if (strncmp(word, "--source-dir=", 13) == 0 && word[13] != '\0') {
-            source_dir = word + 13;
-        } else if (strcmp(word, "--source-dir") == 0) {
-            if (first + 1 >= argc) return TOOL_UsageError("run", "option '--source-dir' needs a DIR");
-            source_dir = argv[++first];
-        } else if (TOOL_LimitOption("run", word, &limits, &status)) {
-            if (status) return status;
-        } else if (strcmp(word, "--") == 0) {
-            first++;
-            break;
-        } else {
-            return TOOL_UsageError("run", "unknown option '%s'", word);
-        }
+    std::vector<TOOL_Option> options = {
+        {"profile", 0, "FILE", true,
+         [&](const char* file) {
+             profile = true;
+             profile_path = file;
+             return 0;
+         }},
+        {"lines", 0, nullptr, false, TOOL_SetFlag(&lines)},
+        {"coverage", 0, "FILE", false, TOOL_SetText(&coverage)},
+        {"source-dir", 0, "DIR", false, TOOL_SetText(&source_dir)},
+    };
+    for (TOOL_Option& o : TOOL_LimitOptions("run", &limits)) options.push_back(o);
+    std::vector<char*> words;  // PROGRAM and its ARGS
+    int status = TOOL_ParseOptions("run", argc, argv, options, false, &words);
+    if (status == TOOL_HELP) {
+        Usage();
+        return 0;
     }
-    if (first >= argc) return TOOL_UsageError("run", "missing PROGRAM");
-    const char* path = argv[first];
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand("run", "PROGRAM");
+    const char* path = words[0];
     if (profile_path && !TOOL_CheckOutput("progstool run", profile_path, {path})) return 1;
     if (coverage && !TOOL_CheckOutput("progstool run", coverage, {path})) return 1;
-    HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
+    HOST_BuildArgumentText(static_cast<int>(words.size()) - 1, words.data() + 1);
     TOOL_LoadProgram("run", path);
     if ((status = TOOL_ApplyLimits("run", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();
     if (lines && TOOL_EnableLineReports(path)) TOOL_ShowFatalPlaces();
-    if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;
+    if (coverage && !TOOL_EnableCoverage("progstool run", path, coverage, source_dir)) return 1;
     PR_ExecuteProgram(start);
     bool written = true;
     if (profile && !profile_path) {

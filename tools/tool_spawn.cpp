@@ -27,13 +27,15 @@ void Usage() {
            "standard input.\n\n"
            "  --globals GLOBALSFILE  first read one globals block from GLOBALSFILE into\n"
            "                         the global store, as written by an earlier run\n"
-           "  -o FILE                write the entity text to FILE, replaced only once\n"
+           "  -o FILE, --output=FILE write the entity text to FILE, replaced only once\n"
            "                         complete; the program's own output and the loader's\n"
            "                         messages stay on standard output. Without -o all of\n"
            "                         it goes to standard output, in the order it comes.\n\n"
            "A text larger than 256 MiB is refused. A fatal condition of the program or\n"
            "of the entity text prints an Error: line on standard output and exits with\n"
-           "status 1; an input that cannot be read is named on standard error, status 1.\n");
+           "status 1; an input that cannot be read is named on standard error, status 1.\n"
+           "Options may come before or after the files.\n\n%s",
+           TOOL_SPELLINGS_USAGE);
 }
 
 // Reads the input [path] as one zero-terminated text; an empty file is the
@@ -59,30 +61,29 @@ void RestoreGlobals(const char* text, const char* path) {
 }  // namespace
 
 int TOOL_Spawn(int argc, char** argv) {
-    if (TOOL_WantsHelp(argc, argv)) {
+    const char* globals_path = nullptr;
+    const char* output_path = nullptr;
+    // Each file option once: a second would silently drop the first file.
+    auto once = [](const char* word, const char** slot) {
+        return [word, slot](const char* file) {
+            if (*slot) return TOOL_UsageError("spawn", "'%s' given twice", word);
+            *slot = file;
+            return 0;
+        };
+    };
+    const std::vector<TOOL_Option> options = {
+        {"globals", 0, "GLOBALSFILE", false, once("--globals", &globals_path)},
+        {"output", 'o', "FILE", false, once("-o", &output_path)},
+    };
+    std::vector<char*> paths;
+    int status = TOOL_ParseOptions("spawn", argc, argv, options, true, &paths);
+    if (status == TOOL_HELP) {
         Usage();
         return 0;
     }
-    const char* globals_path = nullptr;
-    const char* output_path = nullptr;
-    const char* paths[2] = {nullptr, nullptr};
-    int positional = 0;
-    for (int i = 0; i < argc; i++) {
-        const char* word = argv[i];
-        if (strcmp(word, "--globals") == 0 || strcmp(word, "-o") == 0) {
-            const char** slot = word[1] == 'o' ? &output_path : &globals_path;
-            if (i + 1 >= argc) return TOOL_UsageError("spawn", "'%s' needs a file name after it", word);
-            if (*slot) return TOOL_UsageError("spawn", "'%s' given twice", word);
-            *slot = argv[++i];
-        } else if (TOOL_IsOption(word)) {
-            return TOOL_UsageError("spawn", "unknown option '%s'", word);
-        } else if (positional < 2) {
-            paths[positional++] = word;
-        } else {
-            return TOOL_UsageError("spawn", "unexpected argument '%s'", word);
-        }
-    }
-    if (positional < 2) return TOOL_UsageError("spawn", positional ? "missing ENTITYFILE" : "missing PROGRAM");
+    if (status) return status;
+    if (paths.size() < 2) return TOOL_MissingOperand("spawn", paths.empty() ? "PROGRAM" : "ENTITYFILE");
+    if (paths.size() > 2) return TOOL_UsageError("spawn", "unexpected argument '%s'", paths[2]);
     int from_stdin = (strcmp(paths[0], "-") == 0) + (strcmp(paths[1], "-") == 0) +
                      (globals_path && strcmp(globals_path, "-") == 0);
     if (from_stdin > 1) return TOOL_UsageError("spawn", "standard input can be read only once");

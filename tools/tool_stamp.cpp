@@ -24,7 +24,8 @@ void Usage() {
            "at 40 a string and at 41 a function, and word 41 must hold a function of\n"
            "the table (the start function). When they check out, the file is written\n"
            "with the check value %d and the change is printed (vars_check OLD -> %d).\n\n"
-           "  -o OUT      write the stamped file to OUT (- for standard output)\n"
+           "  -o OUT, --output=OUT\n"
+           "              write the stamped file to OUT (- for standard output)\n"
            "  --in-place  replace PROGRAM, through a temporary file beside it\n\n"
            "Without either, the checks run and nothing is written. A file that holds\n"
            "%d already is left as it is (with -o, OUT receives a copy). A refused\n"
@@ -32,8 +33,9 @@ void Usage() {
            "field definition at word 0 that is not a string gets a warning (entity\n"
            "texts read the class name there). Statements of an unknown opcode are\n"
            "kept, with a warning: progsvm refuses the file, progstool runs it with\n"
-           "--unknown-opcodes=at-run. The line table beside the file needs no change.\n",
-           SYSTEM_VARS_CRC, SYSTEM_VARS_CRC, SYSTEM_VARS_CRC);
+           "--unknown-opcodes=at-run. The line table beside the file needs no change.\n"
+           "Options may come before or after PROGRAM.\n\n%s",
+           SYSTEM_VARS_CRC, SYSTEM_VARS_CRC, SYSTEM_VARS_CRC, TOOL_SPELLINGS_USAGE);
 }
 
 // The name of the definition type [type], flags aside.
@@ -105,30 +107,27 @@ void WarnUnknownOpcodes(const char* path) {
 }  // namespace
 
 int TOOL_Stamp(int argc, char** argv) {
-    const char* path = nullptr;
     const char* out = nullptr;
     bool in_place = false;
-    for (int i = 0; i < argc; i++) {
-        const char* word = argv[i];
-        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
-            Usage();
-            return 0;
-        }
-        if (strcmp(word, "-o") == 0) {
-            if (i + 1 >= argc) return TOOL_UsageError("stamp", "option '-o' needs a file");
-            if (out) return TOOL_UsageError("stamp", "option '-o' given twice");
-            out = argv[++i];
-        } else if (strcmp(word, "--in-place") == 0) {
-            in_place = true;
-        } else if (TOOL_IsOption(word)) {
-            return TOOL_UsageError("stamp", "unknown option '%s'", word);
-        } else if (path) {
-            return TOOL_UsageError("stamp", "unexpected argument '%s'", word);
-        } else {
-            path = word;
-        }
+    const std::vector<TOOL_Option> options = {
+        {"output", 'o', "OUT", false,
+         [&](const char* file) {
+             if (out) return TOOL_UsageError("stamp", "option '-o' given twice");
+             out = file;
+             return 0;
+         }},
+        {"in-place", 0, nullptr, false, TOOL_SetFlag(&in_place)},
+    };
+    std::vector<char*> words;
+    int status = TOOL_ParseOptions("stamp", argc, argv, options, true, &words);
+    if (status == TOOL_HELP) {
+        Usage();
+        return 0;
     }
-    if (!path) return TOOL_UsageError("stamp", "missing PROGRAM");
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand("stamp", "PROGRAM");
+    if (words.size() > 1) return TOOL_UsageError("stamp", "unexpected argument '%s'", words[1]);
+    const char* path = words[0];
     if (out && in_place) return TOOL_UsageError("stamp", "-o and --in-place exclude each other");
     if (in_place && strcmp(path, "-") == 0)
         return TOOL_UsageError("stamp", "--in-place needs a named PROGRAM, not standard input");

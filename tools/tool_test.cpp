@@ -119,8 +119,8 @@ void Usage() {
            "The summary is \"N passed, N failed\" (\", N skipped\" when a filter left tests\n"
            "out): the last line of a text report, and on standard error with -o or\n"
            "another format. Status 0 when every test chosen passed, 1 when one failed or\n"
-           "the program has no test, 2 for a usage error.\n",
-           JOBS_MAX, TOOL_LIMITS_USAGE);
+           "the program has no test, 2 for a usage error.\n\n%s",
+           JOBS_MAX, TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 // True when [name] matches one of the filters, or there are none.
@@ -510,64 +510,48 @@ int TOOL_Test(int argc, char** argv) {
     const char* source_dir = nullptr;
     int jobs = 1;
     TOOL_Limits limits = TOOL_DefaultLimits();
-    int status = 0;
-    int first = 0;
-    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
-        const std::string word = argv[first];
-        auto value = [&](const char* name) -> const char* {  // "--name V" or "--name=V"
-            size_t n = strlen(name);
-            if (word.compare(0, n, name) == 0 && word.size() > n + 1 && word[n] == '=') return argv[first] + n + 1;
-            if (word == name && first + 1 < argc) return argv[++first];
-            return nullptr;
-        };
-        if (word == "--help" || word == "-h") {
-            Usage();
-            return 0;
-        }
-        const char* jobs_text = word.size() > 2 && word.compare(0, 2, "-j") == 0 ? argv[first] + 2 : nullptr;
-        if (const char* f = value("--filter")) {
-            run.filters.push_back(f);
-        } else if (const char* f = value("--format")) {
-            if (strcmp(f, "text") == 0) report.format = TEST_FORMAT_TEXT;
-            else if (strcmp(f, "tap") == 0) report.format = TEST_FORMAT_TAP;
-            else if (strcmp(f, "junit") == 0) report.format = TEST_FORMAT_JUNIT;
-            else return TOOL_UsageError(COMMAND, "unknown format '%s' (text, tap or junit)", f);
-        } else if (const char* o = value("--output")) {
-            output = o;
-        } else if (word == "-o") {
-            if (first + 1 >= argc) return TOOL_UsageError(COMMAND, "option '-o' needs a FILE");
-            output = argv[++first];
-        } else if (const char* j = jobs_text ? jobs_text : word == "-j" ? value("-j") : value("--jobs")) {
-            char* end = nullptr;
-            errno = 0;
-            long n = strtol(j, &end, 10);
-            if (*j < '0' || *j > '9' || *end || errno || n < 1 || n > JOBS_MAX)
-                return TOOL_UsageError(COMMAND, "%s: expected a whole number from 1 to %d, found '%s'",
-                                       word.compare(0, 6, "--jobs") == 0 ? "--jobs" : "-j", JOBS_MAX, j);
-            jobs = static_cast<int>(n);
-        } else if (const char* c = value("--coverage")) {
-            coverage = c;
-        } else if (const char* d = value("--source-dir")) {
-            source_dir = d;
-        } else if (word == "--lines") {
-            run.lines = true;
-        } else if (word == "--verbose") {
-            report.verbose = true;
-        } else if (TOOL_LimitOption(COMMAND, argv[first], &limits, &status)) {
-            if (status) return status;
-        } else if (word == "--") {
-            first++;
-            break;
-        } else if (word == "--filter" || word == "--format" || word == "--output" || word == "-j" || word == "--jobs" ||
-                   word == "--coverage" || word == "--source-dir") {
-            return TOOL_UsageError(COMMAND, "option '%s' needs a value", word.c_str());
-        } else {
-            return TOOL_UsageError(COMMAND, "unknown option '%s'", word.c_str());
-        }
+    std::vector<TOOL_Option> options = {
+        {"filter", 0, "PATTERN", false,
+         [](const char* f) {
+             run.filters.push_back(f);
+             return 0;
+         }},
+        {"format", 0, "text|tap|junit", false,
+         [&](const char* f) {
+             if (strcmp(f, "text") == 0) report.format = TEST_FORMAT_TEXT;
+             else if (strcmp(f, "tap") == 0) report.format = TEST_FORMAT_TAP;
+             else if (strcmp(f, "junit") == 0) report.format = TEST_FORMAT_JUNIT;
+             else return TOOL_UsageError(COMMAND, "unknown format '%s' (text, tap or junit)", f);
+             return 0;
+         }},
+        {"output", 'o', "FILE", false, TOOL_SetText(&output)},
+        {"jobs", 'j', "N", false,
+         [&](const char* j) {
+             char* end = nullptr;
+             errno = 0;
+             long n = strtol(j, &end, 10);
+             if (*j < '0' || *j > '9' || *end || errno || n < 1 || n > JOBS_MAX)
+                 return TOOL_UsageError(COMMAND, "--jobs: expected a whole number from 1 to %d, found '%s'", JOBS_MAX,
+                                        j);
+             jobs = static_cast<int>(n);
+             return 0;
+         }},
+        {"coverage", 0, "FILE", false, TOOL_SetText(&coverage)},
+        {"source-dir", 0, "DIR", false, TOOL_SetText(&source_dir)},
+        {"lines", 0, nullptr, false, TOOL_SetFlag(&run.lines)},
+        {"verbose", 0, nullptr, false, TOOL_SetFlag(&report.verbose)},
+    };
+    for (TOOL_Option& o : TOOL_LimitOptions(COMMAND, &limits)) options.push_back(o);
+    std::vector<char*> words;
+    int status = TOOL_ParseOptions(COMMAND, argc, argv, options, false, &words);
+    if (status == TOOL_HELP) {
+        Usage();
+        return 0;
     }
-    if (first >= argc) return TOOL_UsageError(COMMAND, "missing PROGRAM");
-    if (first + 1 < argc) return TOOL_UsageError(COMMAND, "unexpected argument '%s' after PROGRAM", argv[first + 1]);
-    const char* path = argv[first];
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand(COMMAND, "PROGRAM");
+    if (words.size() > 1) return TOOL_UsageError(COMMAND, "unexpected argument '%s' after PROGRAM", words[1]);
+    const char* path = words[0];
     std::vector<std::string> inputs = {path};
     if (coverage) inputs.push_back(coverage);
     if (output && !TOOL_CheckOutput("progstool test", output, inputs)) return 1;
@@ -579,7 +563,7 @@ int TOOL_Test(int argc, char** argv) {
     if (run.tests.empty()) return TOOL_Fail(COMMAND, "%s has no tests: no function whose name begins with test_ "
                                             "and that takes no parameters", TOOL_InputName(path).c_str());
     if (run.lines) TOOL_EnableLineReports(path);
-    if (coverage && !TOOL_EnableCoverage(path, coverage, source_dir)) return 1;
+    if (coverage && !TOOL_EnableCoverage("progstool test", path, coverage, source_dir)) return 1;
     run.coverage = coverage != nullptr;
 
     ToolOutput file;

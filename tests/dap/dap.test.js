@@ -132,7 +132,9 @@ describe('progstool debug --dap', () => {
     const caps = (await dc.initializeRequest()).body;
     for (const c of ['supportsConfigurationDoneRequest', 'supportsConditionalBreakpoints', 'supportsHitConditionalBreakpoints',
       'supportsLogPoints', 'supportsFunctionBreakpoints', 'supportsEvaluateForHovers', 'supportsSetVariable',
-      'supportsSteppingGranularity', 'supportsTerminateRequest']) assert.strictEqual(caps[c], true, c);
+      'supportsSteppingGranularity', 'supportsTerminateRequest', 'supportsRestartRequest', 'supportsSetExpression',
+      'supportsDataBreakpoints', 'supportsDisassembleRequest', 'supportsInstructionBreakpoints',
+      'supportsLoadedSourcesRequest']) assert.strictEqual(caps[c], true, c);
     assert.deepStrictEqual(caps.exceptionBreakpointFilters.map((f) => f.filter), ['runtime', 'fatal']);
   }));
 
@@ -640,5 +642,164 @@ describe('progstool debug --dap', () => {
     const code = await Promise.race([gone, new Promise((r) => { timer = setTimeout(() => r('still running'), 5000); })]);
     clearTimeout(timer);
     assert.strictEqual(code, 0);
+  }));
+
+  it('restarts on a rebuilt program: breakpoints placed again, the new code run', () => withClient(async (dc) => {
+    // calc prints twice 3, wrongly (+ 1) before the fix; the fix takes a line out.
+    const text = (fixed) => ['; calc.pasm', '.builtin print 8', '.builtin ftos 9', '',
+      '.function twice(float n)', '    .local float r',
+      fixed ? '    MUL_F    n, 2, r' : '    ADD_F    n, n, r', ...(fixed ? [] : ['    ADD_F    r, 1, r']), '    RETURN   r', '.end', '',
+      '.function main', '    STORE_F  3, PARM0', '    CALL1    twice', '    STORE_F  RETURN, PARM0', '    CALL1    ftos',
+      '    STORE_S  RETURN, PARM0', '    STORE_S  "\\n", PARM1', '    CALL2    print', '    DONE', '.end', ''].join('\n');
+    const build = (fixed) => {
+      fs.writeFileSync(path.join(work, 'calc.pasm'), text(fixed));
+      childProcess.execFileSync(PROGSTOOL, ['asm', 'calc.pasm', '-o', 'calc.dat'], { cwd: work });
+    };
+    build(false);
+    const calc = path.join(work, 'calc.pasm');
+    let lineIds = [];
+    const first = dc.waitForEvent('stopped');
+    await Promise.all([
+      dc.waitForEvent('initialized').then(async () => {
+        await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'twice' }] });
+        lineIds = (await dc.setBreakpointsRequest({ source: { path: calc }, breakpoints: [{ line: 8 }, { line: 20 }] }))
+          .body.breakpoints.map((b) => b.id);
+        return dc.configurationDoneRequest();
+      }),
+      dc.launch({ program: path.join(work, 'calc.dat') }),
+    ]);
+    await first;
+    assert.strictEqual((await topFrame(dc)).line, 7);  // twice, ADD_F n, n, r
+    // Restart without a rebuild: the same program, the same first stop.
+    let stopped = dc.waitForEvent('stopped');
+    await dc.restartRequest({});
+    await stopped;
+    assert.strictEqual((await topFrame(dc)).line, 7);
+    assert.doesNotMatch(dc.output.console, /has changed/);
+    stopped = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    await stopped;
+    assert.strictEqual((await topFrame(dc)).line, 8);  // the + 1
+    // Fixed, rebuilt, restarted from this stop.
+    build(true);
+    const changes = [];
+    dc.on('breakpoint', (e) => changes.push(e.body.breakpoint));
+    stopped = dc.waitForEvent('stopped');
+    await dc.restartRequest({});
+    await stopped;
+    assert.match(dc.output.console, /`.*calc\.dat' has changed; re-reading\./);
+    const frame = await topFrame(dc);
+    assert.strictEqual(frame.line, 7);  // twice again: MUL_F n, 2, r
+    assert.strictEqual(await evaluate(dc, 'n'), '3');
+    // Line 8 has code again (RETURN r); line 20 (DONE) lies past the end now: not verified.
+    const byLine = lineIds.map((id) => changes.find((b) => b.id === id));
+    assert.deepStrictEqual(byLine.map((b) => b.verified), [true, false]);
+    assert.match(byLine[1].message, /no code at or after line 20/);
+    stopped = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    await stopped;
+    assert.strictEqual((await topFrame(dc)).line, 8);
+    const exited = dc.waitForEvent('exited');
+    await dc.setBreakpointsRequest({ source: { path: calc }, breakpoints: [] });
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await exited).body.exitCode, 0);
+    assert.strictEqual(dc.output.stdout, '6\n');
+  }));
+
+  it('stops when a data breakpoint on a global or a field is written', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'loop-add' }], 'breakpoint');
+    const frame = await topFrame(dc);
+    const scopes = (await dc.scopesRequest({ frameId: frame.id })).body.scopes;
+    const ref = (name) => scopes.find((s) => s.name === name).variablesReference;
+    const info = (await dc.dataBreakpointInfoRequest({ variablesReference: ref('Globals'), name: 'total' })).body;
+    assert.strictEqual(info.dataId, 'total');
+    assert.deepStrictEqual(info.accessTypes, ['write']);
+    const local = (await dc.dataBreakpointInfoRequest({ variablesReference: ref('Locals'), name: 'i' })).body;
+    assert.strictEqual(local.dataId, null);
+    assert.match(local.description, /only globals and entity fields/);
+    const entities = await dc.variablesRequest({ variablesReference: ref('Entities') });
+    const thing = entities.body.variables.find((v) => v.name === 'entity 1');
+    const field = (await dc.dataBreakpointInfoRequest({ variablesReference: thing.variablesReference, name: 'health' })).body;
+    assert.strictEqual(field.dataId, '1.health');
+    await assert.rejects(dc.setDataBreakpointsRequest({}), /'breakpoints' must be given/);
+    const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.dataId }, { dataId: 'nosuch' }] });
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
+    const hit = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    const stop = (await hit).body;
+    assert.strictEqual(stop.reason, 'data breakpoint');
+    assert.deepStrictEqual(stop.hitBreakpointIds, [set.body.breakpoints[0].id]);
+    assert.strictEqual(stop.description, 'total: 0 -> 1');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'loop-test'));
+    // setExpression writes what it names; the next write is seen against it.
+    const written = await dc.customRequest('setExpression', { expression: 'total', value: '10', frameId: (await topFrame(dc)).id });
+    assert.strictEqual(written.body.value, '10');
+    await assert.rejects(dc.customRequest('setExpression', { expression: 'total + 1', value: '2' }), /not a stored value/);
+    // The line breakpoint stays beside the data breakpoints: the next pass stops there first.
+    const line2 = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await line2).body.reason, 'breakpoint');
+    const again = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await again).body.description, 'total: 10 -> 12');
+  }));
+
+  it('disassembles around a frame and stops at an instruction breakpoint', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint');
+    const frame = await topFrame(dc);
+    const at = Number(frame.instructionPointerReference.slice(1));
+    const listing = (await dc.disassembleRequest({ memoryReference: frame.instructionPointerReference, instructionOffset: -2,
+      instructionCount: 4 })).body.instructions;
+    assert.deepStrictEqual(listing.map((i) => i.address), [at - 2, at - 1, at, at + 1].map((s) => '@' + s));
+    assert.strictEqual(listing[2].symbol, 'show');  // the function's first statement
+    assert.match(listing[2].instruction, /^MUL_F/);
+    assert.strictEqual(listing[2].line, line('counter', 'show-first'));
+    assert.strictEqual(listing[2].location.path, source('counter'));
+    const edge = (await dc.disassembleRequest({ memoryReference: '@0', instructionOffset: -1, instructionCount: 2 })).body.instructions;
+    assert.deepStrictEqual(edge.map((i) => i.presentationHint), ['invalid', undefined]);
+    // A breakpoint at the statement after the frame's, then a step by statement.
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    const set = await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@' + at, offset: 1 },
+      { instructionReference: '@999999' }] });
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
+    let stopped = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'instruction breakpoint');
+    assert.strictEqual((await topFrame(dc)).instructionPointerReference, '@' + (at + 1));
+    stopped = dc.waitForEvent('stopped');
+    await dc.nextRequest({ threadId: 1, granularity: 'instruction' });
+    await stopped;
+    assert.strictEqual((await topFrame(dc)).instructionPointerReference, '@' + (at + 2));
+  }));
+
+  it('lists its sources, and serves one the client cannot open', () => withClient(async (dc) => {
+    // The program in a folder of its own, its source left behind.
+    const alone = fs.mkdtempSync(path.join(work, 'alone-'));
+    for (const ext of ['.dat', '.lno']) fs.copyFileSync(path.join(work, 'counter' + ext), path.join(alone, 'counter' + ext));
+    await launchTo(dc, 'counter', [], 'entry', { program: path.join(alone, 'counter.dat'), stopOnEntry: true });
+    const sources = (await dc.customRequest('loadedSources', {})).body.sources;
+    assert.strictEqual(sources.length, 1);
+    assert.strictEqual(sources[0].name, 'counter.pasm');
+    assert.strictEqual(sources[0].path, undefined);
+    const content = (await dc.sourceRequest({ sourceReference: sources[0].sourceReference })).body.content.split('\n');
+    assert.match(content[line('counter', 'show-first') - 1], /^@\d+  MUL_F/);
+    assert.match(content[line('counter', 'main-first') - 1], /CALL0/);
+    await assert.rejects(dc.sourceRequest({ sourceReference: 99 }), /no sourceReference 99/);
+  }));
+
+  it('lists a source it finds by its path', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [], 'entry', { stopOnEntry: true });
+    const sources = (await dc.customRequest('loadedSources', {})).body.sources;
+    assert.deepStrictEqual(sources, [{ name: 'counter.pasm', path: source('counter') }]);
+  }));
+
+  it('shows the text a function returns after a step out', () => withClient(async (dc) => {
+    await launchTo(dc, 'texts', [{ mark: 'label-first' }], 'breakpoint');
+    const stopped = dc.waitForEvent('stopped');
+    await dc.stepOutRequest({ threadId: 1 });
+    await stopped;
+    const locals = await scopeVariables(dc, 'Locals');
+    assert.strictEqual(locals['(return value)'].value, '"seven"');
+    assert.strictEqual(locals['(return value)'].type, 'string');
   }));
 });

@@ -323,7 +323,7 @@ TEST(AsmInput, UsageErrorsNameTheWord) {
         {"asm", "progstool asm: missing SOURCE\n"},
         {"asm -x a.pasm", "progstool asm: unknown option '-x'\n"},
         {"asm a.pasm b.pasm", "progstool asm: unexpected argument 'b.pasm'\n"},
-        {"asm a.pasm -o", "progstool asm: option '-o' needs a file name\n"},
+        {"asm a.pasm -o", "progstool asm: -o needs a value: -o FILE\n"},
     };
     for (const auto& c : cases) {
         ProcessResult r = RunKeepingErrors(std::string(PROGSTOOL_BIN) + " " + c.words);

@@ -57,6 +57,29 @@ TEST(EngineHooks, EachHookSeesTheEventsOfItsMaskInTheOrderOfTheRun) {
                               "A return f1 s2 depth 1 in main\n"}));
 }
 
+// Functions first called while a hook watches the run are entered and
+// left the same way by the next run, which nothing watches (the loop's
+// instance that takes each entry and restore from the descriptor).
+TEST(EngineHooks, FunctionsFirstCalledWhileWatchedRunTheSameUnwatched) {
+    LoadEngineProgram(CallingProgram());
+    ChildResult r = RunInChild([] {
+        PR_AddHook(HookA, PR_HOOK_CALL);
+        PR_ExecuteProgram(1);
+        PR_RemoveHook(HookA);
+        for (int run = 0; run < 2; run++) {
+            PR_ExecuteProgram(1);
+            printf("depth %d locals %d in %s\n", PR_CallDepth(), PR_LocalsUsed(),
+                   current_function ? progs.strings + current_function->name : "-");
+        }
+    });
+    EXPECT_EQ(r, (ChildResult{0,
+                              "A call f1 s-1 depth 1 in main\n"
+                              "A call f2 s1 depth 2 in inner\n"
+                              "A call f3 s3 depth 2 in inner\n"
+                              "depth 0 locals 0 in -\n"
+                              "depth 0 locals 0 in -\n"}));
+}
+
 // A hook that removes itself sees no event after; the others keep theirs,
 // and with none left the fatal exit has no hook.
 void RemovesItself(const PR_HookInfo& e) {

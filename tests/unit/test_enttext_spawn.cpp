@@ -314,7 +314,7 @@ TEST(Spawn, UsageErrorsExitWithTwo) {
         {"", "missing PROGRAM"},
         {" a", "missing ENTITYFILE"},
         {" a b c", "unexpected argument 'c'"},
-        {" a b --globals", "'--globals' needs a file name after it"},
+        {" a b --globals", "--globals needs a value: --globals=GLOBALSFILE"},
         {" a b --bogus", "unknown option '--bogus'"},
         {" --globals g a", "missing ENTITYFILE"},
         {" a b -o x -o y", "'-o' given twice"},

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 #include "support/progwriter.h"
@@ -217,6 +219,175 @@ TEST(ToolCli, KernelFilesThatGiveTheirSizeAsZeroAreRefused) {
     ProcessResult dis = RunKeepingErrors("timeout 20 " + Tool("dis " + program));
     EXPECT_EQ(dis.status, 0);
     EXPECT_EQ(dis.errors, "progstool: warning: cannot read the line table " + table + "; no lines shown\n");
+}
+
+
+// The bytes of the file [path]; empty when it cannot be read.
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char chunk[4096];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+// The spellings of the option written "@name:VALUE" or "@l/name:VALUE" (a
+// letter too; no ":VALUE" for a flag) in [words]: --name=VALUE, --name VALUE,
+// -lVALUE and -l VALUE. Words without "@" are their only spelling.
+std::vector<std::string> Spellings(const std::string& words) {
+    const size_t at = words.find('@');
+    if (at == std::string::npos) return {words};
+    const size_t end = std::min(words.find(' ', at), words.size());
+    std::string option = words.substr(at + 1, end - at - 1), value, letter;
+    const size_t colon = option.find(':');
+    if (colon != std::string::npos) value = option.substr(colon + 1), option.resize(colon);
+    if (option.size() > 2 && option[1] == '/') letter = option.substr(0, 1), option.erase(0, 2);
+    std::vector<std::string> forms;
+    if (colon == std::string::npos) {
+        forms = {"--" + option};
+        if (!letter.empty()) forms.push_back("-" + letter);
+    } else {
+        forms = {"--" + option + "=" + value, "--" + option + " " + value};
+        if (!letter.empty()) forms.insert(forms.end(), {"-" + letter + value, "-" + letter + " " + value});
+    }
+    std::vector<std::string> spelled;
+    for (const std::string& form : forms) spelled.push_back(words.substr(0, at) + form + words.substr(end));
+    return spelled;
+}
+
+// Every option of every subcommand by each of its spellings: each spelling
+// gives the same status, output and written file, and what the row shows
+// proves that the value reached its option (a range refused, a file
+// written, a format used). "--" before a PROGRAM that begins with "-", a
+// value missing at the end of the words, an optional value that never takes
+// the next word, and the program's own words after PROGRAM that look like
+// options.
+TEST(ToolCli, EveryOptionTakesEachSpelling) {
+    const std::string dir = TempPath("spellings");
+    mkdir(dir.c_str(), 0700);
+    WriteText("spellings/p.pasm",
+              ".builtin print 8\n\n.function main\n    STORE_S argument_text, PARM0\n    CALL1   print\n"
+              "    RETURN\n.end\n\n.function test_ok\n    RETURN\n.end\n");
+    WriteText("spellings/-p.pasm", ".function main\n    RETURN\n.end\n.function test_dash\n    RETURN\n.end\n");
+    WriteText("spellings/c.txt", "run\n");
+    WriteText("spellings/e.ent", "{ }\n");
+    const std::string in = "cd " + dir + " && ";
+    ASSERT_EQ(RunCommand(in + Tool("asm p.pasm -o p.dat")).status, 0);
+    ASSERT_EQ(RunCommand(in + Tool("asm -o -p.dat -- -p.pasm")).status, 0);
+    const std::string range = ": expected a whole number from ";
+    const struct {
+        const char* words;
+        int status;
+        std::string shows;     // in what is printed or written
+        const char* file;      // the file the run writes, or null
+    } cases[] = {
+        {"run @max-statements:5000000 p.dat one", 0, "one ", nullptr},
+        {"run @max-statements:1 p.dat", 1, "runaway loop error", nullptr},
+        {"run @entities:0 p.dat", 2, "--entities" + range + "1 to 16777216, found '0'", nullptr},
+        {"run @max-depth:0 p.dat", 2, "--max-depth" + range + "1 to 65536, found '0'", nullptr},
+        {"run @max-locals:x p.dat", 2, "--max-locals" + range + "0 to 1048576, found 'x'", nullptr},
+        {"run @coverage:c.info p.dat", 0, "end_of_record", "c.info"},
+        {"run @source-dir:. p.dat one", 0, "one ", nullptr},
+        {"run @lines p.dat one", 0, "one ", nullptr},
+        {"run --lines=1 p.dat", 2, "--lines takes no value: '--lines=1'", nullptr},
+        {"run --lines -xy p.dat", 2, "unknown option '-x'", nullptr},
+        {"info --help=1 p.dat", 2, "--help takes no value: '--help=1'", nullptr},
+        {"run @h/help p.dat", 0, "usage: progstool run", nullptr},
+        {"run --profile p.dat", 0, "profile: statements charged", nullptr},  // the optional FILE only by =
+        {"run --profile=prof.txt p.dat", 0, "profile: statements charged", "prof.txt"},
+        {"run --profile= p.dat", 2, "--profile needs a value: --profile=FILE", nullptr},
+        {"run --coverage p.dat", 2, "missing PROGRAM: --coverage took 'p.dat' as its FILE", nullptr},
+        {"run --coverage", 2, "--coverage needs a value: --coverage=FILE", nullptr},
+        {"run --cov=c.info p.dat", 0, "end_of_record", "c.info"},  // a beginning of one name
+        {"run -- -p.dat", 0, "", nullptr},
+        {"run p.dat --help -x --max-statements=1 -- -o", 0, "--help -x --max-statements=1 -- -o ", nullptr},
+        {"profile @format:folded p.dat", 0, "main;print 1", nullptr},
+        {"profile @format:bogus p.dat", 2, "unknown format 'bogus' (text, callgrind or folded)", nullptr},
+        {"profile @o/output:prof.txt p.dat", 0, "the run ended normally", "prof.txt"},
+        {"profile @source-dir:. --format=folded p.dat", 0, "main;print 1", nullptr},
+        {"profile @lines --format=folded p.dat", 0, "main;print 1", nullptr},
+        {"profile @max-depth:0 p.dat", 2, "--max-depth" + range + "1 to 65536, found '0'", nullptr},
+        {"profile @h/help", 0, "usage: progstool profile", nullptr},
+        {"profile -o", 2, "-o needs a value: -o FILE", nullptr},
+        {"profile -- -p.dat", 0, "profile of -p.dat: 1 statement run", nullptr},
+        {"profile p.dat --format=bogus -o", 0, "--format=bogus -o ", nullptr},
+        {"test @filter:nomatch p.dat", 0, "0 passed, 0 failed, 1 skipped", nullptr},
+        {"test @format:tap p.dat", 0, "TAP version 13", nullptr},
+        {"test @format:bogus p.dat", 2, "unknown format 'bogus' (text, tap or junit)", nullptr},
+        {"test @o/output:t.txt p.dat", 0, "ok   test_ok", "t.txt"},
+        {"test @j/jobs:2 p.dat", 0, "1 passed, 0 failed", nullptr},
+        {"test @j/jobs:0 p.dat", 2, "--jobs" + range + "1 to 1024, found '0'", nullptr},
+        {"test @coverage:c.info p.dat", 0, "end_of_record", "c.info"},
+        {"test @source-dir:. p.dat", 0, "1 passed, 0 failed", nullptr},
+        {"test @lines p.dat", 0, "1 passed, 0 failed", nullptr},
+        {"test @verbose p.dat", 0, "1 passed, 0 failed", nullptr},
+        {"test @entities:0 p.dat", 2, "--entities" + range + "1 to 16777216, found '0'", nullptr},
+        {"test @h/help", 0, "usage: progstool test", nullptr},
+        {"test --f=x p.dat", 2, "ambiguous option '--f=x': --filter, --format", nullptr},
+        {"test --jobs", 2, "--jobs needs a value: --jobs=N", nullptr},
+        {"test -- -p.dat", 0, "ok   test_dash", nullptr},
+        {"debug @commands:c.txt p.dat one", 0, "one Program exited normally.", nullptr},
+        {"debug @commands:nothing.txt p.dat", 1, "cannot read nothing.txt", nullptr},
+        {"debug @source-dir:. --commands=c.txt p.dat", 0, "Program exited normally.", nullptr},
+        {"debug @max-statements:0 --commands=c.txt p.dat", 2,
+         "--max-statements" + range + "1 to 2000000000 or none, found '0'", nullptr},
+        {"debug @h/help", 0, "(progstool debug --dap --help)", nullptr},
+        {"debug --commands", 2, "--commands needs a value: --commands=FILE", nullptr},
+        {"debug --commands=c.txt -- -p.dat", 0, "Program exited normally.", nullptr},
+        {"debug --commands=c.txt p.dat --dap -o", 0, "--dap -o Program exited normally.", nullptr},
+        {"debug @dap --help", 0, "usage: progstool debug --dap", nullptr},
+        {"debug --dap @source-dir:. --help", 0, "usage: progstool debug --dap", nullptr},
+        {"debug --dap @max-locals:x", 2, "--max-locals" + range + "0 to 1048576, found 'x'", nullptr},
+        {"debug --dap p.dat", 2, "--dap takes no PROGRAM ('p.dat')", nullptr},
+        {"debug --dap --commands=c.txt", 2, "--commands does not go with --dap", nullptr},
+        {"spawn p.dat e.ent @globals:nothing.ent", 1, "cannot read nothing.ent", nullptr},
+        {"spawn p.dat e.ent @o/output:w.ent", 0, "{\n}\n", "w.ent"},
+        {"spawn @o/output:w.ent p.dat e.ent", 0, "{\n}\n", "w.ent"},
+        {"spawn p.dat e.ent --globals", 2, "--globals needs a value: --globals=GLOBALSFILE", nullptr},
+        {"spawn -- -p.dat e.ent", 0, "{\n}\n", nullptr},
+        {"spawn @h/help", 0, "usage: progstool spawn", nullptr},
+        {"asm p.pasm @o/output:q.dat", 0, "", "q.dat"},
+        {"asm @o/output:q.dat p.pasm", 0, "", "q.dat"},
+        {"asm @werror p.pasm -o q.dat", 0, "", "q.dat"},
+        {"asm @no-lines p.pasm -o q.dat", 0, "", "q.dat"},
+        {"asm -oq.dat -- -p.pasm", 0, "", "q.dat"},
+        {"asm p.pasm -o", 2, "-o needs a value: -o FILE", nullptr},
+        {"asm @h/help", 0, "usage: progstool asm", nullptr},
+        {"stamp p.dat @o/output:s.dat", 0, "vars_check 41330 already", "s.dat"},
+        {"stamp @o/output:s.dat p.dat", 0, "vars_check 41330 already", "s.dat"},
+        {"stamp @in-place p.dat", 0, "vars_check 41330 already", nullptr},
+        {"stamp -- -p.dat", 0, "vars_check 41330 already: -p.dat", nullptr},
+        {"stamp @h/help", 0, "usage: progstool stamp", nullptr},
+        {"run @unknown-opcodes:at-run p.dat one", 0, "one ", nullptr},
+        {"run @no-jit p.dat one", 0, "one ", nullptr},
+        {"test --no-jit=1 p.dat", 2, "--no-jit takes no value: '--no-jit=1'", nullptr},
+        {"profile @unknown-opcodes:bogus p.dat", 2, "--unknown-opcodes: expected at-run, found 'bogus'", nullptr},
+        {"debug --dap @unknown-opcodes:x", 2, "--unknown-opcodes: expected at-run, found 'x'", nullptr},
+        {"info -- -p.dat", 0, "ok\n", nullptr},
+        {"info @h/help", 0, "usage: progstool info", nullptr},
+        {"dis -- -p.dat", 0, "; progstool dis: -p.dat", nullptr},
+        {"dis p.dat @h/help", 0, "usage: progstool dis", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string first;
+        for (const std::string& words : Spellings(c.words)) {
+            const std::string file = c.file ? dir + "/" + c.file : "";
+            if (c.file) remove(file.c_str());
+            ProcessResult r = RunKeepingErrors(in + Tool(words));
+            std::string seen = r.output + r.errors;
+            if (c.file) {
+                seen += ReadFile(file);
+                EXPECT_NE(ReadFile(file), "") << words;
+            }
+            EXPECT_EQ(r.status, c.status) << words << "\n" << seen;
+            EXPECT_NE(seen.find(c.shows), std::string::npos) << words << "\n" << seen;
+            if (c.status == 2) EXPECT_EQ(r.output, "") << words;
+            if (first.empty()) first = std::to_string(r.status) + "\n" + seen;
+            EXPECT_EQ(std::to_string(r.status) + "\n" + seen, first) << words;
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/tool.h"
+
 // --- framing -----------------------------------------------------------------
 
 constexpr size_t DAP_MAX_HEADER_BYTES = 8192;         // one header, all its lines
@@ -91,5 +93,7 @@ void DAP_ResetSession();
 
 // --- the stdio transport -----------------------------------------------------
 
-// progstool debug --dap [--source-dir DIR]: the session over standard input and output.
-int TOOL_DebugAdapter(int argc, char** argv);
+// progstool debug --dap [--source-dir DIR] [LIMITS], its options read by
+// TOOL_DebugCommand: the session over standard input and output with the
+// limits [given].
+int TOOL_DebugAdapter(const TOOL_Limits& given);

@@ -66,8 +66,16 @@ struct Session {
     bool recording = false;                    // launched with "record": true
     bool statement_stop = false;               // stopped at a statement, in the statement hook
     bool hooked = false;                       // the launch has set the engine's hooks
-    std::set<int> data_breakpoints;            // the watches that setDataBreakpoints made
+    std::string input;                         // the launch's stdin, given again to each run
+    std::vector<uint8_t> pristine;             // the program image as loaded, before it ran
+    std::vector<uint8_t> rebuilt;              // the buffer of a program read again, once one was
+    bool has_return = false;                   // a stop after stepOut: [return_value] is what the frame returned
+    DBG_Value return_value;
 } session;
+
+// Thrown by the restart request to leave the run; the session runs the
+// program again from a fresh load.
+struct Restart {};
 
 // What a variablesReference stands for, until the program goes on.
 enum ContainerKind { C_LOCALS, C_GLOBALS, C_ENTITIES, C_ENTITY, C_VECTOR };
@@ -309,6 +317,10 @@ json Variables(const Container& c) {
     switch (c.kind) {
     case C_LOCALS: {
         if (c.frame >= static_cast<int>(frames.size())) break;
+        if (c.frame == 0 && session.has_return)  // what the step out of a function brought back, by its type
+            list.push_back({{"name", "(return value)"}, {"value", DBG_ValueString(session.return_value)},
+                            {"type", TypeName(session.return_value.type)}, {"variablesReference", 0},
+                            {"presentationHint", {{"kind", "virtual"}, {"attributes", {"readOnly"}}}}});
         for (const Definition* d : LocalsOf(frames[c.frame].function))
             list.push_back(Variable(Text(d->name), GlobalPlace(Text(d->name), d->offset, d->type & DEF_TYPE_MASK), c.frame, Text(d->name)));
         break;
@@ -550,6 +562,7 @@ void ServeStopped() {
     while (Handle(io->next()) != ACTION_RESUME) {
     }
     containers.clear();
+    session.has_return = false;
     session.stopped = false;
     io->running(true);
 }
@@ -615,25 +628,29 @@ void OnStatement(int32_t s) {
         Console("breakpoint " + std::to_string(e.number) + ": condition '" + e.condition + "': " + e.error);
     if (!info.logs.empty()) io->flush_output();
     for (const std::string& text : info.logs) Event("output", {{"category", "console"}, {"output", text + "\n"}});
+    if (info.finished && info.has_return) {
+        session.has_return = true;
+        session.return_value = info.return_value;
+    }
     if (!info.breakpoints.empty()) {
         std::vector<int> ids;
-        bool function = false;
+        bool function = false, instruction = false;
         for (const DBG_StopInfo::Hit& h : info.breakpoints) {
             ids.push_back(h.number);
             const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
             function = function || (b && b->by_function);
+            instruction = instruction || (b && !b->by_function && b->source.empty());
         }
-        StopAtStatement(function ? "function breakpoint" : "breakpoint", "", ids);
+        StopAtStatement(function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint", "", ids);
     } else if (!info.watches.empty()) {
         std::vector<int> ids;
-        std::string description;
+        std::string text;
         for (const DBG_StopInfo::Change& c : info.watches) {
             ids.push_back(c.number);
-            description += (description.empty() ? "" : "; ") + c.what + ": " +
-                           (c.old_ok ? DBG_ValueString(c.old_value) : "<not available>") + " -> " +
-                           DBG_ValueString(c.new_value);
+            text += (text.empty() ? "" : "; ") + c.what + ": " + (c.old_ok ? DBG_ValueString(c.old_value) : "?") + " -> " +
+                    DBG_ValueString(c.new_value);
         }
-        StopAtStatement("data breakpoint", description, ids);
+        StopAtStatement("data breakpoint", text, ids);
     } else if (info.step_ended) {
         StopAtStatement("step");
     }
@@ -827,6 +844,12 @@ bool Launch(int64_t seq, Args& a) {
     }
     session.loading = false;
     session.launched = true;
+    session.input = input;
+    session.pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
+#ifndef PROGSVM_FUZZ
+    dbg.program_path = program;  // restart reads it again when it was rebuilt
+    DBG_NoteLoaded(program);
+#endif
     session.stop_on_entry = stop_on_entry;
     session.no_debug = no_debug;
     dbg.program_dir = program.substr(0, program.find_last_of('/'));
@@ -1178,6 +1201,7 @@ bool SetVariable(int64_t seq, Args& a) {
     else if (!ParseValue(value, place.type, &words, &error) || !DBG_WritePlace(place, frame, words, &error))
         Refuse(seq, a.command, "setVariable: " + error);
     else {
+        DBG_RereadWatches();  // the client's own write is no change a watch stops at
         Value v;
         Load(place, frame, &v, &error);
         std::vector<uint32_t> now(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
@@ -1221,74 +1245,299 @@ bool Reverse(int64_t seq, Args& a) {
     throw DBG_Rewind{};
 }
 
-// The expression a data breakpoint watches for variable [name] of container
-// [ref] (0: [name] is an expression); empty when there is none.
-std::string DataExpression(int64_t ref, const std::string& name) {
-    if (ref == 0) return name;
-    if (ref < 1 || ref > static_cast<int64_t>(containers.size())) return "";
-    const Container& c = containers[ref - 1];
-    if (c.kind == C_LOCALS && c.frame == 0) return name;
-    if (c.kind == C_GLOBALS) return name;
-    if (c.kind == C_ENTITY) return std::to_string(c.entity) + "." + name;
-    return "";
-}
-
-// dataBreakpointInfo: a global, a local of the newest frame, an entity's
-// field, or an expression can be watched for writes.
-bool DataBreakpointInfo(int64_t seq, Args& a) {
-    int64_t ref = 0;
-    std::string name;
-    if (!a.Int("variablesReference", &ref, false) || !a.String("name", &name, true)) {
-        Refuse(seq, a.command, a.why);
-        return false;
-    }
-    std::string expression = DataExpression(ref, name), error;
-    DBG_Expression parsed;
-    DBG_Value v;
-    if (expression.empty() || !DBG_ParseExpression(expression, &parsed, &error) || !DBG_Evaluate(parsed, &v, &error) ||
-        !v.place.ok) {
-        Respond(seq, a.command, {{"dataId", nullptr}, {"description", "'" + name + "' cannot be watched here"}});
-        return false;
-    }
-    Respond(seq, a.command, {{"dataId", expression}, {"description", expression}, {"accessTypes", {"write"}},
-                             {"canPersist", false}});
-    return false;
-}
-
-// setDataBreakpoints: the watches of the last call replaced by those asked for.
-bool SetDataBreakpoints(int64_t seq, Args& a) {
-    const json* list = nullptr;
-    if (!a.Array("breakpoints", &list)) {
-        Refuse(seq, a.command, a.why);
-        return false;
-    }
-    for (int number : session.data_breakpoints) DBG_DeleteBreakpoint(number);
-    session.data_breakpoints.clear();
-    json out = json::array();
-    if (list)
-        for (const json& b : *list) {
-            std::string error;
-            const DBG_Breakpoint* w = nullptr;
-            if (b.is_object() && b.contains("dataId") && b["dataId"].is_string())
-                w = DBG_AddWatch(b["dataId"].get<std::string>(), &error);
-            else
-                error = "a data breakpoint needs a 'dataId' text";
-            if (w) {
-                session.data_breakpoints.insert(w->number);
-                out.push_back({{"verified", true}, {"id", w->number}});
-            } else {
-                out.push_back({{"verified", false}, {"message", error}});
-            }
-        }
-    DBG_NoteBreakpoints();
-    Respond(seq, a.command, {{"breakpoints", out}});
-    return false;
-}
 
 // exceptionInfo: the error the program stopped at.
 bool ExceptionInfo(int64_t seq, Args& a) {
     if (session.exception_id.empty()) Refuse(seq, a.command, "exceptionInfo: the program is not stopped at an error");
     else Respond(seq, a.command, {{"exceptionId", session.exception_id}, {"description", session.exception_text}, {"breakMode", "always"}});
+    return true;
+}
+
+// restart: the run is left and the program runs again from a fresh load,
+// of the file read again when it was rebuilt (RunAgain).
+bool RestartRequest(int64_t seq, Args& a) {
+    if (!session.configured) {
+        Refuse(seq, a.command, "restart: no program is running");
+        return false;
+    }
+    Respond(seq, a.command);
+    throw Restart{};
+}
+
+// setExpression: the stored value an expression names, changed.
+bool SetExpression(int64_t seq, Args& a) {
+    std::string expression, value;
+    int64_t id = 1;
+    if (!a.String("expression", &expression, true) || !a.String("value", &value, true) || !a.Int("frameId", &id, false)) {
+        Refuse(seq, a.command, a.why);
+        return true;
+    }
+    const int k = FrameIndex(id);
+    Value v;
+    std::vector<uint32_t> words;
+    std::string error;
+    if (k < 0) Refuse(seq, a.command, "setExpression: no frame " + std::to_string(id));
+    else if (!Evaluate(expression, k, &v, &error)) Refuse(seq, a.command, "setExpression: " + error);
+    else if (!v.has_place) Refuse(seq, a.command, "setExpression: '" + expression + "' is not a stored value");
+    else if (!ParseValue(value, v.place.type, &words, &error) || !DBG_WritePlace(v.place, k, words, &error))
+        Refuse(seq, a.command, "setExpression: " + error);
+    else {
+        DBG_RereadWatches();  // the client's own write is no change a watch stops at
+        Value now;
+        Load(v.place, k, &now, &error);
+        std::vector<uint32_t> stored(now.words, now.words + (v.place.type == TYPE_VECTOR ? 3 : 1));
+        Respond(seq, a.command, {{"value", DBG_ValueText(v.place, stored)}, {"type", TypeName(v.place.type)},
+                                 {"variablesReference", ReferenceFor(now, k)}});
+    }
+    return true;
+}
+
+// dataBreakpointInfo: a global or an entity field can be watched for
+// writes; a local, a component or a value that is not stored cannot.
+bool DataBreakpointInfo(int64_t seq, Args& a) {
+    std::string name;
+    int64_t ref = 0;
+    if (!a.String("name", &name, true) || !a.Int("variablesReference", &ref, false)) {
+        Refuse(seq, a.command, a.why);
+        return true;
+    }
+    std::string expression = name, why;
+    if (ref != 0) {
+        if (ref < 1 || ref > static_cast<int64_t>(containers.size())) {
+            Refuse(seq, a.command, "dataBreakpointInfo: no variablesReference " + std::to_string(ref));
+            return true;
+        }
+        const Container& c = containers[ref - 1];
+        if (c.kind == C_ENTITY) expression = std::to_string(c.entity) + "." + name;
+        else if (c.kind != C_GLOBALS) why = "only globals and entity fields can be watched";
+    }
+    Value v;
+    std::string error;
+    if (why.empty() && (!progs.header || !Evaluate(expression, 0, &v, &error))) why = error.empty() ? "the program is not loaded" : error;
+    else if (why.empty() && !v.has_place) why = "'" + expression + "' is not a stored value";
+    else if (why.empty() && !v.place.in_pool && TOOL_InAnyFrame(v.place.at)) why = "'" + expression + "' is a local: only globals and entity fields can be watched";
+    if (!why.empty()) Respond(seq, a.command, {{"dataId", nullptr}, {"description", why}});
+    else Respond(seq, a.command, {{"dataId", expression}, {"description", expression}, {"accessTypes", {"write"}}, {"canPersist", false}});
+    return true;
+}
+
+// setDataBreakpoints: the watches replace those there were.
+bool SetDataBreakpoints(int64_t seq, Args& a) {
+    const json* list = nullptr;
+    if (!a.Array("breakpoints", &list) || !list) {
+        Refuse(seq, a.command, a.why.empty() ? "setDataBreakpoints: 'breakpoints' must be given" : a.why);
+        return false;
+    }
+    if (list->size() > 10000) {
+        Refuse(seq, a.command, "setDataBreakpoints: more than 10000 breakpoints");
+        return false;
+    }
+    std::vector<std::string> ids;
+    for (const json& item : *list) {
+        std::string id;
+        Args b{item, a.command, ""};
+        if (!item.is_object() || !b.String("dataId", &id, true)) {
+            Refuse(seq, a.command, b.why.empty() ? "setDataBreakpoints: each breakpoint must be an object" : b.why);
+            return false;
+        }
+        ids.push_back(id);
+    }
+    std::vector<int> old;
+    for (const DBG_Breakpoint& b : dbg.breakpoints)
+        if (b.kind == BREAK_WATCH) old.push_back(b.number);
+    for (int number : old) DBG_DeleteBreakpoint(number);
+    json out = json::array();
+    for (const std::string& id : ids) {
+        std::string error = "the program is not loaded";
+        DBG_Breakpoint* b = progs.header ? DBG_AddWatch(id, &error) : nullptr;
+        if (b) out.push_back({{"id", b->number}, {"verified", true}});
+        else out.push_back({{"verified", false}, {"message", error}});
+    }
+    DBG_NoteBreakpoints();
+    Respond(seq, a.command, {{"breakpoints", out}});
+    return true;
+}
+
+// The statement that the reference "@N" names, moved by [offset]
+// statements; false when [text] is no such reference.
+bool StatementReference(const std::string& text, int64_t offset, int64_t* statement) {
+    int64_t n;
+    if (text.size() < 2 || text[0] != '@' || !DBG_ParseNumber(text.substr(1), &n) || n < -(1LL << 40) || n > (1LL << 40))
+        return false;
+    *statement = n + std::max<int64_t>(std::min<int64_t>(offset, 1LL << 40), -(1LL << 40));
+    return true;
+}
+
+// disassemble: statements around a reference "@N" in the text form, with
+// the function that begins at each entry and the source line each came from.
+bool Disassemble(int64_t seq, Args& a) {
+    std::string reference;
+    int64_t offset = 0, instruction_offset = 0, count = 0, first = 0;
+    if (!a.String("memoryReference", &reference, true) || !a.Int("offset", &offset, false) ||
+        !a.Int("instructionOffset", &instruction_offset, false) || !a.Int("instructionCount", &count, true)) {
+        Refuse(seq, a.command, a.why);
+        return true;
+    }
+    // A statement is 8 bytes: a byte offset moves by whole statements.
+    if (!StatementReference(reference, offset / 8 + std::max<int64_t>(std::min<int64_t>(instruction_offset, 1LL << 40), -(1LL << 40)), &first)) {
+        Refuse(seq, a.command, "disassemble: 'memoryReference' must be a statement reference @N, not '" + reference + "'");
+        return true;
+    }
+    if (count < 0 || count > 100000) {
+        Refuse(seq, a.command, "disassemble: 'instructionCount' must be from 0 to 100000");
+        return true;
+    }
+    std::vector<int32_t> entries(progs.header->statement_count, 0);
+    for (int32_t f = 1; f < progs.header->function_count; f++) {
+        const int32_t entry = progs.functions[f].entry_statement;
+        if (entry >= 0 && entry < progs.header->statement_count && !entries[entry]) entries[entry] = f;
+    }
+    json list = json::array();
+    for (int64_t s = first; s < first + count; s++) {
+        json item = {{"address", "@" + std::to_string(s)}};
+        if (s < 0 || s >= progs.header->statement_count) {
+            item["instruction"] = "";
+            item["presentationHint"] = "invalid";
+            list.push_back(item);
+            continue;
+        }
+        const int32_t k = static_cast<int32_t>(s);
+        item["instruction"] = TOOL_StatementText(k);
+        if (entries[k]) item["symbol"] = Text(progs.functions[entries[k]].name);
+        const int32_t source_line = PR_StatementLine(k);
+        const std::string path = source_line ? SourcePath(PR_StatementFile(k)) : "";
+        if (!path.empty()) {
+            item["location"] = {{"name", path.substr(path.find_last_of('/') + 1)}, {"path", path}};
+            item["line"] = ToClientLine(source_line);
+        }
+        list.push_back(item);
+    }
+    Respond(seq, a.command, {{"instructions", list}});
+    return true;
+}
+
+// setInstructionBreakpoints: breakpoints at statements "@N" replace those there were.
+bool SetInstructionBreakpoints(int64_t seq, Args& a) {
+    const json* list = nullptr;
+    if (!a.Array("breakpoints", &list) || !list) {
+        Refuse(seq, a.command, a.why.empty() ? "setInstructionBreakpoints: 'breakpoints' must be given" : a.why);
+        return false;
+    }
+    if (list->size() > 10000) {
+        Refuse(seq, a.command, "setInstructionBreakpoints: more than 10000 breakpoints");
+        return false;
+    }
+    struct Asked {
+        std::string reference, condition, hit;
+        int64_t offset = 0;
+    };
+    std::vector<Asked> asked;
+    for (const json& item : *list) {
+        Asked q;
+        Args b{item, a.command, ""};
+        if (!item.is_object() || !b.String("instructionReference", &q.reference, true) || !b.Int("offset", &q.offset, false) ||
+            !b.String("condition", &q.condition, false) || !b.String("hitCondition", &q.hit, false)) {
+            Refuse(seq, a.command, b.why.empty() ? "setInstructionBreakpoints: each breakpoint must be an object" : b.why);
+            return false;
+        }
+        asked.push_back(q);
+    }
+    std::vector<int> old;
+    for (const DBG_Breakpoint& b : dbg.breakpoints)
+        if (b.kind == BREAK_STATEMENTS && !b.by_function && b.source.empty()) old.push_back(b.number);
+    for (int number : old) DBG_DeleteBreakpoint(number);
+    json out = json::array();
+    const int32_t count = progs.header ? progs.header->statement_count : 0;
+    for (const Asked& q : asked) {
+        int64_t s = -1;
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, q.reference, false);
+        if (!StatementReference(q.reference, q.offset, &s) || s < 0 || s >= count) {
+            b->problem = count ? "no statement " + q.reference + " (the program has statements 0 to " + std::to_string(count - 1) + ")"
+                               : "the program is not loaded yet";
+            b->enabled = false;
+        } else {
+            b->statements.push_back(static_cast<int32_t>(s));
+            b->what = "@" + std::to_string(s);
+            SetExtras(b, q.condition, q.hit, "");
+        }
+        json item = {{"id", b->number}, {"verified", b->problem.empty()}};
+        if (!b->problem.empty()) item["message"] = b->problem;
+        else item["instructionReference"] = b->what;
+        out.push_back(item);
+    }
+    DBG_NoteBreakpoints();
+    Respond(seq, a.command, {{"breakpoints", out}});
+    return true;
+}
+
+// The source files the program's functions name, in the order of the functions.
+std::vector<std::string> SourceFiles() {
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    for (int32_t f = 1; progs.header && f < progs.header->function_count; f++) {
+        const int32_t entry = progs.functions[f].entry_statement;
+        if (entry < 0 || entry >= progs.header->statement_count) continue;
+        std::string file = PR_StatementFile(entry);
+        if (!file.empty() && seen.insert(file).second) files.push_back(file);
+    }
+    return files;
+}
+
+// The client's record of source [k] of SourceFiles: its path when the
+// adapter finds it, else a reference that the source request serves.
+json SourceJson(const std::vector<std::string>& files, size_t k) {
+    const std::string path = SourcePath(files[k]);
+    const std::string name = files[k].substr(files[k].find_last_of('/') + 1);
+    if (!path.empty()) return {{"name", name}, {"path", path}};
+    return {{"name", name}, {"sourceReference", k + 1}, {"presentationHint", "deemphasize"},
+            {"origin", "the program's statements: the source file is not found"}};
+}
+
+// loadedSources: every source file the program names.
+bool LoadedSources(int64_t seq, Args& a) {
+    std::vector<std::string> files = SourceFiles();
+    json list = json::array();
+    for (size_t k = 0; k < files.size(); k++) list.push_back(SourceJson(files, k));
+    Respond(seq, a.command, {{"sources", list}});
+    return true;
+}
+
+// source: the text of a source the client cannot open (loadedSources gave
+// its reference): the statements of its functions, each on the line of the
+// file it came from (all of them, in order, without a line table). A source
+// with a path the client reads itself.
+bool SourceRequest(int64_t seq, Args& a) {
+    int64_t ref = 0;
+    const json* given = a.Get("source");
+    if (given && given->is_object()) {
+        Args s{*given, a.command, ""};
+        if (!s.Int("sourceReference", &ref, false)) {
+            Refuse(seq, a.command, s.why);
+            return true;
+        }
+    }
+    if (!a.Int("sourceReference", &ref, ref == 0)) {
+        Refuse(seq, a.command, a.why);
+        return true;
+    }
+    std::vector<std::string> files = SourceFiles();
+    if (ref < 1 || ref > static_cast<int64_t>(files.size())) {
+        Refuse(seq, a.command, "source: no sourceReference " + std::to_string(ref));
+        return true;
+    }
+    const std::string& file = files[ref - 1];
+    std::vector<std::string> text;
+    for (int32_t s = 0; s < progs.header->statement_count; s++) {
+        if (!PR_StatementFunction(s) || PR_StatementFile(s) != file) continue;
+        const int32_t at = pr_lines.line.empty() ? static_cast<int32_t>(text.size()) + 1 : PR_StatementLine(s);
+        if (at <= 0 || at > 1000000) continue;
+        if (static_cast<size_t>(at) > text.size()) text.resize(at);
+        std::string& row = text[at - 1];
+        row += (row.empty() ? "" : "  ") + ("@" + std::to_string(s) + "  " + TOOL_StatementText(s));
+    }
+    std::string content;
+    for (const std::string& row : text) content += row + "\n";
+    Respond(seq, a.command, {{"content", content}, {"mimeType", "text/plain"}});
     return true;
 }
 
@@ -1326,10 +1575,16 @@ const Request requests[] = {
     {"evaluate", EvaluateRequest, true, ACTION_NONE, "supportsEvaluateForHovers"},
     {"setVariable", SetVariable, true, ACTION_NONE, "supportsSetVariable"},
     {"exceptionInfo", ExceptionInfo, true, ACTION_NONE, "supportsExceptionInfoRequest"},
+    {"restart", RestartRequest, false, ACTION_NONE, "supportsRestartRequest"},
+    {"setExpression", SetExpression, true, ACTION_NONE, "supportsSetExpression"},
+    {"dataBreakpointInfo", DataBreakpointInfo, false, ACTION_NONE, "supportsDataBreakpoints"},
+    {"setDataBreakpoints", SetDataBreakpoints, false, ACTION_NONE, ""},
+    {"disassemble", Disassemble, true, ACTION_NONE, "supportsDisassembleRequest"},
+    {"setInstructionBreakpoints", SetInstructionBreakpoints, false, ACTION_NONE, "supportsInstructionBreakpoints"},
+    {"loadedSources", LoadedSources, false, ACTION_NONE, "supportsLoadedSourcesRequest"},
+    {"source", SourceRequest, false, ACTION_NONE, ""},
     {"stepBack", Reverse, true, ACTION_NONE, ""},  // supportsStepBack: announced by a launch with a record
     {"reverseContinue", Reverse, true, ACTION_NONE, ""},
-    {"dataBreakpointInfo", DataBreakpointInfo, true, ACTION_NONE, "supportsDataBreakpoints"},
-    {"setDataBreakpoints", SetDataBreakpoints, false, ACTION_NONE, ""},
 };
 
 // The capabilities of the rows above, and the error filters.
@@ -1421,6 +1676,81 @@ Action Handle(const DAP_Incoming& in) {
     }
 }
 
+// After a restart: a fresh load (HOST_FreshRun, the limits kept) of the
+// program file read again when it was rebuilt, its breakpoints placed anew
+// and the client told of each; the launch's input given again.
+void RunAgain() {
+    std::vector<uint8_t> image;
+    std::vector<int32_t> lines;
+    std::string error;
+    const DBG_Rebuilt rebuilt = DBG_CheckRebuilt(dbg.program_path, session.pristine, &image, &lines, &error);
+    io->flush_output();
+    if (rebuilt == REBUILT_REFUSED)
+        Console("`" + dbg.program_path + "' has changed, but is not read again: " + error + "; the program as loaded before runs.");
+    uint8_t* buffer = progs.buffer;  // the loader's buffer, kept by its owner: as large as the pristine copy
+    const int32_t old_statements = progs.header->statement_count;
+    progs.buffer = nullptr;          // not the fresh run's to free
+    HOST_FreshRun(KEEP_LIMITS);
+    if (rebuilt == REBUILT_CHANGED) {
+        Console("`" + dbg.program_path + "' has changed; re-reading.");
+        session.pristine = image;
+        session.rebuilt.swap(image);
+        buffer = session.rebuilt.data();
+    } else {
+        memcpy(buffer, session.pristine.data(), session.pristine.size());
+    }
+    PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(session.pristine.size() - LOAD_SLACK_BYTES));
+    TOOL_ResetLookups();
+    if (rebuilt == REBUILT_CHANGED) {
+        PR_UseLines(lines);
+        if (!lines.empty()) pr_lines.path = PR_LinesPathFor(dbg.program_path);
+        DBG_ResetShown();
+        // Breakpoints whose condition or log message was refused stay refused.
+        std::map<int, std::string> refused;
+        for (const DBG_Breakpoint& b : dbg.breakpoints)
+            if (b.kind == BREAK_STATEMENTS && !b.enabled && b.statements.empty()) refused[b.number] = b.problem;
+        std::vector<std::string> notes;
+        DBG_PlaceAgain(old_statements, &notes);
+        for (DBG_Breakpoint& b : dbg.breakpoints) {
+            auto kept = refused.find(b.number);
+            if (kept != refused.end()) {
+                b.statements.clear();
+                b.problem = kept->second;
+            }
+        }
+        for (const std::string& note : notes) Console(note);
+        for (const DBG_Breakpoint& b : dbg.breakpoints) {
+            if (b.kind != BREAK_STATEMENTS) continue;
+            std::string path = !b.by_function ? b.source : b.statements.empty() || !b.line ? "" : SourcePath(PR_StatementFile(b.statements[0]));
+            json out = BreakpointJson(b, path);
+            if (!b.enabled && b.problem.empty()) {
+                out["verified"] = false;
+                out["message"] = "disabled: the rebuilt program has other statements";
+            }
+            Event("breakpoint", {{"reason", "changed"}, {"breakpoint", out}});
+        }
+    }
+    if (!io->set_stdin(session.input, &error)) Console("restart: 'stdin': " + error);
+    DBG_RecordNewRun();  // with a record, the new run's starts at its first statement
+    session.start_function = HOST_StartLoadedProgram();
+    dbg.start_function = session.start_function;
+    dbg.started = true;
+    dbg.ended = dbg.failed = false;
+    dbg.selected = 0;
+    dbg.step = DBG_Step{};
+    containers.clear();
+    session.stopped = false;
+    session.pause_requested = false;
+    session.has_return = false;
+    session.exception_id.clear();
+    session.exception_text.clear();
+    session.entry_pending = session.stop_on_entry;
+    for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
+    DBG_RefreshWatches();
+    DBG_NoteBreakpoints();
+    io->running(true);
+}
+
 }  // namespace
 
 // The messages that came while the program runs; a pause stops it here.
@@ -1456,16 +1786,18 @@ void DAP_RunSession(const DAP_Transport& transport) {
                 resume = true;
                 continue;
             }
-            break;
+            Ended(0);
         } catch (const DBG_Rewind&) {
             // Back from a stop: the program goes on from a saved state.
             containers.clear();
             session.stopped = session.statement_stop = false;
             io->running(true);
             resume = true;
+        } catch (const Restart&) {
+            resume = false;
+            RunAgain();
         }
     }
-    Ended(0);
 }
 
 void DAP_ResetSession() {

@@ -31,6 +31,8 @@
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/debug/dap.h"
+#include "tools/debug/record.h"
+#include "tools/debug/debug.h"
 #include "tools/measure/line_reports.h"
 #include "tools/debug/debug_state.h"
 #include "tools/tool.h"
@@ -304,7 +306,7 @@ void Running(bool now) { program_running = now; }
 }
 
 // The usage of progstool debug --dap, on [out].
-void Usage(FILE* out) {
+void AdapterUsage(FILE* out) {
     fprintf(out,
             "usage: progstool debug --dap [--source-dir DIR] [LIMITS]\n\n"
             "Speaks the Debug Adapter Protocol on standard input and output, for\n"
@@ -312,56 +314,65 @@ void Usage(FILE* out) {
             "source folder and standard input (/dev/null unless named). What the\n"
             "program prints reaches the client as output events. docs/debugging.md\n"
             "shows the editor set-ups.\n\n"
-            "%s",
-            TOOL_LIMITS_USAGE);
+            "%s\n%s",
+            TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 }  // namespace
 
-// progstool debug: the adapter when --dap is among the options; otherwise
-// the command-line debugger, whose --help then names the adapter too.
+// progstool debug: reads the options once, then runs the adapter with
+// --dap among them, else the command-line debugger.
 int TOOL_DebugCommand(int argc, char** argv) {
-    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
-        if (strcmp(argv[i], "--dap") == 0) {
-            std::vector<char*> rest(argv, argv + argc);
-            rest.erase(rest.begin() + i);
-            return TOOL_DebugAdapter(static_cast<int>(rest.size()), rest.data());
-        }
-    bool help = false;  // --help among the leading options: the usage, to which the adapter's line is added
-    for (int i = 0; i < argc && TOOL_IsOption(argv[i]) && strcmp(argv[i], "--") != 0; i++)
-        help = help || strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0;
-    int status = TOOL_Debug(argc, argv);
-    if (help && status == 0)
+    const char* commands_path = nullptr;
+    bool dap = false;
+    bool record = false;
+    size_t record_limit = DBG_RECORD_LIMIT_DEFAULT;
+    TOOL_Limits given = TOOL_DefaultLimits();
+    std::vector<TOOL_Option> options = {
+        {"commands", 0, "FILE", false, TOOL_SetText(&commands_path)},
+        {"source-dir", 0, "DIR", false,
+         [](const char* dir) {
+             dbg.source_dir = dir;
+             return 0;
+         }},
+        {"dap", 0, nullptr, false, TOOL_SetFlag(&dap)},
+        {"record", 0, nullptr, false, TOOL_SetFlag(&record)},
+        {"record-limit", 0, "SIZE", false,
+         [&record_limit](const char* size) {
+             if (DBG_ParseRecordLimit(size, &record_limit)) return 0;
+             return TOOL_UsageError("debug", "'--record-limit=%s' takes a size: bytes, or a number with K, M or G", size);
+         }},
+    };
+    for (TOOL_Option& o : TOOL_LimitOptions("debug", &given)) options.push_back(o);
+    std::vector<char*> words;  // PROGRAM and its ARGS
+    int status = TOOL_ParseOptions("debug", argc, argv, options, false, &words);
+    if (status == TOOL_HELP && dap) {
+        AdapterUsage(stdout);
+        return 0;
+    }
+    if (status == TOOL_HELP) {  // the debugger's usage, to which the adapter's line is added
+        TOOL_DebugUsage(stdout);
         printf("\nprogstool debug --dap [--source-dir DIR] [LIMITS] speaks the Debug Adapter\n"
                "Protocol on standard input and output for editors instead\n"
                "(progstool debug --dap --help).\n");
-    return status;
+        return 0;
+    }
+    if (status) return status;
+    if (!dap && words.empty()) return TOOL_MissingOperand("debug", "PROGRAM");
+    if (!dap) {
+        DBG_RecordOptions(record, record_limit);
+        return TOOL_Debug(commands_path, given, words);
+    }
+    if (record) return TOOL_UsageError("debug", "--record does not go with --dap: the launch's \"record\" asks for it");
+    if (commands_path) return TOOL_UsageError("debug", "--commands does not go with --dap");
+    if (!words.empty())
+        return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", words[0]);
+    return TOOL_DebugAdapter(given);
 }
 
 // progstool debug --dap: sets up the streams and threads, then runs the session.
-int TOOL_DebugAdapter(int argc, char** argv) {
-    limits = TOOL_DefaultLimits();
-    int status = 0;
-    for (int i = 0; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--source-dir" && i + 1 < argc) {
-            dbg.source_dir = argv[++i];
-        } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
-            dbg.source_dir = a.substr(13);
-        } else if (a == "--source-dir") {
-            return TOOL_UsageError("debug", "'--source-dir' needs a DIR after it");
-        } else if (TOOL_LimitOption("debug", argv[i], &limits, &status)) {
-            if (status) return status;
-        } else if (TOOL_IsOption(argv[i])) {
-            return TOOL_UsageError("debug", "unknown option '%s' with --dap", argv[i]);
-        } else {
-            return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", argv[i]);
-        }
-    }
+int TOOL_DebugAdapter(const TOOL_Limits& given) {
+    limits = given;
     fflush(stdout);
     // The protocol keeps the standard descriptors as they came; the program
     // gets /dev/null to read and pipes to write.

@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <stdio_ext.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
 
@@ -76,8 +79,17 @@ bool in_stop = false;         // the command loop runs inside a stop of the prog
 bool statement_stop = false;  // ... a stop at a statement, in the statement hook
 bool hooked = false;          // the session's hooks are set
 std::vector<uint8_t> pristine;  // the program image as loaded, before it ran
-std::string pending_arguments;  // run ARGS given at a stop, for the run that follows
-bool pending_has_arguments = false;
+std::vector<uint8_t> rebuilt;   // the buffer of a program read again, once one was
+std::string run_arguments;      // run ARGS or set args: the words of later runs, redirections included
+bool run_arguments_set = false; // false: the arguments of the command line, as built at the start
+
+// The debugger's own standard streams, and the files a run redirects to.
+struct Streams {
+    int input = -1;           // the debugger's standard input, what a run without < reads
+    off_t input_start = -1;   // where it stood at the start, for each run to read from (-1: not seekable)
+    int output = -1;          // the debugger's standard output (both kept once a run redirected them)
+    int program_output = -1;  // a run's > FILE while it runs, else -1
+} streams;
 
 // SIGINT: the program stops at its next statement or interrupted read.
 void OnInterrupt(int) { interrupted = 1; }
@@ -186,16 +198,161 @@ bool SetArguments(const std::string& args) {
     return true;
 }
 
-// Returns the program to a fresh load of the same image (HOST_FreshRun,
-// the limits of the command line kept). Breakpoints, watches and displays
-// stay; the program's standard input is whatever remains of it.
-void Reload() {
+// The run's words: its arguments and its redirections.
+struct RunSetup {
+    std::vector<std::string> words;  // the program's arguments
+    std::string input, output;       // < FILE, > FILE or >> FILE; "" for none
+    bool append = false;             // >> FILE
+};
+
+// Reads run ARGS: "< FILE", "> FILE" and ">> FILE" (the file name may follow
+// at once) redirect, the other words are arguments; false with the reason printed.
+bool ParseRunWords(const std::string& args, RunSetup* setup) {
+    std::vector<std::string> words = Words(args);
+    *setup = RunSetup{};
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string& w = words[i];
+        size_t mark = w.rfind(">>", 0) == 0 ? 2 : (w[0] == '<' || w[0] == '>') ? 1 : 0;
+        if (mark == 0) {
+            setup->words.push_back(w);
+            continue;
+        }
+        std::string file = w.substr(mark);
+        if (file.empty()) {
+            if (i + 1 >= words.size()) {
+                printf("'%s' needs a file name after it.\n", w.c_str());
+                return false;
+            }
+            file = words[++i];
+        }
+        if (w[0] == '<') {
+            setup->input = file;
+        } else {
+            setup->output = file;
+            setup->append = mark == 2;
+        }
+    }
+    return true;
+}
+
+// A copy of descriptor [fd] kept by the debugger, numbered above those a
+// program's files usually get, so that its files are numbered as in progsvm.
+int KeepDescriptor(int fd) {
+    int kept = fcntl(fd, F_DUPFD_CLOEXEC, 256);
+    return kept >= 0 ? kept : fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+// Gives the run its standard input (the < FILE, else the debugger's own from
+// where it stood at the start) and output (the > FILE, else the debugger's);
+// false, with the reason printed, when a file cannot be opened.
+bool OpenRunStreams(const RunSetup& setup) {
+#ifdef PROGSVM_FUZZ
+    if (!setup.input.empty() || !setup.output.empty()) {
+        printf("run redirects to no files in the fuzz build.\n");  // the inputs touch nothing outside the process
+        return false;
+    }
+#endif
+    int in = -1, out = -1;
+    if (!setup.input.empty()) {
+        struct stat st;
+        in = HOST_OpenWithoutWaiting(setup.input.c_str(), &st);
+        if (in >= 0 && S_ISDIR(st.st_mode)) {
+            close(in);
+            in = -1;
+            errno = EISDIR;
+        }
+        if (in < 0) {
+            printf("%s: %s.\n", setup.input.c_str(), strerror(errno));
+            return false;
+        }
+        int flags = fcntl(in, F_GETFL);  // the program reads as from any input: a FIFO waits
+        if (flags >= 0) fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    if (!setup.output.empty()) {
+        out = open(setup.output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (setup.append ? O_APPEND : O_TRUNC), 0666);
+        if (out < 0) {
+            printf("%s: %s.\n", setup.output.c_str(), strerror(errno));
+            if (in >= 0) close(in);
+            return false;
+        }
+        int flags = fcntl(out, F_GETFL);
+        if (flags >= 0) fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    fflush(stdout);
+    if (in >= 0 && streams.input < 0) streams.input = KeepDescriptor(0);
+    if (out >= 0 && streams.output < 0) streams.output = KeepDescriptor(1);
+    if (in >= 0) {
+        dup2(in, 0);
+        close(in);
+    } else {
+        if (streams.input >= 0) dup2(streams.input, 0);
+        if (streams.input_start >= 0) lseek(0, streams.input_start, SEEK_SET);
+    }
+    __fpurge(stdin);  // nothing the run before read ahead is left for this one
+    clearerr(stdin);
+    if (out >= 0) {
+        streams.program_output = out;
+        dup2(out, 1);
+    }
+    return true;
+}
+
+// While the program is stopped the debugger speaks on its own output;
+// [program] gives the run's > FILE back when it goes on.
+void ProgramOutput(bool program) {
+    if (streams.program_output < 0) return;
+    fflush(stdout);
+    dup2(program ? streams.program_output : streams.output, 1);
+}
+
+// The end of a run: its files are closed, the debugger's streams back.
+void CloseRunStreams() {
+    fflush(stdout);
+    if (streams.input >= 0) dup2(streams.input, 0);
+    __fpurge(stdin);
+    clearerr(stdin);
+    if (streams.program_output >= 0) {
+        dup2(streams.output, 1);
+        close(streams.program_output);
+        streams.program_output = -1;
+    }
+}
+
+// Returns the program to a fresh load (HOST_FreshRun, the limits of the
+// command line kept): of the file read again when it was rebuilt, else of
+// the same image. Breakpoints, watches and displays stay (placed again in
+// a rebuilt program). Without [again], only a rebuilt file is loaded.
+void Reload(bool again = true) {
+    std::vector<uint8_t> image;
+    std::vector<int32_t> lines;
+    std::string error;
+    const DBG_Rebuilt rebuilt_file = DBG_CheckRebuilt(dbg.program_path, pristine, &image, &lines, &error);
+    if (rebuilt_file == REBUILT_REFUSED)
+        printf("`%s' has changed, but is not read again: %s\nThe program as loaded before runs.\n", dbg.program_path.c_str(),
+               error.c_str());
+    if (rebuilt_file != REBUILT_CHANGED && !again) return;
     uint8_t* buffer = progs.buffer;  // the loader's buffer, kept by its owner: as large as the pristine copy
+    const int32_t old_statements = progs.header->statement_count;
     progs.buffer = nullptr;          // not the fresh run's to free
     HOST_FreshRun(KEEP_LIMITS);
-    memcpy(buffer, pristine.data(), pristine.size());
+    if (rebuilt_file == REBUILT_CHANGED) {
+        printf("`%s' has changed; re-reading.\n", dbg.program_path.c_str());
+        pristine = image;
+        rebuilt.swap(image);
+        buffer = rebuilt.data();
+    } else {
+        memcpy(buffer, pristine.data(), pristine.size());
+    }
     PR_LoadProgsFromBuffer(buffer, static_cast<uint32_t>(pristine.size() - LOAD_SLACK_BYTES));
     TOOL_ResetLookups();
+    if (rebuilt_file == REBUILT_CHANGED) {
+        PR_UseLines(lines);
+        if (!lines.empty()) pr_lines.path = PR_LinesPathFor(dbg.program_path);
+        DBG_ResetShown();  // list reads the sources again
+        std::vector<std::string> notes;
+        DBG_PlaceAgain(old_statements, &notes);
+        for (const std::string& note : notes) printf("%s\n", note.c_str());
+    }
     dbg.start_function = HOST_StartLoadedProgram();
     dbg.started = dbg.ended = dbg.failed = false;
     dbg.selected = 0;
@@ -208,14 +365,19 @@ void Reload() {
     DBG_RecordNewRun();
 }
 
+bool SetUpRun(RunSetup* setup);
+
 // Runs the program: from its start function, or with [resume] from the
 // state a rewind chose, until it ends, is killed or stops for good.
 void RunLoop(bool resume) {
     for (;;) {
-        dbg.started = true;
         if (!resume) {
+            RunSetup setup;
+            if (!SetUpRun(&setup) || !OpenRunStreams(setup)) return;
+            dbg.started = true;
             for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
-            DBG_RefreshWatches();
+            for (int number : DBG_RefreshWatches())
+                printf("Watchpoint %d deleted: the frame of its local is gone with the run before.\n", number);
         }
         CatchInterrupts(true);
         try {
@@ -233,6 +395,7 @@ void RunLoop(bool resume) {
             }
             dbg.ended = true;
             CatchInterrupts(false);
+            CloseRunStreams();
             printf("Program exited normally.\n");
             return;
         } catch (const DBG_Rewind&) {
@@ -240,6 +403,7 @@ void RunLoop(bool resume) {
             resume = true;
         } catch (const LeaveRun& leave) {
             in_stop = statement_stop = false;
+            CloseRunStreams();
             Reload();
             CatchInterrupts(false);
             if (!leave.again) {
@@ -247,21 +411,34 @@ void RunLoop(bool resume) {
                 return;
             }
             printf("Starting the program again from the start.\n");
-            if (pending_has_arguments && !SetArguments(pending_arguments)) return;
         }
     }
 }
 
-// run [ARGS]: runs the start function; ARGS replace the argument text. At a
-// stop the run in progress is left and the program starts again.
+// The arguments and redirections of the next run into [setup]: the words
+// of run or set args, else those of the command line (as built already);
+// false, the reason printed, when they cannot be used.
+bool SetUpRun(RunSetup* setup) {
+    *setup = RunSetup{};
+    if (!run_arguments_set) return true;
+    if (!ParseRunWords(run_arguments, setup)) return false;
+    std::string joined;
+    for (const std::string& w : setup->words) joined += w + " ";
+    return SetArguments(joined);
+}
+
+// run [ARGS]: runs the start function; ARGS (with their redirections)
+// replace those given before. At a stop the run in progress is left and
+// the program starts again.
 void Run(const std::string& args, bool has_args) {
-    if (Running()) {
-        pending_arguments = args;
-        pending_has_arguments = has_args;
-        throw LeaveRun{true};
+    if (has_args) {
+        RunSetup check;
+        if (!ParseRunWords(args, &check)) return;
+        run_arguments = DBG_Trim(args);
+        run_arguments_set = true;
     }
-    if (dbg.started) Reload();
-    if (has_args && !SetArguments(args)) return;
+    if (Running()) throw LeaveRun{true};
+    Reload(dbg.started);
     RunLoop(false);
 }
 
@@ -284,6 +461,7 @@ bool Execute(const std::string& line, bool stopped);
 // the stop (a breakpoint whose commands begin with silent).
 void Stop(int32_t s, const std::string& report, bool header, const std::string& trailer = "",
           const std::vector<std::vector<std::string>>& commands = {}, bool quiet = false) {
+    ProgramOutput(false);
     dbg.stop_statement = s;
     dbg.selected = 0;
     dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
@@ -308,6 +486,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
                 in_stop = false;
                 CatchInterrupts(true);
                 DBG_RecordStopEnds();
+                ProgramOutput(true);
                 return;
             }
         }
@@ -315,6 +494,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     in_stop = false;
     CatchInterrupts(true);
     DBG_RecordStopEnds();
+    ProgramOutput(true);
 }
 
 [[gnu::always_inline]] inline void CheckStop(int32_t s);
@@ -357,6 +537,11 @@ void OnRecordedStatement(int32_t s) {
         report += "Error in testing condition for breakpoint " + std::to_string(e.number) + ": " + e.error + "\n";
     if (interrupt) {
         report += "\nProgram interrupted.\n";
+        header = true;
+    }
+    for (int number : info.scope_ended) {
+        report += "\nWatchpoint " + std::to_string(number) +
+                  " deleted because the program has left the block in which its expression is valid.\n";
         header = true;
     }
     for (const DBG_StopInfo::Change& c : info.watches) {
@@ -422,6 +607,7 @@ void OnReadInterrupted() {
 // stop before the process ends.
 void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
+    ProgramOutput(false);
     dbg.failed = true;
     DBG_RecordStopBegins();
     DBG_RecordFailed();
@@ -446,6 +632,7 @@ void OnFatalError() {
     DBG_RecordStopBegins();
     DBG_RecordFailed();
     TOOL_PrintFatalPlace();  // the statement and the call chain, as run --lines shows them
+    ProgramOutput(false);
     dbg.failed = true;
     dbg.selected = 0;
     DBG_ListReset();
@@ -522,6 +709,14 @@ void AddBreakpoint(const std::string& args, bool temporary) {
     }
     DBG_Breakpoint* bp = DBG_AddBreakpoint(statements, what, temporary);
     bp->condition = parsed;
+    // How it was set, for a rebuilt program: a function, a line, or a statement (no source).
+    const std::string asked = DBG_Trim(place);
+    if (!asked.empty() && asked[0] != '@') {
+        bp->by_function = PR_FunctionByName(asked.c_str()) != nullptr;
+        bp->source = bp->by_function ? asked : PR_StatementFile(statements[0]);
+        bp->line = PR_StatementLine(statements[0]);
+        if (!bp->by_function && bp->line == 0) bp->source.clear();
+    }
     std::string list;
     for (size_t i = 0; i < statements.size(); i++) list += (i ? ", " : "") + std::to_string(statements[i]);
     const char* where = PR_StatementPlace(statements[0]);
@@ -694,7 +889,9 @@ void InfoBreakpoints() {
     printf("Num  Type        Disp  Enb  Hits  What\n");
     for (const DBG_Breakpoint& b : dbg.breakpoints) {
         std::string what = b.what;
-        if (b.kind == BREAK_STATEMENTS) {
+        if (b.kind == BREAK_STATEMENTS && b.statements.empty()) {
+            what += " <PENDING>: " + b.problem;
+        } else if (b.kind == BREAK_STATEMENTS) {
             what += " (statement";
             what += b.statements.size() > 1 ? "s " : " ";
             for (size_t i = 0; i < b.statements.size(); i++) what += (i ? ", " : "") + std::to_string(b.statements[i]);
@@ -760,6 +957,8 @@ bool CmdStart(const std::string& args) {
     if (start > 0 && start < progs.header->function_count && progs.functions[start].entry_statement >= 0) {
         DBG_Breakpoint* bp = DBG_AddBreakpoint({progs.functions[start].entry_statement},
                                                progs.strings + progs.functions[start].name, true);
+        bp->by_function = true;
+        bp->source = bp->what;
         const char* where = PR_StatementPlace(bp->statements[0]);
         printf("Temporary breakpoint %d at %s%sstatement %d\n", bp->number, where, where[0] ? ", " : "", bp->statements[0]);
     }
@@ -918,6 +1117,16 @@ bool CmdPrint(const std::string& args) {
 // set [var] X = VALUE.
 bool CmdSet(const std::string& args) {
     std::string text = DBG_Trim(args);
+    // set args [ARGS]: the words of later runs; "set args = 1" is a variable.
+    std::string rest = text.size() > 4 ? DBG_Trim(text.substr(4)) : "";
+    if ((text == "args" || text.rfind("args ", 0) == 0 || text.rfind("args\t", 0) == 0) &&
+        !(rest[0] == '=' && rest.compare(0, 2, "==") != 0)) {
+        RunSetup check;
+        if (!ParseRunWords(rest, &check)) return false;
+        run_arguments = rest;
+        run_arguments_set = true;
+        return false;
+    }
     if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
     std::string why;
     if (!DBG_RecordMayChange(&why)) {
@@ -925,7 +1134,23 @@ bool CmdSet(const std::string& args) {
         return false;
     }
     DBG_Set(text);
+    DBG_RereadWatches();  // the user's own write is no change a watch stops at
     DBG_RecordChanged();
+    return false;
+}
+
+// show args: the words the next run is given.
+bool CmdShow(const std::string& args) {
+    if (DBG_Trim(args) != "args") {
+        printf("show takes args.\n");
+        return false;
+    }
+    std::string words = run_arguments;
+    if (!run_arguments_set) {  // the command line's, as the argument text holds them
+        words = argument_text;
+        if (!words.empty() && words.back() == ' ') words.pop_back();
+    }
+    printf("Arguments of the next run: \"%s\".\n", words.c_str());
     return false;
 }
 
@@ -1104,9 +1329,11 @@ const Command commands[] = {
      "breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display, frame or record",
      CmdInfo,
      false, false},
-    {"run", "r", "[ARGS...]", "run the program from the start (again, at a stop); ARGS replace those given", CmdRun,
-     false, false},
-    {"start", "", "[ARGS...]", "tbreak at the start function, then run", CmdStart, false, false},
+    {"run", "r", "[ARGS...] [< FILE] [> FILE | >> FILE]",
+     "run the program from the start (again, at a stop; a rebuilt file is read again); ARGS replace those given, "
+     "< FILE, > FILE and >> FILE redirect its input and output",
+     CmdRun, false, false},
+    {"start", "", "[ARGS...] [< FILE] [> FILE | >> FILE]", "tbreak at the start function, then run", CmdStart, false, false},
     {"kill", "k", "", "end the run; the breakpoints stay for the next", CmdKill, false, false},
     {"continue", "c cont", "", "run on to the next stop", CmdContinue, true, true},
     {"step", "s", "", "run to the next line, into calls", CmdStep, true, true},
@@ -1135,7 +1362,9 @@ const Command commands[] = {
     {"down", "", "[N]", "select the frame N calls in", CmdDown, false, false},
     {"print", "p inspect", "[/x] [EXPR]", "show the value of EXPR as $N (/x: its words in hexadecimal)", CmdPrint,
      false, false},
-    {"set", "", "[var] X = VALUE", "change a float, vector or entity value", CmdSet, false, false},
+    {"set", "", "[var] X = VALUE | args [ARGS...]", "change a float, vector or entity value; set args: the words of later runs",
+     CmdSet, false, false},
+    {"show", "", "args", "the words the next run is given", CmdShow, false, false},
     {"display", "disp", "[/x] [EXPR]", "show EXPR at every stop; without EXPR, show the displays now", CmdDisplay,
      false, false},
     {"undisplay", "", "[N...]", "stop showing displays (all without N)", CmdUndisplay, false, false},
@@ -1341,6 +1570,8 @@ void UseRecordHook(bool recording) {
 void Session() {
     // The image before anything writes it: what a run again starts from.
     pristine.assign(progs.buffer, progs.buffer + progs.file_size + LOAD_SLACK_BYTES);
+    DBG_NoteLoaded(dbg.program_path);
+    streams.input_start = lseek(0, 0, SEEK_CUR);
     dbg.start_function = HOST_StartLoadedProgram();
     DBG_RecordFrontEnd({PresentReverseStop, AtStatementStop, UseRecordHook});
     hooked = true;
@@ -1353,15 +1584,17 @@ void Session() {
     fflush(stdout);
 }
 
-// The usage of progstool debug, on [out].
-void Usage(FILE* out) {
+}  // namespace
+
+void TOOL_DebugUsage(FILE* out) {
     fprintf(out,
             "usage: progstool debug [--commands FILE] [--source-dir DIR] [--record] [--record-limit=SIZE]\n"
             "                       [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
             "FILE:LINE or @STATEMENT with conditions and commands, stepping by line or\n"
             "statement, finish, backtrace, expressions over globals, locals and entity\n"
-            "fields, watch, display, list, and run again from the start.\n"
+            "fields, watch, display, list, and run again from the start (a rebuilt\n"
+            "PROGRAM is read again; run < FILE and > FILE redirect the program).\n"
             "Commands come from the terminal (prompt \"(progs) \") or, with --commands,\n"
             "from FILE, one per line, each echoed before its output. The program's\n"
             "standard input stays its own. Lines come from the line table beside PROGRAM;\n"
@@ -1371,53 +1604,16 @@ void Usage(FILE* out) {
             "--record records every run from its first statement, so that reverse-step,\n"
             "reverse-continue and the other reverse commands go back over it; the record\n"
             "holds at most --record-limit=SIZE bytes (default 64M), the oldest part\n"
-            "dropped first.\n\n"
-            "%s",
-            TOOL_LIMITS_USAGE);
+            "dropped first.\n"
+            "Options come before PROGRAM; every word after it belongs to the program.\n\n"
+            "%s\n%s",
+            TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
-}  // namespace
-
-// progstool debug: loads the program, sets the hooks and reads commands.
-int TOOL_Debug(int argc, char** argv) {
-    const char* commands_path = nullptr;
-    TOOL_Limits limits = TOOL_DefaultLimits();
+// progstool debug without --dap, its options read: loads the program
+// words[0] with the arguments behind it, sets the hooks and reads commands.
+int TOOL_Debug(const char* commands_path, const TOOL_Limits& limits, std::vector<char*> words) {
     int status = 0;
-    int first = 0;
-    bool record = false;
-    size_t record_limit = DBG_RECORD_LIMIT_DEFAULT;
-    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
-        std::string a = argv[first];
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--commands" || a == "--source-dir") {
-            if (first + 1 >= argc) return TOOL_UsageError("debug", "'%s' needs a %s after it", argv[first], a == "--commands" ? "FILE" : "DIR");
-            if (a == "--commands")
-                commands_path = argv[++first];
-            else
-                dbg.source_dir = argv[++first];
-        } else if (a.rfind("--commands=", 0) == 0 && a.size() > 11) {
-            commands_path = argv[first] + 11;
-        } else if (a.rfind("--source-dir=", 0) == 0 && a.size() > 13) {
-            dbg.source_dir = a.substr(13);
-        } else if (a == "--record") {
-            record = true;
-        } else if (a.rfind("--record-limit=", 0) == 0) {
-            if (!DBG_ParseRecordLimit(a.substr(15), &record_limit))
-                return TOOL_UsageError("debug", "'%s' takes a size: bytes, or a number with K, M or G",
-                                       argv[first]);
-        } else if (TOOL_LimitOption("debug", argv[first], &limits, &status)) {
-            if (status) return status;
-        } else if (a == "--") {
-            first++;
-            break;
-        } else {
-            return TOOL_UsageError("debug", "unknown option '%s'", argv[first]);
-        }
-    }
-    if (first >= argc) return TOOL_UsageError("debug", "missing PROGRAM");
     if (commands_path) {
         // Read whole before anything runs: the program's standard input stays its own.
         if (strcmp(commands_path, "-") == 0)
@@ -1437,17 +1633,17 @@ int TOOL_Debug(int argc, char** argv) {
         input.editing = true;
 #endif
     }
-    const char* path = argv[first];
+    const char* path = words[0];
     std::string program = path;
+    dbg.program_path = program;
     size_t slash = program.find_last_of('/');
     dbg.program_dir = slash == std::string::npos ? "." : program.substr(0, slash);
     if (dbg.program_dir.empty()) dbg.program_dir = "/";
-    HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
+    HOST_BuildArgumentText(static_cast<int>(words.size()) - 1, words.data() + 1);
     TOOL_LoadProgram("debug", path);
     if ((status = TOOL_ApplyLimits("debug", limits))) return status;
     TOOL_EnableLineReports(path);  // traces and stack traces with FILE:LINE, as run --lines
     fflush(stderr);
-    DBG_RecordOptions(record, record_limit);
     Session();
     return 0;
 }
@@ -1470,8 +1666,13 @@ void DBG_ResetSession() {
     first_statement = true;
     in_stop = false;
     pristine.clear();
-    pending_arguments.clear();
-    pending_has_arguments = false;
+    rebuilt.clear();
+    run_arguments.clear();
+    run_arguments_set = false;
+    if (streams.input >= 0) close(streams.input);
+    if (streams.output >= 0) close(streams.output);
+    if (streams.program_output >= 0) close(streams.program_output);
+    streams = Streams{};
     pr_hooks = PR_Hooks{};
     host_fatal_hook = nullptr;
     statement_stop = hooked = false;

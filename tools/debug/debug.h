@@ -4,10 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "progs/pr_format.h"
+#include "tools/tool.h"
+
+// progstool debug without --dap, its options read by TOOL_DebugCommand:
+// loads the program words[0] with the arguments behind it, sets the hooks
+// and reads the commands of [commands_path] (null: the terminal).
+int TOOL_Debug(const char* commands_path, const TOOL_Limits& limits, std::vector<char*> words);
+// The usage of progstool debug, on [out].
+void TOOL_DebugUsage(FILE* out);
 
 // Lookups over the loaded program, from tables built once per program so
 // that listings and the debugger's name lookups stay linear in its size.

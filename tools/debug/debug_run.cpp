@@ -5,15 +5,24 @@
 // Nothing here prints: the command line and the adapter front end call these,
 // stop where DBG_CheckStatement says, and show what it found their own way.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "exec/exec.h"
+#include "host/host.h"
+#include "host/startup.h"
 #include "progs/pr_lines.h"
 #include "progs/progs.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
+#include "tools/tool_input.h"
+#include "tools/value_texts.h"
 
 namespace {
 
@@ -97,15 +106,12 @@ void MarkBreakpoints() {
     dbg.marks_stale = false;
 }
 
-// A RETURN or DONE at [s] in the frame being finished: the type of its
-// operand's definition is the type of the value it returns.
+// A RETURN or DONE at [s] in the frame being finished: whether it returns a value.
 void NoteReturn(int32_t s) {
     if (s < 0 || s >= progs.header->statement_count) return;
     const Statement& st = progs.statements[s];
     if (st.op >= OP_COUNT || !(pr_opcode_info[st.op].flags & OPF_RETURNS)) return;
     dbg.step.returned = st.a != 0;
-    const Definition* d = st.a ? TOOL_GlobalAt(st.a) : nullptr;
-    dbg.step.return_type = d ? d->type & DEF_TYPE_MASK : TYPE_FLOAT;
 }
 
 // Whether the step in progress ends at statement [s].
@@ -141,6 +147,128 @@ bool StepEnds(int32_t s) {
     // The same line entered again from its start: a new pass of a loop.
     return step.kind != STEP_UNTIL && s <= step.statement &&
            (s == 0 || PR_StatementLine(s - 1) != line || PR_StatementFunction(s - 1) != PR_StatementFunction(s));
+}
+
+// The call depth of the selected frame when [e] reads a local of its
+// function (a watch of it is bound to that frame); 0 when it reads none.
+int32_t LocalScope(const DBG_Expression& e) {
+    std::vector<DBG_Frame> frames = DBG_Frames();
+    if (frames.empty()) return 0;
+    const int k = FrameIndex(frames, dbg.selected);
+    const FunctionRecord* f = frames[k].function;
+    if (!f || f->entry_statement < 0) return 0;
+    const int64_t first = f->frame_start, end = first + f->frame_words;
+    for (const DBG_Node& n : e.nodes) {
+        if (n.kind != NODE_NAME) continue;
+        DBG_Place p = DBG_Resolve(n.name, k);
+        if (p.ok && !p.in_pool && p.at >= first && p.at < end) return PR_CallDepth() - k;
+    }
+    return 0;
+}
+
+// Whether every name and field that [e] uses is in the loaded program; the
+// first that is not in [why].
+bool NamesResolve(const DBG_Expression& e, std::string* why) {
+    for (const DBG_Node& n : e.nodes) {
+        if (n.kind == NODE_NAME) {
+            DBG_Place p = DBG_Resolve(n.name, -1);
+            if (!p.ok) {
+                *why = p.error;
+                return false;
+            }
+        } else if (n.kind == NODE_MEMBER && n.index < 0 && !PR_FieldByName(n.name.c_str())) {
+            *why = "no field called '" + n.name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The stamp of a file: what tells that it was written again.
+struct Stamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+};
+
+// The stamps of the program file and its line table at the last load.
+Stamp program_stamp, table_stamp;
+
+// The stamp of [path] now.
+Stamp StampOf(const std::string& path) {
+    Stamp out;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return out;
+    out.exists = true;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.seconds = st.st_mtim.tv_sec;
+    out.nanoseconds = st.st_mtim.tv_nsec;
+    return out;
+}
+
+// Whether two stamps are of the same file as written at the same time.
+bool SameStamp(const Stamp& a, const Stamp& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+}
+
+// Whether the loader takes [image] ([size] bytes of file, then slack): it
+// is loaded in a child process, whose refusal ends only the child; its
+// message goes into [error].
+bool LoaderTakes(const std::vector<uint8_t>& image, size_t size, std::string* error) {
+#ifdef PROGSVM_FUZZ
+    (void)image;
+    (void)size;
+    *error = "the fuzz build loads no rebuilt file";
+    return false;
+#else
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        *error = std::string("cannot check it: ") + strerror(errno);
+        return false;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) {
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        *error = std::string("cannot check it: ") + strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        dup2(pipe_ends[1], 1);
+        dup2(pipe_ends[1], 2);
+        progs.buffer = nullptr;  // the parent's; not the child's to free
+        HOST_FreshRun(KEEP_LIMITS);
+        host_fatal_hook = nullptr;  // a refusal ends the child without the debugger's hooks
+        std::vector<uint8_t> copy(image);
+        PR_LoadProgsFromBuffer(copy.data(), static_cast<uint32_t>(size));  // a refusal ends the child with 1
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string said;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(pipe_ends[0], chunk, sizeof chunk)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (said.size() < 4096) said.append(chunk, static_cast<size_t>(n));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    size_t nl = said.find_last_of('\n');
+    *error = said.empty() ? "the loader refuses it" : said.substr(nl == std::string::npos ? 0 : nl + 1);
+    return false;
+#endif
 }
 
 }  // namespace
@@ -251,6 +379,7 @@ DBG_Breakpoint* DBG_AddWatch(const std::string& expression, std::string* error) 
     bp.number = dbg.next_number++;
     bp.kind = BREAK_WATCH;
     bp.what = bp.watched.source;
+    bp.scope_depth = LocalScope(bp.watched);
     dbg.breakpoints.push_back(bp);
     dbg.marks_stale = true;
     return &dbg.breakpoints.back();
@@ -363,13 +492,34 @@ bool DBG_CanFinish(int frame) {
     return !frames.empty() && !(k + 1 >= static_cast<int>(frames.size()) && PR_CallDepth() - k <= 1);
 }
 
-// Each watch sees the values of the new run as its old ones.
-void DBG_RefreshWatches() {
+// Each watch sees the values of the new run as its old ones; a watch on
+// a local lost its frame with the run before.
+std::vector<int> DBG_RefreshWatches() {
+    std::vector<int> gone;
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         if (b.kind != BREAK_WATCH) continue;
+        if (b.scope_depth > 0) {
+            gone.push_back(b.number);
+            continue;
+        }
         std::string error;
         b.old_ok = DBG_Evaluate(b.watched, &b.old_value, &error);
     }
+    for (int number : gone) DBG_DeleteBreakpoint(number);
+    return gone;
+}
+
+// The value each watch holds now, through the frame of its local.
+void DBG_RereadWatches() {
+    const int selected = dbg.selected;
+    const int32_t depth = PR_CallDepth();
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        if (b.kind != BREAK_WATCH || b.scope_depth > depth) continue;
+        std::string error;
+        dbg.selected = b.scope_depth > 0 ? depth - b.scope_depth : 0;
+        b.old_ok = DBG_Evaluate(b.watched, &b.old_value, &error);
+    }
+    dbg.selected = selected;
 }
 
 // Watches first (a changed value), then breakpoints (enabled, condition
@@ -381,17 +531,30 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
     if (dbg.marks_stale) MarkBreakpoints();
     const bool marked = s >= 0 && static_cast<size_t>(s) < dbg.marks.size() && dbg.marks[s];
     if (!dbg.watching && !marked && dbg.step.kind == STEP_NONE) return info;  // nothing can stop here
+    const int32_t depth = PR_CallDepth();
     for (DBG_Breakpoint& b : dbg.breakpoints) {
-        if (b.kind != BREAK_WATCH || !b.enabled) continue;
+        if (b.kind != BREAK_WATCH) continue;
+        if (b.scope_depth > depth) {  // the frame of its local returned
+            info.scope_ended.push_back(b.number);
+            continue;
+        }
+        if (!b.enabled) continue;
         DBG_Value now;
         std::string error;
+        // A local is read in the frame it was set in, whichever frame runs now.
+        dbg.selected = b.scope_depth > 0 ? depth - b.scope_depth : 0;
         bool ok = DBG_Evaluate(b.watched, &now, &error);
+        dbg.selected = 0;
         if (!ok || (b.old_ok && DBG_SameValue(now, b.old_value))) continue;  // out of reach here, or unchanged
         DBG_StopInfo::Change change{b.number, b.what, b.old_value, now, b.old_ok};
         b.old_value = now;
         b.old_ok = true;
         b.hits++;
         info.watches.push_back(change);
+        info.stop = true;
+    }
+    for (int number : info.scope_ended) {
+        DBG_DeleteBreakpoint(number);
         info.stop = true;
     }
     std::vector<int> spent;
@@ -434,7 +597,7 @@ DBG_StopInfo DBG_CheckStatement(int32_t s) {
                 DBG_Place p{};
                 p.ok = true;
                 p.at = GLOBAL_RETURN;
-                p.type = dbg.step.return_type;
+                p.type = DBG_ReturnType(dbg.step.function, s);
                 p.typed = true;
                 p.name = "RETURN";
                 info.has_return = DBG_ReadValue(p, &info.return_value);
@@ -453,4 +616,130 @@ bool DBG_EvaluateIn(int frame, const std::string& text, DBG_Value* out, std::str
     bool ok = DBG_EvaluateText(text, out, error);
     dbg.selected = selected;
     return ok;
+}
+
+// The stamps of the file and its table now.
+void DBG_NoteLoaded(const std::string& path) {
+    program_stamp = StampOf(path);
+    table_stamp = StampOf(PR_LinesPathFor(path));
+}
+
+// The stamps first (an untouched file is not read); then the bytes, so
+// that a file written again with the same content is no change.
+DBG_Rebuilt DBG_CheckRebuilt(const std::string& path, const std::vector<uint8_t>& loaded, std::vector<uint8_t>* image,
+                             std::vector<int32_t>* lines, std::string* error) {
+    if (path.empty()) return REBUILT_SAME;
+    const Stamp program_now = StampOf(path), table_now = StampOf(PR_LinesPathFor(path));
+    if (SameStamp(program_now, program_stamp) && SameStamp(table_now, table_stamp)) return REBUILT_SAME;
+    const size_t loaded_size = loaded.size() >= LOAD_SLACK_BYTES ? loaded.size() - LOAD_SLACK_BYTES : 0;
+    if (!SameStamp(program_now, program_stamp)) {
+        if (!TOOL_ReadInput(path.c_str(), PROGS_MAX_FILE_BYTES, false, image, error, LOAD_SLACK_BYTES)) return REBUILT_REFUSED;
+        if (TOOL_LooksLikeText(*image)) {
+            *error = path + " is a text file: assemble it with progstool asm";
+            return REBUILT_REFUSED;
+        }
+    } else {
+        image->assign(loaded.begin(), loaded.begin() + static_cast<std::ptrdiff_t>(loaded_size));
+    }
+    const size_t size = image->size();
+    const bool same_program = size == loaded_size && memcmp(image->data(), loaded.data(), size) == 0;
+    lines->clear();
+    LineCounts counts;
+    if (PR_LineCountsOfImage(image->data(), size, &counts) && !PR_ReadLinesFor(path, counts, lines)) lines->clear();
+    program_stamp = program_now;  // a refused file is said to be so once, until it changes again
+    table_stamp = table_now;
+    if (same_program && *lines == pr_lines.line) return REBUILT_SAME;
+    image->resize(size + LOAD_SLACK_BYTES, 0);
+    if (!same_program && !LoaderTakes(*image, size, error)) return REBUILT_REFUSED;
+    return REBUILT_CHANGED;
+}
+
+// Each breakpoint by what it was set by; each watch and display by its names.
+void DBG_PlaceAgain(int32_t old_statements, std::vector<std::string>* notes) {
+    const int32_t count = progs.header->statement_count;
+    std::vector<int> gone;
+    for (DBG_Breakpoint& b : dbg.breakpoints) {
+        const std::string head = (b.kind == BREAK_WATCH ? "Watchpoint " : "Breakpoint ") + std::to_string(b.number);
+        std::string why;
+        if (b.kind == BREAK_WATCH) {
+            DBG_Expression again;
+            if (!DBG_ParseExpression(b.watched.source, &again, &why) || !NamesResolve(again, &why)) {
+                notes->push_back(head + " deleted: " + why + ".");
+                gone.push_back(b.number);
+            } else {
+                b.watched = again;
+            }
+            continue;
+        }
+        if (b.by_function) {
+            FunctionRecord* f = PR_FunctionByName(b.source.c_str());
+            const int32_t entry = f ? f->entry_statement : -1;  // a copy: the record is packed
+            b.statements.clear();
+            if (entry < 0) {
+                b.problem = f ? b.source + " is a builtin" : "no function called '" + b.source + "'";
+            } else {
+                b.statements.push_back(entry);
+                b.line = PR_StatementLine(entry);
+                b.problem.clear();
+            }
+        } else if (!b.source.empty()) {
+            int32_t found = 0;
+            if (pr_lines.line.empty()) b.problem = "the program has no line table";
+            else if (!DBG_LineStatements(b.source, b.line, &b.statements, &found))
+                b.problem = "no code at or after line " + std::to_string(b.line) + " in " + b.source;
+            else {
+                b.line = found;
+                b.problem.clear();
+                const char* place = PR_StatementPlace(b.statements[0]);
+                b.what = place[0] ? place : b.what;
+            }
+            if (!b.problem.empty()) b.statements.clear();
+        } else if (old_statements != count) {
+            const std::string at = b.statements.empty() ? b.what : "@" + std::to_string(b.statements[0]);
+            if (b.enabled) notes->push_back(head + " (" + at + ") disabled: the program has " + std::to_string(count) +
+                                            " statements now, not " + std::to_string(old_statements) + ".");
+            b.enabled = false;
+            continue;
+        } else {
+            continue;
+        }
+        if (!b.problem.empty()) notes->push_back(head + " (" + b.what + ") pending: " + b.problem + ".");
+    }
+    for (int number : gone) DBG_DeleteBreakpoint(number);
+    std::vector<DBG_Display> kept;
+    for (const DBG_Display& d : dbg.displays) {
+        DBG_Expression e;
+        std::string why;
+        if (DBG_ParseExpression(d.expression, &e, &why) && NamesResolve(e, &why)) kept.push_back(d);
+        else notes->push_back("Display " + std::to_string(d.number) + " (" + d.expression + ") deleted: " + why + ".");
+    }
+    dbg.displays = kept;
+    dbg.marks_stale = true;
+}
+
+// The operands of the function's returns by their definitions, then the
+// store that takes the result in the caller.
+unsigned DBG_ReturnType(const FunctionRecord* f, int32_t after) {
+    const int32_t count = progs.header ? progs.header->statement_count : 0;
+    if (f && f->entry_statement >= 0) {
+        const int32_t index = PR_FunctionIndex(f);
+        for (int32_t s = f->entry_statement; s < count && PR_StatementFunction(s) == index; s++) {
+            const Statement& st = progs.statements[s];
+            if (st.op >= OP_COUNT || !(pr_opcode_info[st.op].flags & OPF_RETURNS)) continue;
+            if (st.a < GLOBAL_RETURN + 3) continue;  // word 0, or the result of a call passed on
+            const Definition* d = TOOL_GlobalAt(st.a);
+            if (d && (d->type & DEF_TYPE_MASK) != TYPE_VOID) return d->type & DEF_TYPE_MASK;
+        }
+    }
+    if (after >= 0 && after < count && progs.statements[after].a == GLOBAL_RETURN) {
+        switch (progs.statements[after].op) {
+        case OP_STORE_V: return TYPE_VECTOR;
+        case OP_STORE_S: return TYPE_STRING;
+        case OP_STORE_ENT: return TYPE_ENTITY;
+        case OP_STORE_FLD: return TYPE_FIELD;
+        case OP_STORE_FNC: return TYPE_FUNCTION;
+        default: break;
+        }
+    }
+    return TYPE_FLOAT;
 }

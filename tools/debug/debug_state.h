@@ -43,6 +43,7 @@ struct DBG_Breakpoint {
     DBG_Expression watched;            // a watch: the expression
     DBG_Value old_value;               // a watch: the value last seen
     bool old_ok = false;               // a watch: [old_value] could be read
+    int32_t scope_depth = 0;           // a watch on a local: the call depth of the frame it was set in; 0 for none
 };
 
 // A display: shown at every stop under the number it got.
@@ -72,7 +73,6 @@ struct DBG_Step {
     const FunctionRecord* function = nullptr;
     std::vector<int32_t> location;          // STEP_LOCATION: where to stop
     bool returned = false;                  // STEP_FINISH: a RETURN of that frame was seen
-    unsigned return_type = TYPE_FLOAT;
 };
 
 // What DBG_CheckStatement found at a statement.
@@ -101,6 +101,7 @@ struct DBG_StopInfo {
     bool finished = false;             // ... and it was a finish
     bool has_return = false;           // finish: [return_value] is the value returned
     DBG_Value return_value;
+    std::vector<int> scope_ended;      // watches deleted here: the frame of their local returned
 };
 
 struct DBG_State {
@@ -120,6 +121,7 @@ struct DBG_State {
     int32_t start_function;   // the function run starts
     std::string source_dir;   // --source-dir
     std::string program_dir;  // the folder of the program file
+    std::string program_path; // the program file, read again when it was rebuilt ("" never)
 };
 extern DBG_State dbg;
 
@@ -176,8 +178,45 @@ bool DBG_SetLogMessage(DBG_Breakpoint* b, const std::string& text, std::string* 
 // Starts a step of [kind] from frame [frame] ([location] for STEP_LOCATION).
 void DBG_BeginStep(DBG_StepKind kind, int frame, const std::vector<int32_t>& location = {});
 
-// Reads every watch's value afresh: at the start of a run.
-void DBG_RefreshWatches();
+// Reads every watch's value afresh: at the start of a run. Watches on a
+// local (their frame is gone) are deleted; their numbers are returned.
+std::vector<int> DBG_RefreshWatches();
+
+// Reads every watch's value again as the value changes are seen against
+// (a watch on a local in its frame): after the user wrote a value.
+void DBG_RereadWatches();
+
+// What DBG_CheckRebuilt found of the program file.
+enum DBG_Rebuilt {
+    REBUILT_SAME,     // neither the file nor its line table changed: the copy in memory is run
+    REBUILT_CHANGED,  // the new image and line table are given
+    REBUILT_REFUSED,  // it changed but cannot be read or the loader refuses it: the reason is given
+};
+
+// Notes the stamps (size, time, file) of the program file [path] and its
+// line table as they are now: the program was just loaded from them.
+void DBG_NoteLoaded(const std::string& path);
+
+// Whether the program file [path] or its line table changed since
+// DBG_NoteLoaded: [loaded] is the file as it was loaded (its bytes, then
+// slack). REBUILT_CHANGED fills [image] (the new bytes, then
+// LOAD_SLACK_BYTES zero bytes, checked by the loader in a child process)
+// and [lines] (its table, empty for none); REBUILT_REFUSED fills [error].
+DBG_Rebuilt DBG_CheckRebuilt(const std::string& path, const std::vector<uint8_t>& loaded, std::vector<uint8_t>* image,
+                             std::vector<int32_t>* lines, std::string* error);
+
+// After a rebuilt program was loaded (the one before had [old_statements]
+// statements): breakpoints by FILE:LINE or function placed again (pending,
+// without statements, when they no longer resolve), by statement kept when
+// the count is the same (else disabled), watches and displays kept when
+// their names still resolve (else deleted). One note per change in [notes].
+void DBG_PlaceAgain(int32_t old_statements, std::vector<std::string>* notes);
+
+// The type of the value function [f] returns: the type of the operand of
+// its returns as defined, else the type the statement [after] (the one
+// after the caller's CALL; -1 for none) stores the result as; float when
+// neither tells.
+unsigned DBG_ReturnType(const FunctionRecord* f, int32_t after);
 
 // The decision at statement [s], before it runs: breakpoints (their
 // conditions, ignore counts, hit conditions and log points; a temporary one

@@ -35,7 +35,7 @@
 namespace {
 
 const char* const LISTING_MARK = "; statement listing for coverage, written by progstool run --coverage:";
-const char* const COMMAND = "progstool run";
+const char* COMMAND = "progstool run";  // the subcommand that its messages name
 
 struct Coverage {
     std::vector<uint32_t> counts;  // by statement: times it ran
@@ -535,7 +535,8 @@ std::string TOOL_FindSource(const std::string& file, const std::string& program_
     return "";
 }
 
-bool TOOL_EnableCoverage(const char* program_path, const char* coverage_path, const char* source_dir) {
+bool TOOL_EnableCoverage(const char* command, const char* program_path, const char* coverage_path, const char* source_dir) {
+    COMMAND = command;
     if (pr_lines.function_of.empty()) PR_LoadLines(program_path);
     coverage.program_path = program_path;
     coverage.path = coverage_path;

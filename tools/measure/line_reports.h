@@ -21,14 +21,14 @@ void TOOL_ShowFatalPlaces();
 // at the end of a run-time error's report, whose place is shown already.
 void TOOL_PrintFatalPlace();
 
-// For run --coverage=FILE: counts every statement and branch of the run.
-// [program_path] is the program file, loaded; [source_dir] (may be null)
-// is looked in first for the source files the tracefile names. The
+// For run --coverage=FILE (and test's): counts every statement and branch
+// of the run; its messages name [command] ("progstool run"). [program_path]
+// is the program file, loaded; [source_dir] (may be null) is looked in first for the source files the tracefile names. The
 // tracefile [coverage_path] (and the listing, without a line table) is
 // checked now: false, with the reason on standard error, when it could not
 // be written, and then the run must not start. The counts are written by
 // TOOL_FinishCoverage, or by the fatal exit when the run fails.
-bool TOOL_EnableCoverage(const char* program_path, const char* coverage_path, const char* source_dir);
+bool TOOL_EnableCoverage(const char* command, const char* program_path, const char* coverage_path, const char* source_dir);
 
 // At the normal end of a run with coverage: adds the counts to the
 // tracefile under an exclusive lock and prints the summary on standard

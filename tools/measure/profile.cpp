@@ -478,8 +478,8 @@ void Usage() {
            "                      traces, as run --lines does\n"
            "  --source-dir DIR    look for source files under DIR first (callgrind's fl=)\n\n"
            "%s\n"
-           "The counts are statements run, not time (docs/profiling.md).\n",
-           TOOL_LIMITS_USAGE);
+           "The counts are statements run, not time (docs/profiling.md).\n\n%s",
+           TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
 }
 
 }  // namespace
@@ -488,50 +488,32 @@ int TOOL_Profile(int argc, char** argv) {
     const char* output = nullptr;
     bool lines = false;
     TOOL_Limits limits = TOOL_DefaultLimits();
-    int status = 0;
-    int first = 0;
-    for (; first < argc && TOOL_IsOption(argv[first]); first++) {
-        const std::string word = argv[first];
-        auto value = [&](const char* name) -> const char* {  // "--name V" or "--name=V"
-            size_t n = strlen(name);
-            if (word.compare(0, n, name) == 0 && word.size() > n + 1 && word[n] == '=') return argv[first] + n + 1;
-            if (word == name && first + 1 < argc) return argv[++first];
-            return nullptr;
-        };
-        if (word == "--help" || word == "-h") {
-            Usage();
-            return 0;
-        }
-        if (const char* f = value("--format")) {
-            if (strcmp(f, "text") == 0) prof.format = FORMAT_TEXT;
-            else if (strcmp(f, "callgrind") == 0) prof.format = FORMAT_CALLGRIND;
-            else if (strcmp(f, "folded") == 0) prof.format = FORMAT_FOLDED;
-            else return TOOL_UsageError("profile", "unknown format '%s' (text, callgrind or folded)", f);
-        } else if (const char* o = value("--output")) {
-            output = o;
-        } else if (word == "-o") {
-            if (first + 1 >= argc) return TOOL_UsageError("profile", "option '-o' needs a FILE");
-            output = argv[++first];
-        } else if (const char* d = value("--source-dir")) {
-            prof.source_dir = d;
-        } else if (word == "--lines") {
-            lines = true;
-        } else if (TOOL_LimitOption("profile", argv[first], &limits, &status)) {
-            if (status) return status;
-        } else if (word == "--") {
-            first++;
-            break;
-        } else if (word == "--format" || word == "--output" || word == "--source-dir") {
-            return TOOL_UsageError("profile", "option '%s' needs a value", word.c_str());
-        } else {
-            return TOOL_UsageError("profile", "unknown option '%s'", word.c_str());
-        }
+    std::vector<TOOL_Option> options = {
+        {"format", 0, "text|callgrind|folded", false,
+         [](const char* f) {
+             if (strcmp(f, "text") == 0) prof.format = FORMAT_TEXT;
+             else if (strcmp(f, "callgrind") == 0) prof.format = FORMAT_CALLGRIND;
+             else if (strcmp(f, "folded") == 0) prof.format = FORMAT_FOLDED;
+             else return TOOL_UsageError("profile", "unknown format '%s' (text, callgrind or folded)", f);
+             return 0;
+         }},
+        {"output", 'o', "FILE", false, TOOL_SetText(&output)},
+        {"source-dir", 0, "DIR", false, [](const char* dir) { prof.source_dir = dir; return 0; }},
+        {"lines", 0, nullptr, false, TOOL_SetFlag(&lines)},
+    };
+    for (TOOL_Option& o : TOOL_LimitOptions("profile", &limits)) options.push_back(o);
+    std::vector<char*> words;  // PROGRAM and its ARGS
+    int status = TOOL_ParseOptions("profile", argc, argv, options, false, &words);
+    if (status == TOOL_HELP) {
+        Usage();
+        return 0;
     }
-    if (first >= argc) return TOOL_UsageError("profile", "missing PROGRAM");
-    const char* path = argv[first];
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand("profile", "PROGRAM");
+    const char* path = words[0];
     prof.program_path = path;
     if (output && !TOOL_CheckOutput("progstool profile", output, {path})) return 1;
-    HOST_BuildArgumentText(argc - first - 1, argv + first + 1);
+    HOST_BuildArgumentText(static_cast<int>(words.size()) - 1, words.data() + 1);
     TOOL_LoadProgram("profile", path);
     if ((status = TOOL_ApplyLimits("profile", limits))) return status;
     int32_t start = HOST_StartLoadedProgram();

@@ -292,7 +292,9 @@ void Usage() {
            "is SOURCE itself. The text form is described in docs/asm.md.\n"
            "Beside a regular OUT goes its line table (OUT with the extension .lno):\n"
            "the line of SOURCE each statement came from, for run --lines, debug,\n"
-           "run --coverage and dis. --no-lines leaves it out.\n");
+           "run --coverage and dis. --no-lines leaves it out.\n"
+           "Options may come before or after SOURCE; -o OUT is also --output=OUT.\n\n%s",
+           TOOL_SPELLINGS_USAGE);
 }
 
 // Writes the line table of the program [bytes] just written to [output]
@@ -362,30 +364,23 @@ bool ASM_Assemble(const std::string& path, const std::string& text, int64_t max_
 // Status 0 when written, 1 on an error in the text, a read or write failure
 // or a warning under --werror, 2 on a usage error.
 int TOOL_Asm(int argc, char** argv) {
-    std::string source, output = "progs.dat";
-    bool have_source = false, werror = false, no_lines = false;
-    for (int i = 0; i < argc; i++) {
-        const char* word = argv[i];
-        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
-            Usage();
-            return 0;
-        } else if (strcmp(word, "-o") == 0) {
-            if (i + 1 >= argc) return TOOL_UsageError("asm", "option '-o' needs a file name");
-            output = argv[++i];
-        } else if (strcmp(word, "--werror") == 0) {
-            werror = true;
-        } else if (strcmp(word, "--no-lines") == 0) {
-            no_lines = true;
-        } else if (TOOL_IsOption(word)) {
-            return TOOL_UsageError("asm", "unknown option '%s'", word);
-        } else if (have_source) {
-            return TOOL_UsageError("asm", "unexpected argument '%s'", word);
-        } else {
-            source = word;
-            have_source = true;
-        }
+    const char* output_name = "progs.dat";
+    bool werror = false, no_lines = false;
+    const std::vector<TOOL_Option> options = {
+        {"output", 'o', "FILE", false, TOOL_SetText(&output_name)},
+        {"werror", 0, nullptr, false, TOOL_SetFlag(&werror)},
+        {"no-lines", 0, nullptr, false, TOOL_SetFlag(&no_lines)},
+    };
+    std::vector<char*> words;
+    int status = TOOL_ParseOptions("asm", argc, argv, options, true, &words);
+    if (status == TOOL_HELP) {
+        Usage();
+        return 0;
     }
-    if (!have_source) return TOOL_UsageError("asm", "missing SOURCE");
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand("asm", "SOURCE");
+    if (words.size() > 1) return TOOL_UsageError("asm", "unexpected argument '%s'", words[1]);
+    const std::string source = words[0], output = output_name;
     if (!TOOL_CheckOutput("progstool asm", output, {source})) return 1;
     std::vector<uint8_t> input;
     std::string error;

@@ -607,26 +607,29 @@ std::string TOOL_Disassemble(std::vector<uint8_t> file, const char* name, std::v
     return text;
 }
 
+// The usage of progstool dis.
+static void DisUsage() {
+    printf("usage: progstool dis PROGRAM\n\n"
+           "Prints the program file PROGRAM (- for standard input) as text on standard\n"
+           "output: header, strings, statements with labels, function records,\n"
+           "definitions and initial values. progstool asm turns the text back into the\n"
+           "same bytes. The file is read as it is, so refused files can be read too;\n"
+           "one that cannot be read, or holds more than 2 GB, is named on standard error\n"
+           "with status 1. With the line table beside PROGRAM (its extension replaced\n"
+           "by .lno), each statement's comment shows its FILE:LINE.\n");
+}
+
 int TOOL_Dis(int argc, char** argv) {
-    const char* path = nullptr;
-    for (int i = 0; i < argc; i++) {
-        const char* word = argv[i];
-        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
-            printf("usage: progstool dis PROGRAM\n\n"
-                   "Prints the program file PROGRAM (- for standard input) as text on standard\n"
-                   "output: header, strings, statements with labels, function records,\n"
-                   "definitions and initial values. progstool asm turns the text back into the\n"
-                   "same bytes. The file is read as it is, so refused files can be read too;\n"
-                   "one that cannot be read, or holds more than 2 GB, is named on standard error\n"
-                   "with status 1. With the line table beside PROGRAM (its extension replaced\n"
-                   "by .lno), each statement's comment shows its FILE:LINE.\n");
-            return 0;
-        }
-        if (TOOL_IsOption(word)) return TOOL_UsageError("dis", "unknown option '%s'", word);
-        if (path) return TOOL_UsageError("dis", "unexpected argument '%s'", word);
-        path = word;
+    std::vector<char*> words;
+    int status = TOOL_ParseOptions("dis", argc, argv, {}, true, &words);
+    if (status == TOOL_HELP) {
+        DisUsage();
+        return 0;
     }
-    if (!path) return TOOL_UsageError("dis", "missing PROGRAM");
+    if (status) return status;
+    if (words.empty()) return TOOL_MissingOperand("dis", "PROGRAM");
+    if (words.size() > 1) return TOOL_UsageError("dis", "unexpected argument '%s'", words[1]);
+    const char* path = words[0];
     std::vector<uint8_t> file;
     std::string error;
     if (!TOOL_ReadInput(path, PROGS_MAX_FILE_BYTES, true, &file, &error)) return TOOL_Fail("dis", "%s", error.c_str());
