@@ -165,7 +165,8 @@ void SendLineOnce() {
 }
 
 void OnTick(int) {
-    if (++ticks == 100 && write(fifo_writer, "late\n", 5) != 5) _exit(3);
+    ticks = ticks + 1;
+    if (ticks == 100 && write(fifo_writer, "late\n", 5) != 5) _exit(3);
 }
 
 TEST_F(Files, InterruptedReadCallsTheToolsHookThenReadsOn) {

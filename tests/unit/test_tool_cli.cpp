@@ -383,7 +383,9 @@ TEST(ToolCli, EveryOptionTakesEachSpelling) {
             }
             EXPECT_EQ(r.status, c.status) << words << "\n" << seen;
             EXPECT_NE(seen.find(c.shows), std::string::npos) << words << "\n" << seen;
-            if (c.status == 2) EXPECT_EQ(r.output, "") << words;
+            if (c.status == 2) {
+                EXPECT_EQ(r.output, "") << words;
+            }
             if (first.empty()) first = std::to_string(r.status) + "\n" + seen;
             EXPECT_EQ(std::to_string(r.status) + "\n" + seen, first) << words;
         }
