@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "progs/progs.h"
 
@@ -102,3 +104,7 @@ void PF_ResetBuiltins();
 // Forgets the bytes that file reads hold back for their next call and closes
 // the files the program opened (those above the standard three).
 void PF_ResetFileReads();
+// The bytes held back, by descriptor (a saved state of the run), and
+// their return.
+std::vector<std::pair<int, unsigned char>> PF_HeldBytes();
+void PF_SetHeldBytes(const std::vector<std::pair<int, unsigned char>>& held);

@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "builtins/builtins.h"
 #include "exec/exec.h"
+#include "exec/pr_outside.h"
 #include "host/host.h"
 #include "progs/pr_strings.h"
 
@@ -32,14 +36,37 @@ std::unordered_map<int, unsigned char> held_bytes;
 // fresh run closes them, as the end of a process would.
 std::unordered_set<int> opened;
 
+// A recorded run's reads of one line (IN_LINE): OUTSIDE_LOGGED collects
+// them here, OUTSIDE_REPLAYED gives them back from [replayed].
+std::string& LineBytes() {
+    static std::string* bytes = new std::string;  // never destroyed: nothing to set up for a run that is not recorded
+    return *bytes;
+}
+int64_t line_end = 1;                            // the result of the read that ended the line, 1 for none
+const PR_OutsideEntry* replayed = nullptr;
+size_t replayed_at = 0;
+
 // Reads one byte of [fd] into [*byte]; the count read, 0 at the end and -1
 // on failure, as the low-level read gives it.
 // A read that a signal interrupted is tried again when a tool watching the
 // run takes the interruption (the debugger stops the program there first).
 ssize_t ReadByte(int fd, char* byte) {
+    if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] {
+        if (replayed_at < replayed->bytes.size()) {
+            *byte = replayed->bytes[replayed_at++];
+            return 1;
+        }
+        return static_cast<ssize_t>(replayed->value);
+    }
     for (;;) {
         ssize_t n = read(fd, byte, 1);
-        if (n >= 0 || errno != EINTR || !pr_hooks.read_interrupted) return n;
+        if (n >= 0 || errno != EINTR || !pr_hooks.read_interrupted) {
+            if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]] {
+                if (n > 0) LineBytes() += *byte;
+                else line_end = n;
+            }
+            return n;
+        }
         pr_hooks.read_interrupted();
     }
 }
@@ -52,6 +79,14 @@ ssize_t ReadByte(int fd, char* byte) {
 // empty word stops. A longer word than the buffer holds comes in pieces, one
 // per call. Standard output is flushed first so that a prompt shows.
 void PF_ReadWord() {
+    if (pr_outside_mode != OUTSIDE_DIRECT) [[unlikely]] {
+        if (pr_outside_mode == OUTSIDE_REPLAYED) {
+            const std::string& word = PR_ReplayOutside(IN_WORD).bytes;
+            memcpy(input_word_buffer, word.c_str(), word.size() + 1);
+            PF_Return()->i = REF_INPUT_WORD;
+            return;
+        }
+    }
     fflush(stdout);
     for (;;) {
         errno = 0;
@@ -63,6 +98,8 @@ void PF_ReadWord() {
         clearerr(stdin);
         pr_hooks.read_interrupted();
     }
+    if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]]
+        PR_LogOutside(IN_WORD, 0, input_word_buffer, strlen(input_word_buffer));
     PF_Return()->i = REF_INPUT_WORD;
 }
 
@@ -70,7 +107,14 @@ void PF_ReadWord() {
 // the null reference when it is not set.
 void PF_GetEnv() {
     const char* name = PF_JoinArgsWhole(0, "PF_GetEnv: the variable name exceeds %d characters");
-    const char* value = getenv(name);
+    const char* value;
+    if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] {
+        value = reinterpret_cast<const char*>(static_cast<uintptr_t>(PR_ReplayOutside(IN_ENVIRONMENT).value));
+    } else {
+        value = getenv(name);
+        if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]]
+            PR_LogOutside(IN_ENVIRONMENT, static_cast<int64_t>(reinterpret_cast<uintptr_t>(value)));
+    }
     PF_Return()->i = value ? PR_EnvironmentTextRef(value) : 0;
 }
 
@@ -79,6 +123,7 @@ void PF_GetEnv() {
 // first so that the command's output follows what the program printed.
 void PF_System() {
     const char* command = PF_JoinArgsWhole(0, "PF_System: the command exceeds %d characters");
+    if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] return;  // it ran on the recorded run
     fflush(stdout);
     if (system(command) == -1) {
         // the command could not be started; nothing is reported
@@ -100,10 +145,19 @@ void PF_FileOpen() {
     else
         flags = O_WRONLY | O_CREAT | O_APPEND | O_TRUNC;
     // An open that waits (a FIFO without a writer) and that a signal a tool
-    // watching the run takes interrupted is made again, as a read is.
+    // watching the run takes interrupted is made again, as a read is. A
+    // replay opens nothing: the descriptor is the recorded run's, which the
+    // set of those open already holds.
     int fd;
+    if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] {
+        fd = static_cast<int>(PR_ReplayOutside(IN_OPEN).value);
+        if (fd >= 0) held_bytes.erase(fd);
+        PF_Return()->f = static_cast<float>(fd);
+        return;
+    }
     while ((fd = open(name, flags, S_IRUSR | S_IWUSR)) < 0 && errno == EINTR && pr_hooks.read_interrupted)
         pr_hooks.read_interrupted();
+    if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]] PR_LogOutside(IN_OPEN, fd);
     if (fd >= 0) {
         held_bytes.erase(fd);
         opened.insert(fd);
@@ -115,8 +169,9 @@ void PF_FileOpen() {
 // reported. Standard output is flushed before descriptor 1 closes.
 void PF_FileClose() {
     int32_t fd = PF_ParmTruncated(0);
-    if (fd == 1) fflush(stdout);
     held_bytes.erase(fd);
+    if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] return;  // closed on the recorded run
+    if (fd == 1) fflush(stdout);
     opened.erase(fd);
     close(fd);
 }
@@ -132,7 +187,16 @@ void PF_FileClose() {
 // so that a line of exactly 127 characters reads as one line.
 void PF_FileReadLine() {
     int fd = PF_ParmTruncated(0);
-    if (fd == 0) fflush(stdout);  // a prompt shows before the read waits for input
+    if (pr_outside_mode != OUTSIDE_DIRECT) [[unlikely]] {
+        if (pr_outside_mode == OUTSIDE_REPLAYED) {
+            replayed = &PR_ReplayOutside(IN_LINE);
+            replayed_at = 0;
+        } else {
+            LineBytes().clear();
+            line_end = 1;
+        }
+    }
+    if (fd == 0 && pr_outside_mode != OUTSIDE_REPLAYED) fflush(stdout);  // a prompt shows before the read waits
     char* text = temp_text_buffer;
     memset(text, 0, LINE_TEXT_CHARS);
     int q = 0;
@@ -164,6 +228,8 @@ void PF_FileReadLine() {
         if (count <= 0) break;
     }
     text[q] = '\0';
+    if (pr_outside_mode == OUTSIDE_LOGGED) [[unlikely]]
+        PR_LogOutside(IN_LINE, line_end, LineBytes().data(), LineBytes().size());
     PF_Return()->i = got_byte ? REF_TEMP_TEXT : 0;
 }
 
@@ -177,6 +243,7 @@ void PF_FileWrite() {
     int32_t fd = PF_ParmTruncated(0);
     const char* text = PF_JoinArgsWhole(1, "PF_FileWrite: the text to write exceeds %d characters");
     size_t length = strlen(text);
+    if (pr_outside_mode == OUTSIDE_REPLAYED) [[unlikely]] return;  // written on the recorded run
     if (fd == 1 || fd == 2) fflush(stdout);
     if (fd == 1) {
         HOST_WriteOutput(text, length);
@@ -196,4 +263,15 @@ void PF_ResetFileReads() {
     for (int fd : opened)
         if (fd > 2) close(fd);
     opened.clear();
+}
+
+std::vector<std::pair<int, unsigned char>> PF_HeldBytes() {
+    std::vector<std::pair<int, unsigned char>> held(held_bytes.begin(), held_bytes.end());
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+void PF_SetHeldBytes(const std::vector<std::pair<int, unsigned char>>& held) {
+    held_bytes.clear();
+    held_bytes.insert(held.begin(), held.end());
 }

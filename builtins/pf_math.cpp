@@ -5,14 +5,24 @@
 
 #include "builtins/builtins.h"
 #include "exec/exec.h"
+#include "exec/pr_outside.h"
 
 namespace {
 
 // Every builtin here computes in double precision and stores a float.
 void ReturnFloat(double v) { PF_Return()->f = static_cast<float>(v); }
 
-// One draw of the never-seeded C generator, kept to its low 15 bits.
-int Draw() { return rand() & 0x7FFF; }
+// One draw of the never-seeded C generator, kept to its low 15 bits; a
+// replayed run reads the draws of the recorded one back.
+int Draw() {
+    if (pr_outside_mode != OUTSIDE_DIRECT) [[unlikely]] {
+        if (pr_outside_mode == OUTSIDE_REPLAYED) return static_cast<int>(PR_ReplayOutside(IN_DRAW).value);
+        int draw = rand() & 0x7FFF;
+        PR_LogOutside(IN_DRAW, draw);
+        return draw;
+    }
+    return rand() & 0x7FFF;
+}
 
 }  // namespace
 

@@ -181,6 +181,25 @@ void PR_RemoveHook(PR_HookFunction hook);
 // Calls every hook whose mask has [info]'s event, in the order added.
 void PR_CallHooks(const PR_HookInfo& info);
 
+// A run between two statements as the statement hook sees it: with the
+// machine's state saved beside it (exec/pr_record.h), enough to go on from
+// there later. Statement indexes; -1 for none.
+struct PR_RunPoint {
+    int32_t statement;   // the statement about to run
+    int32_t started;     // statements the invocation has started, this one included
+    int32_t entry_call;  // the CALL that the entry frame returns to
+    int trace;           // trace_enabled
+};
+
+// Inside the statement hook, for statement [s]: the point of the run.
+PR_RunPoint PR_HookRunPoint(int32_t s);
+
+// Goes on with the outermost invocation from [point], once its call state,
+// global store and the rest are put back as they were there; runs until
+// the invocation returns, as PR_ExecuteProgram does. Only under a
+// statement hook (a tool that replays a recorded run).
+void PR_ResumeExecution(const PR_RunPoint& point);
+
 // Returns the execution state, the limits included, to that of process
 // start (fuzz and test builds).
 void PR_ResetExecution();

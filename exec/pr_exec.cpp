@@ -217,6 +217,17 @@ struct LoopMemory {
 LoopMemory loop = {nullptr, 0, 0, 0, 0, 0, 0, 0, reinterpret_cast<uintptr_t>(locals_stack + LOCALS_STACK_WORDS),
                    call_stack + MAX_CALL_DEPTH};
 
+// What the watched instance leaves for its statement hook to read, and
+// what PR_ResumeExecution hands to the instance it starts: the loop's own
+// locals that a run point holds (PR_HookRunPoint).
+struct WatchedPlace {
+    int32_t left;                         // the count before the hook: statements started = limit - left
+    int32_t limit;                        // the invocation's loop.limit
+    const Statement* entry_call;          // what the entry frame's CALL is put back to
+    int32_t resume_started;               // PR_ResumeExecution: statements the invocation had started
+};
+WatchedPlace watched;
+
 // True when [top], the call stack's top after a push, is its end: one
 // comparison with an address in memory, as cheap as a test of the address's
 // low bits and good for a stack of any depth.
@@ -664,11 +675,25 @@ PR_LOOP_ATTRIBUTES void RunStatements(const int32_t entry_depth, const int32_t f
     const Statement* const entry_mark = kHandlers ? statements_end - 1 : END_OF_INVOCATION;
     const Statement* const end_statement = entry_mark + 1;
     loop.entry_frame->call = entry_mark;
+    if constexpr (kWatched) {
+        watched.entry_call = entry_call;
+        watched.limit = loop.limit;
+    }
     CallState state = LoadCallState();
     const PR_CallDescriptor* callee = nullptr;  // the function of the CALL running
     // The latest CALL, whose index current_statement gets when the
     // invocation ends; null while there was none.
     const Statement* last_call = nullptr;
+    if constexpr (kWatched) {
+        // A resumed run (PR_ResumeExecution) goes on with the count it had.
+        // The count is never negative: so left stays at or below 0, and the
+        // compiler keeps knowing that every statement here takes the slow path.
+        const int32_t resumed = watched.resume_started;
+        if (resumed < 0) __builtin_unreachable();
+        left -= resumed;
+        loop.profile_left = left;
+        watched.resume_started = 0;
+    }
 
 
 #include "exec/pr_dispatch.h"
@@ -685,6 +710,7 @@ slow_statement:
         if (pr_hooks.mask & PR_HOOK_STATEMENT) {
             builtin_call.call = nullptr;  // the state is written whole: a builtin's left is stale
             StoreCallState(state);
+            watched.left = left;  // the count a saved state keeps (PR_HookRunPoint)
             pr_hooks.statement_hook({PR_HOOK_STATEMENT, STATEMENT_INDEX(), -1, nullptr, nullptr});
         }
     }
@@ -1486,6 +1512,33 @@ void PR_ExecuteProgram(int32_t fnum) {
         RunStatements<true>(entry_depth, s + 1);
     else
         RunStatements<false>(entry_depth, s + 1);
+}
+
+// The point of the statement the hook is called for, in the statement
+// table's terms.
+PR_RunPoint PR_HookRunPoint(int32_t s) {
+    PR_RunPoint point;
+    point.statement = s;
+    point.started = watched.limit - watched.left;
+    point.entry_call = watched.entry_call ? static_cast<int32_t>(watched.entry_call - progs.statements) : -1;
+    point.trace = trace_enabled;
+    return point;
+}
+
+// Starts the watched instance at [point] over the call state put back: the
+// outermost invocation, whose entry frame is frame 0.
+void PR_ResumeExecution(const PR_RunPoint& point) {
+    if (!(pr_hooks.mask & PR_HOOK_STATEMENT) || call_depth < 1 || point.statement < 0 ||
+        point.statement >= progs.header->statement_count || point.started < 1)
+        FatalError("PR_ResumeExecution: no run to resume at statement %d", point.statement);
+    builtin_call = {};
+    // As at the start of the outermost invocation: no invocation around this one.
+    loop.entry_frame = nullptr;
+    loop.limit = loop.profile_left = loop.trace = 0;
+    call_stack[0].call = point.entry_call >= 0 ? progs.statements + point.entry_call : nullptr;
+    trace_enabled = point.trace;
+    watched.resume_started = point.started - 1;  // the first statement is counted again
+    RunStatements<true, true>(0, point.statement);
 }
 
 // Enters compiled function [f]; the loop does the same in place.

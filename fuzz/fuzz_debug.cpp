@@ -7,6 +7,10 @@
 // kind, vectors and texts, a loop with the break builtin, and run-time and
 // fatal errors. A session ends at quit, at the end of its commands or at
 // the program's fatal exit, each of which unwinds back here in this build.
+// Sessions that record (the seeds and fuzz/debug.dict mix forward and
+// reverse commands) check themselves: every replayed statement must be the
+// recorded one at the same depth, and where a state was saved the machine
+// must be in it again (tools/debug/record.cpp), or the target aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -42,3 +42,7 @@ void PF_FileWrite() { PF_JoinArgs(1); }
 
 // No file is read here, so no byte is held back.
 void PF_ResetFileReads() {}
+
+// A saved state holds no held-back bytes here.
+std::vector<std::pair<int, unsigned char>> PF_HeldBytes() { return {}; }
+void PF_SetHeldBytes(const std::vector<std::pair<int, unsigned char>>&) {}

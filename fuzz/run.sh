@@ -75,7 +75,7 @@ printf '\002\001\000\000\000\002\000\000\000' >fuzz/corpus-lines/seed-line-words
 run fuzz_lines fuzz/corpus-lines fuzz/corpus/lines -max_len=1024
 # Debugger sessions: the committed corpus holds the seeds (a program byte,
 # then the commands).
-run fuzz_debug fuzz/corpus-debug fuzz/corpus/debug -max_len=4096
+run fuzz_debug fuzz/corpus-debug fuzz/corpus/debug -max_len=4096 -dict=fuzz/debug.dict
 # The debug adapter: byte streams of protocol messages, the committed
 # sessions as seeds.
 run fuzz_dap fuzz/corpus-dap fuzz/corpus/dap -max_len=16384 -dict=fuzz/dap.dict

@@ -11,12 +11,12 @@ set(FUZZ_TOOL_SOURCES_asm ${FUZZ_TOOL_ASM_SOURCES} ${FUZZ_TOOL_ROOT}/tools/text/
   ${FUZZ_TOOL_ROOT}/tools/tool_output.cpp ${FUZZ_TOOL_SHELL})
 # progstool debug over any session, its programs assembled by asm.
 set(FUZZ_TOOL_SOURCES_debug ${FUZZ_TOOL_ROOT}/tools/debug/debug.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_show.cpp
-  ${FUZZ_TOOL_ROOT}/tools/debug/debug_run.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_expr.cpp
+  ${FUZZ_TOOL_ROOT}/tools/debug/debug_run.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_expr.cpp ${FUZZ_TOOL_ROOT}/tools/debug/record.cpp
   ${FUZZ_TOOL_ROOT}/tools/measure/lines.cpp ${FUZZ_TOOL_ASM_SOURCES} ${FUZZ_TOOL_ROOT}/tools/tool_output.cpp
   ${FUZZ_TOOL_SHELL})
 # progstool debug --dap's session and framing over any byte stream, with the
 # debugger's run control and readers of values and frames.
-set(FUZZ_TOOL_SOURCES_dap ${FUZZ_TOOL_ROOT}/tools/debug/dap_protocol.cpp ${FUZZ_TOOL_ROOT}/tools/debug/dap_session.cpp
+set(FUZZ_TOOL_SOURCES_dap ${FUZZ_TOOL_ROOT}/tools/debug/dap_protocol.cpp ${FUZZ_TOOL_ROOT}/tools/debug/dap_session.cpp ${FUZZ_TOOL_ROOT}/tools/debug/record.cpp
   ${FUZZ_TOOL_ROOT}/tools/debug/debug_run.cpp
   ${FUZZ_TOOL_ROOT}/tools/debug/debug_show.cpp ${FUZZ_TOOL_ROOT}/tools/debug/debug_expr.cpp ${FUZZ_TOOL_ROOT}/tools/measure/lines.cpp
   ${FUZZ_TOOL_SHELL})

@@ -19,6 +19,7 @@ char argument_text[ARGUMENT_TEXT_SIZE];
 uint32_t loaded_file_size;
 void (*host_fatal_hook)(const char* message);
 void (*host_report_hook)();
+bool host_output_muted;
 
 #ifdef PROGSVM_FUZZ
 #include "host/fuzz_unwind.h"
@@ -180,6 +181,7 @@ void HOST_OutputFailed(int error) {
 // descriptor 1 was closed at start-up, ends the process through
 // HOST_OutputFailed.
 void HOST_WriteOutput(const char* data, size_t size) {
+    if (host_output_muted) [[unlikely]] return;  // a replay: printed on the recorded run
     if (output_closed_at_start && size > 0) HOST_OutputFailed(EBADF);
     size_t done = 0;
     while (done < size) {

@@ -86,8 +86,13 @@ bool HOST_InputClosedAtStart();
 // writes there itself refuses it, as the standard output stream does.
 bool HOST_OutputClosedAtStart();
 
+// While set, HOST_WriteOutput drops what it is given: a tool that replays a
+// recorded run sets it so that nothing is printed twice (it flushes
+// standard output before it sets it and before it clears it).
+extern bool host_output_muted;
+
 // Writes [size] bytes of [data] to descriptor 1 in full; a failure ends the
-// process as HOST_StartProcess describes.
+// process as HOST_StartProcess describes. Nothing while host_output_muted.
 void HOST_WriteOutput(const char* data, size_t size);
 
 // Prints "NAME: standard output: CAUSE" ([error]'s text) on standard error

@@ -102,3 +102,17 @@ void PR_ResetRuntimeTexts() {
     heap_text_bytes = 0;
     EnvironmentRefs().clear();
 }
+
+size_t PR_RuntimeTextCount() { return Table().size(); }
+
+void PR_SetRuntimeTextCount(size_t count) {
+    if (count >= REF_FIXED_END - PR_RUNTIME_REF_BASE) Table().resize(count, RuntimeText{nullptr, TEXT_NONE});
+}
+
+void PR_PutRuntimeText(int32_t ref, const char* text, PR_TextKind kind) {
+    const size_t k = static_cast<size_t>(ref - PR_RUNTIME_REF_BASE);
+    if (ref < REF_FIXED_END || k >= Table().size()) FatalError("PR_PutRuntimeText: %d is no run-time text", ref);
+    Table()[k] = {text, kind};
+    if (kind == TEXT_HEAP) heap_text_bytes += strlen(text) + 1;
+    if (kind == TEXT_ENVIRONMENT) EnvironmentRefs().emplace(text, ref);
+}

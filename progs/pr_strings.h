@@ -77,3 +77,12 @@ char* PR_ReleaseHeapText(int32_t ref);
 
 // Forgets every run-time text except the fixed buffers; heap copies are freed.
 void PR_ResetRuntimeTexts();
+
+// For a saved state of the run (exec/pr_record.cpp): the numbers given so
+// far, the fixed ones included; after PR_ResetRuntimeTexts, numbers up to
+// [count] given again, all of them dead; and number [ref] made to name
+// [text] of [kind] again (a heap or entity text copy that the table owns
+// from then on, or an environment value).
+size_t PR_RuntimeTextCount();
+void PR_SetRuntimeTextCount(size_t count);
+void PR_PutRuntimeText(int32_t ref, const char* text, PR_TextKind kind);

@@ -17,7 +17,7 @@ skips comment lines):
   # lines: no             run without a line table
   # source-dir: DIR       put the program's source in DIR of the folder
                           (not beside the program) and pass --source-dir DIR
-  # options: --opt ...    more options of progstool debug (limits)
+  # options: --opt ...    more options of progstool debug (limits, --record)
   # tool: run --lines     run `progstool run --lines` instead of the
                           debugger; the output without its FILE:LINE parts
                           must be progsvm's (behind a fatal Error: line it

@@ -460,6 +460,60 @@ describe('progstool debug --dap', () => {
     assert.match(dc.output.stdout, /assignment to world entity/);
   }));
 
+  it('goes back over a recorded run: stepBack, reverseContinue to the write of a data breakpoint', () => withClient(async (dc) => {
+    const input = path.join(work, 'total.input');
+    fs.writeFileSync(input, '3\n4\n5\n');
+    const capabilities = dc.waitForEvent('capabilities');
+    await launchTo(dc, 'total', [{ mark: 'print' }], 'breakpoint', { stdin: input, record: true });
+    assert.strictEqual((await capabilities).body.capabilities.supportsStepBack, true);
+    // An expression names what it watches; one that is no stored value cannot be watched.
+    assert.strictEqual((await dc.dataBreakpointInfoRequest({ name: 'value' })).body.dataId, 'value');
+    assert.strictEqual((await dc.dataBreakpointInfoRequest({ name: 'total + 1' })).body.dataId, null);
+    assert.strictEqual(await evaluate(dc, 'total'), '17');
+    // Who wrote the total: a data breakpoint on it, then back to its last write.
+    const globals = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Globals');
+    const info = await dc.dataBreakpointInfoRequest({ variablesReference: globals.variablesReference, name: 'total' });
+    assert.strictEqual(info.body.dataId, 'total');
+
+    const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.body.dataId }] });
+    assert.strictEqual(set.body.breakpoints[0].verified, true);
+    const back = [
+      ['reverseContinue', {}, 'data breakpoint', 'again', '17 <- 12'],
+      ['reverseContinue', {}, 'data breakpoint', 'add', '12 <- 7'],
+      ['stepBack', {}, 'step', 'value', null],
+      ['stepBack', { granularity: 'instruction' }, 'step', 'value', null],
+    ];
+    for (const [command, args, reason, mark, values] of back) {
+      const stopped = dc.waitForEvent('stopped');
+      await dc.customRequest(command, { threadId: 1, ...args });
+      const event = await stopped;
+      assert.strictEqual(event.body.reason, reason, command);
+      if (values) assert.match(event.body.description, new RegExp(values), command);
+      assert.strictEqual((await topFrame(dc)).line, line('total', mark) - (command === 'stepBack' && args.granularity ? 1 : 0), command);
+    }
+    assert.strictEqual(await evaluate(dc, 'total'), '7');
+    // The past is not changed; forward again replays: the data breakpoint
+    // stops as the run did, the input is not read again and nothing is
+    // printed twice.
+    const now = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Globals');
+    await assert.rejects(dc.setVariableRequest({ variablesReference: now.variablesReference, name: 'total', value: '1' }),
+      /going over its record/);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'data breakpoint');
+    await dc.setDataBreakpointsRequest({ breakpoints: [] });
+    assert.strictEqual(await runToEnd(dc, 'total'), 0);
+    assert.strictEqual(dc.output.stdout, 'reading\ntotal: 17\n');
+  }));
+
+  it('steps back only over a record', () => withClient(async (dc) => {
+    const caps = (await dc.initializeRequest()).body;
+    assert.ok(!caps.supportsStepBack);
+    await launchTo(dc, 'counter', [{ mark: 'after-show' }], 'breakpoint');
+    await assert.rejects(dc.customRequest('stepBack', { threadId: 1 }), /not recorded/);
+    await assert.rejects(dc.customRequest('reverseContinue', { threadId: 1 }), /not recorded/);
+  }));
+
   it('stops at a fatal error of a builtin as an exception with its report', () => withClient(async (dc) => {
     const event = await launchTo(dc, 'fatal', [], 'exception');
     // The description is the engine's message; the builtin's report came before the stop.

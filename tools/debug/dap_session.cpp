@@ -30,6 +30,7 @@
 #include "tools/debug/dap.h"
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_state.h"
+#include "tools/debug/record.h"
 #include "tools/measure/line_reports.h"
 #include "tools/value_texts.h"
 
@@ -62,6 +63,9 @@ struct Session {
     int32_t start_function = 0;
     int stops = 0;                             // stops so far
     std::string exception_id, exception_text;  // the error stopped at
+    bool recording = false;                    // launched with "record": true
+    bool statement_stop = false;               // stopped at a statement, in the statement hook
+    bool hooked = false;                       // the launch has set the engine's hooks
     std::string input;                         // the launch's stdin, given again to each run
     std::vector<uint8_t> pristine;             // the program image as loaded, before it ran
     std::vector<uint8_t> rebuilt;              // the buffer of a program read again, once one was
@@ -603,6 +607,7 @@ void ServeStopped() {
 
 // Stops at the statement the hook saw last: the stopped event, then requests.
 void Stop(const std::string& reason, const std::string& description = "", const std::vector<int>& ids = {}) {
+    DBG_RecordStopBegins();
     session.stops++;
     dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     session.pause_requested = false;
@@ -616,6 +621,14 @@ void Stop(const std::string& reason, const std::string& description = "", const 
     if (!ids.empty()) body["hitBreakpointIds"] = ids;
     Event("stopped", body);
     ServeStopped();
+    DBG_RecordStopEnds();
+}
+
+// A stop at statement [s] in the statement hook.
+void StopAtStatement(const std::string& reason, const std::string& description = "", const std::vector<int>& ids = {}) {
+    session.statement_stop = true;
+    Stop(reason, description, ids);
+    session.statement_stop = false;
 }
 
 // The program has ended with [status]: exited and terminated, then
@@ -636,12 +649,14 @@ void OnStatement(int32_t s) {
     if (dbg.failed) return;
     if (io->pending()) {
         int stops = session.stops;
+        session.statement_stop = true;  // a pause here stops at a statement
         DAP_ServePending();
+        session.statement_stop = false;
         if (session.stops != stops) return;  // paused here
     }
     if (session.entry_pending) {
         session.entry_pending = false;
-        Stop("entry");
+        StopAtStatement("entry");
         return;
     }
     if (session.no_debug) return;
@@ -664,7 +679,7 @@ void OnStatement(int32_t s) {
             function = function || (b && b->by_function);
             instruction = instruction || (b && !b->by_function && b->source.empty());
         }
-        Stop(function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint", "", ids);
+        StopAtStatement(function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint", "", ids);
     } else if (!info.watches.empty()) {
         std::vector<int> ids;
         std::string text;
@@ -673,9 +688,59 @@ void OnStatement(int32_t s) {
             text += (text.empty() ? "" : "; ") + c.what + ": " + (c.old_ok ? DBG_ValueString(c.old_value) : "?") + " -> " +
                     DBG_ValueString(c.new_value);
         }
-        Stop("data breakpoint", text, ids);
+        StopAtStatement("data breakpoint", text, ids);
     } else if (info.step_ended) {
-        Stop("step");
+        StopAtStatement("step");
+    }
+}
+
+// The statement hook while a record is on: the record's part first.
+void OnRecordedStatement(int32_t s) {
+    dbg.stop_statement = s;
+    if (dbg.failed) return;
+    if (DBG_RecordStatement(s)) return;
+    OnStatement(s);
+}
+
+// The record's stop at a statement it went back to: a step, a breakpoint,
+// a data breakpoint (its values the other way round: from the value come
+// back from to the one here), or the start of the record.
+void PresentReverseStop(int32_t, const DBG_ReverseStop& stop) {
+    std::vector<int> ids;
+    if (!stop.breakpoints.empty()) {
+        for (const DBG_StopInfo::Hit& h : stop.breakpoints) ids.push_back(h.number);
+        StopAtStatement("breakpoint", "", ids);
+    } else if (!stop.watches.empty()) {
+        std::string description;
+        for (const DBG_StopInfo::Change& c : stop.watches) {
+            ids.push_back(c.number);
+            description += (description.empty() ? "" : "; ") + c.what + ": " + DBG_ValueString(c.old_value) + " <- " +
+                           (c.old_ok ? DBG_ValueString(c.new_value) : "<not available>");
+        }
+        StopAtStatement("data breakpoint", description, ids);
+    } else {
+        StopAtStatement("step", stop.history_start ? "No more reverse-execution history." : "");
+    }
+}
+
+bool AtStatementStop() { return session.statement_stop; }
+
+void OnHook(const PR_HookInfo& e);
+
+// The engine's hook for the statements while a record is on.
+void OnRecordedHook(const PR_HookInfo& e) { OnRecordedStatement(e.statement); }
+
+// The statement hook for a record on or off, once the launch has set the
+// hooks: with a record, OnHook keeps only the fatal event, in its place.
+void UseRecordHook(bool recording) {
+    if (!session.hooked) return;
+    if (recording) {
+        PR_AddHook(OnHook, PR_HOOK_FATAL);
+        PR_AddHook(OnRecordedHook, PR_HOOK_STATEMENT);
+    } else {
+        PR_RemoveHook(OnRecordedHook);
+        PR_AddHook(OnHook, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    session.hooked = true;
     }
 }
 
@@ -690,6 +755,8 @@ void OnReadInterrupted() {
 void OnRuntimeError(const char* message) {
     if (!dbg.started || dbg.failed) return;
     dbg.failed = true;
+    DBG_RecordStopBegins();
+    DBG_RecordFailed();
     int32_t s = PR_CurrentStatement();
     if (s >= 0 && s < progs.header->statement_count) dbg.stop_statement = s;
     session.exception_id = "runtime";
@@ -714,6 +781,8 @@ void OnFatalError(const char* message) {
     if (!dbg.started || dbg.ended) return;
     if (!dbg.failed) {
         dbg.failed = true;
+        DBG_RecordStopBegins();
+        DBG_RecordFailed();
         if (!pr_lines.line.empty()) TOOL_PrintFatalPlace();  // as run --lines shows it
         session.exception_id = "fatal";
         io->flush_output();
@@ -748,15 +817,19 @@ bool Initialize(int64_t seq, Args& a);
 bool Launch(int64_t seq, Args& a) {
     std::string program, cwd, source_dir, input;
     const json* args = nullptr;
-    bool stop_on_entry = false, no_debug = false;
+    bool stop_on_entry = false, no_debug = false, record = false;
+    std::string record_limit;
     auto refuse = [&](const std::string& why) {
         Refuse(seq, "launch", why);
         return false;
     };
     if (!a.String("program", &program, true) || !a.String("cwd", &cwd, false) || !a.String("sourceDir", &source_dir, false) ||
         !a.String("stdin", &input, false) || !a.Array("args", &args) || !a.Bool("stopOnEntry", &stop_on_entry) ||
-        !a.Bool("noDebug", &no_debug))
+        !a.Bool("noDebug", &no_debug) || !a.Bool("record", &record) || !a.String("recordLimit", &record_limit, false))
         return refuse(a.why);
+    size_t limit = DBG_RECORD_LIMIT_DEFAULT;
+    if (!record_limit.empty() && !DBG_ParseRecordLimit(record_limit, &limit))
+        return refuse("launch: 'recordLimit' takes a size: bytes, or a number with K, M or G");
     if (session.launched) return refuse("launch: a program is launched already");
     std::vector<std::string> words;
     size_t total = 0;
@@ -801,8 +874,13 @@ bool Launch(int64_t seq, Args& a) {
     HOST_BuildArgumentText(static_cast<int>(argv.size()), argv.data());
     session.start_function = HOST_StartLoadedProgram();
     PR_AddHook(OnHook, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    session.hooked = true;
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.read_interrupted = OnReadInterrupted;
+    session.recording = record && !no_debug;
+    DBG_RecordFrontEnd({PresentReverseStop, AtStatementStop, UseRecordHook});
+    DBG_RecordOptions(session.recording, limit);
+    DBG_RecordNewRun();  // with record, from the first statement
     // Breakpoints set before the program was there: resolved now, the client told.
     for (DBG_Breakpoint& b : dbg.breakpoints) {
         std::string path = Reresolve(&b);
@@ -810,6 +888,8 @@ bool Launch(int64_t seq, Args& a) {
     }
     DBG_NoteBreakpoints();
     Respond(seq, "launch");
+    // Stepping back is there only with a record.
+    if (session.recording) Event("capabilities", {{"capabilities", {{"supportsStepBack", true}}}});
     Event("initialized");
     return true;
 }
@@ -1120,6 +1200,12 @@ bool SetVariable(int64_t seq, Args& a) {
     const Container c = containers[ref - 1];
     const int frame = c.kind == C_LOCALS || c.kind == C_VECTOR ? c.frame : 0;
     std::string error;
+    if (!DBG_RecordMayChange(&error)) {
+        for (char& ch : error)
+            if (ch == '\n') ch = ' ';
+        Refuse(seq, a.command, "setVariable: " + error);
+        return true;
+    }
     DBG_Place place = VariablePlace(c, name, &error);
     std::vector<uint32_t> words;
     if (!place.ok) Refuse(seq, a.command, "setVariable: " + (error.empty() ? "no variable '" + name + "' here" : error));
@@ -1132,9 +1218,44 @@ bool SetVariable(int64_t seq, Args& a) {
         std::vector<uint32_t> now(v.words, v.words + (place.type == TYPE_VECTOR ? 3 : 1));
         Respond(seq, a.command, {{"value", DBG_ValueText(place, now)}, {"type", TypeName(place.type)},
                                  {"variablesReference", ReferenceFor(v, frame)}});
+        DBG_RecordChanged();
     }
     return true;
 }
+
+// stepBack and reverseContinue: back over the record, as reverse-next (by
+// statement with granularity "instruction") and reverse-continue. At the
+// start of the record the program stops again where it is.
+bool Reverse(int64_t seq, Args& a) {
+    std::string granularity;
+    int64_t thread = 1;
+    if (!a.Int("threadId", &thread, false) || !a.String("granularity", &granularity, false)) {
+        Refuse(seq, a.command, a.why);
+        return false;
+    }
+    if (!session.recording) {
+        Refuse(seq, a.command, a.command + ": the program is not recorded (launch it with \"record\": true)");
+        return false;
+    }
+    const DBG_ReverseKind kind = a.command == "reverseContinue" ? REVERSE_CONTINUE
+                                 : granularity == "instruction"  ? REVERSE_STEPI
+                                                                 : REVERSE_NEXT;
+    std::string why;
+    switch (DBG_StartReverse(kind, &why)) {
+    case REVERSE_REFUSED:
+        Refuse(seq, a.command, a.command + ": " + why);
+        return false;
+    case REVERSE_AT_START:
+        Respond(seq, a.command);
+        Event("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true},
+                          {"description", "No more reverse-execution history."}});
+        return false;
+    case REVERSE_GOES: break;
+    }
+    Respond(seq, a.command);
+    throw DBG_Rewind{};
+}
+
 
 // exceptionInfo: the error the program stopped at.
 bool ExceptionInfo(int64_t seq, Args& a) {
@@ -1473,6 +1594,8 @@ const Request requests[] = {
     {"setInstructionBreakpoints", SetInstructionBreakpoints, false, ACTION_NONE, "supportsInstructionBreakpoints"},
     {"loadedSources", LoadedSources, false, ACTION_NONE, "supportsLoadedSourcesRequest"},
     {"source", SourceRequest, false, ACTION_NONE, ""},
+    {"stepBack", Reverse, true, ACTION_NONE, ""},  // supportsStepBack: announced by a launch with a record
+    {"reverseContinue", Reverse, true, ACTION_NONE, ""},
 };
 
 // The capabilities of the rows above, and the error filters.
@@ -1619,6 +1742,7 @@ void RunAgain() {
         }
     }
     if (!io->set_stdin(session.input, &error)) Console("restart: 'stdin': " + error);
+    DBG_RecordNewRun();  // with a record, the new run's starts at its first statement
     session.start_function = HOST_StartLoadedProgram();
     dbg.start_function = session.start_function;
     dbg.started = true;
@@ -1658,11 +1782,30 @@ void DAP_RunSession(const DAP_Transport& transport) {
     dbg.started = true;
     session.entry_pending = session.stop_on_entry;
     io->running(true);
+    bool resume = false;
     for (;;) {
         try {
-            PR_ExecuteProgram(session.start_function);
+            if (resume) {
+                resume = false;
+                dbg.failed = false;
+                session.exception_id.clear();
+                DBG_RecordResume();
+            } else {
+                PR_ExecuteProgram(session.start_function);
+            }
+            if (DBG_RecordRunEnded()) {  // a reverse command goes on from a saved state
+                resume = true;
+                continue;
+            }
             Ended(0);
+        } catch (const DBG_Rewind&) {
+            // Back from a stop: the program goes on from a saved state.
+            ClearContainers();
+            session.stopped = session.statement_stop = false;
+            io->running(true);
+            resume = true;
         } catch (const Restart&) {
+            resume = false;
             RunAgain();
         }
     }
@@ -1672,4 +1815,5 @@ void DAP_ResetSession() {
     session = Session{};
     ClearContainers();
     dbg = DBG_State{};
+    DBG_ResetRecord();
 }

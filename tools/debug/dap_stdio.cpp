@@ -31,6 +31,7 @@
 #include "host/host.h"
 #include "progs/progs.h"
 #include "tools/debug/dap.h"
+#include "tools/debug/record.h"
 #include "tools/debug/debug.h"
 #include "tools/measure/line_reports.h"
 #include "tools/debug/debug_state.h"
@@ -323,6 +324,8 @@ void AdapterUsage(FILE* out) {
 int TOOL_DebugCommand(int argc, char** argv) {
     const char* commands_path = nullptr;
     bool dap = false;
+    bool record = false;
+    size_t record_limit = DBG_RECORD_LIMIT_DEFAULT;
     TOOL_Limits given = TOOL_DefaultLimits();
     std::vector<TOOL_Option> options = {
         {"commands", 0, "FILE", false, TOOL_SetText(&commands_path)},
@@ -332,6 +335,12 @@ int TOOL_DebugCommand(int argc, char** argv) {
              return 0;
          }},
         {"dap", 0, nullptr, false, TOOL_SetFlag(&dap)},
+        {"record", 0, nullptr, false, TOOL_SetFlag(&record)},
+        {"record-limit", 0, "SIZE", false,
+         [&record_limit](const char* size) {
+             if (DBG_ParseRecordLimit(size, &record_limit)) return 0;
+             return TOOL_UsageError("debug", "'--record-limit=%s' takes a size: bytes, or a number with K, M or G", size);
+         }},
     };
     for (TOOL_Option& o : TOOL_LimitOptions("debug", &given)) options.push_back(o);
     std::vector<char*> words;  // PROGRAM and its ARGS
@@ -349,7 +358,11 @@ int TOOL_DebugCommand(int argc, char** argv) {
     }
     if (status) return status;
     if (!dap && words.empty()) return TOOL_MissingOperand("debug", "PROGRAM");
-    if (!dap) return TOOL_Debug(commands_path, given, words);
+    if (!dap) {
+        DBG_RecordOptions(record, record_limit);
+        return TOOL_Debug(commands_path, given, words);
+    }
+    if (record) return TOOL_UsageError("debug", "--record does not go with --dap: the launch's \"record\" asks for it");
     if (commands_path) return TOOL_UsageError("debug", "--commands does not go with --dap");
     if (!words.empty())
         return TOOL_UsageError("debug", "--dap takes no PROGRAM ('%s'): the launch request names it", words[0]);

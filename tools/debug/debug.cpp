@@ -38,6 +38,7 @@
 #include "tools/debug/debug.h"
 #include "tools/debug/debug_expr.h"
 #include "tools/debug/debug_state.h"
+#include "tools/debug/record.h"
 #include "tools/measure/line_reports.h"
 #include "tools/tool.h"
 #include "tools/tool_input.h"
@@ -75,6 +76,8 @@ int32_t last_stop_depth = -1;
 bool trace_wanted = false;    // trace on before run: applied at the first statement
 bool first_statement = true;
 bool in_stop = false;         // the command loop runs inside a stop of the program
+bool statement_stop = false;  // ... a stop at a statement, in the statement hook
+bool hooked = false;          // the session's hooks are set
 std::vector<uint8_t> pristine;  // the program image as loaded, before it ran
 std::vector<uint8_t> rebuilt;   // the buffer of a program read again, once one was
 std::string run_arguments;      // run ARGS or set args: the words of later runs, redirections included
@@ -382,6 +385,57 @@ void Reload(bool again = true) {
     last_stop_depth = -1;
     interrupted = 0;
     DBG_ListReset();
+    DBG_RecordNewRun();
+}
+
+bool SetUpRun(RunSetup* setup);
+
+// Runs the program: from its start function, or with [resume] from the
+// state a rewind chose, until it ends, is killed or stops for good.
+void RunLoop(bool resume) {
+    for (;;) {
+        if (!resume) {
+            RunSetup setup;
+            if (!SetUpRun(&setup) || !OpenRunStreams(setup)) return;
+            dbg.started = true;
+            for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
+            for (int number : DBG_RefreshWatches())
+                printf("Watchpoint %d deleted: the frame of its local is gone with the run before.\n", number);
+        }
+        CatchInterrupts(true);
+        try {
+            if (resume) {
+                resume = false;
+                dbg.ended = dbg.failed = false;
+                DBG_RecordResume();
+            } else {
+                DBG_RecordNewRun();
+                PR_ExecuteProgram(dbg.start_function);
+            }
+            if (DBG_RecordRunEnded()) {
+                resume = true;  // a reverse command goes on from a saved state
+                continue;
+            }
+            dbg.ended = true;
+            CatchInterrupts(false);
+            CloseRunStreams();
+            printf("Program exited normally.\n");
+            return;
+        } catch (const DBG_Rewind&) {
+            in_stop = statement_stop = false;
+            resume = true;
+        } catch (const LeaveRun& leave) {
+            in_stop = statement_stop = false;
+            CloseRunStreams();
+            Reload();
+            CatchInterrupts(false);
+            if (!leave.again) {
+                printf("Program killed.\n");
+                return;
+            }
+            printf("Starting the program again from the start.\n");
+        }
+    }
 }
 
 // The arguments and redirections of the next run into [setup]: the words
@@ -408,33 +462,7 @@ void Run(const std::string& args, bool has_args) {
     }
     if (Running()) throw LeaveRun{true};
     Reload(dbg.started);
-    for (;;) {
-        RunSetup setup;
-        if (!SetUpRun(&setup) || !OpenRunStreams(setup)) return;
-        dbg.started = true;
-        for (DBG_Breakpoint& b : dbg.breakpoints) b.hits = 0;  // each run counts its own hits
-        for (int number : DBG_RefreshWatches())
-            printf("Watchpoint %d deleted: the frame of its local is gone with the run before.\n", number);
-        CatchInterrupts(true);
-        try {
-            PR_ExecuteProgram(dbg.start_function);
-            dbg.ended = true;
-            CatchInterrupts(false);
-            CloseRunStreams();
-            printf("Program exited normally.\n");
-            return;
-        } catch (const LeaveRun& leave) {
-            in_stop = false;
-            CloseRunStreams();
-            Reload();
-            CatchInterrupts(false);
-            if (!leave.again) {
-                printf("Program killed.\n");
-                return;
-            }
-            printf("Starting the program again from the start.\n");
-        }
-    }
+    RunLoop(false);
 }
 
 // --- stops --------------------------------------------------------------------
@@ -461,6 +489,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     dbg.selected = 0;
     dbg.step = DBG_Step{};  // whatever stopped the program ends the step in progress
     DBG_ListReset();
+    DBG_RecordStopBegins();
     if (!quiet) {
         fputs(report.c_str(), stdout);
         if (header || current_function != last_stop_function || PR_CallDepth() != last_stop_depth)
@@ -479,6 +508,7 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
             if (Execute(list[i], true)) {
                 in_stop = false;
                 CatchInterrupts(true);
+                DBG_RecordStopEnds();
                 ProgramOutput(true);
                 return;
             }
@@ -486,8 +516,11 @@ void Stop(int32_t s, const std::string& report, bool header, const std::string& 
     CommandLoop(true);
     in_stop = false;
     CatchInterrupts(true);
+    DBG_RecordStopEnds();
     ProgramOutput(true);
 }
+
+[[gnu::always_inline]] inline void CheckStop(int32_t s);
 
 // The statement hook: breakpoints, watches and steps.
 void OnStatement(int32_t s) {
@@ -497,6 +530,23 @@ void OnStatement(int32_t s) {
         if (trace_wanted) trace_enabled = 1;
     }
     if (dbg.failed) return;
+    CheckStop(s);
+}
+
+// The statement hook while a record is on: the record's part first.
+void OnRecordedStatement(int32_t s) {
+    dbg.stop_statement = s;
+    if (first_statement) {
+        first_statement = false;
+        if (trace_wanted) trace_enabled = 1;
+    }
+    if (dbg.failed) return;
+    if (DBG_RecordStatement(s)) return;
+    CheckStop(s);
+}
+
+// Whether statement [s] stops the program, and the stop.
+[[gnu::always_inline]] inline void CheckStop(int32_t s) {
     const bool interrupt = interrupted;
     interrupted = 0;
     const DBG_StepKind stepping = dbg.step.kind;
@@ -555,12 +605,14 @@ void OnStatement(int32_t s) {
             trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n" + trailer;
     }
     if (!info.breakpoints.empty()) header = false;  // the breakpoint's line names the frame already
+    statement_stop = true;
     Stop(s, report, header, trailer, commands, all_silent);
+    statement_stop = false;
 }
 
 // The break builtin: a stop at the CALL that ran it.
 void OnBreakBuiltin() {
-    if (!dbg.started || dbg.failed) return;
+    if (!dbg.started || dbg.failed || DBG_ReverseUnderWay()) return;
     int32_t s = dbg.stop_statement;
     last_stop_function = current_function;
     last_stop_depth = PR_CallDepth();
@@ -581,6 +633,8 @@ void OnRuntimeError(const char*) {
     if (!dbg.started || dbg.failed) return;
     ProgramOutput(false);
     dbg.failed = true;
+    DBG_RecordStopBegins();
+    DBG_RecordFailed();
     int32_t s = PR_CurrentStatement();
     if (s < 0 || s >= progs.header->statement_count) s = dbg.stop_statement;
     dbg.stop_statement = s;
@@ -599,6 +653,8 @@ void OnRuntimeError(const char*) {
 // The fatal exit hook: an error that is not the compiled program's own report.
 void OnFatalError() {
     if (!dbg.started || dbg.failed || dbg.ended) return;
+    DBG_RecordStopBegins();
+    DBG_RecordFailed();
     TOOL_PrintFatalPlace();  // the statement and the call chain, as run --lines shows them
     ProgramOutput(false);
     dbg.failed = true;
@@ -909,7 +965,8 @@ bool CmdInfo(const std::string& args) {
         if (dbg.displays.empty()) printf("No displays.\n");
         for (const DBG_Display& d : dbg.displays) printf("%d: %s%s\n", d.number, d.hex ? "/x " : "", d.expression.c_str());
     } else if (is("frame", 2)) SelectFrame(dbg.selected);
-    else printf("info takes breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display or frame.\n");
+    else if (is("record", 3)) DBG_InfoRecord();
+    else printf("info takes breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display, frame or record.\n");
     return false;
 }
 
@@ -1101,8 +1158,14 @@ bool CmdSet(const std::string& args) {
         return false;
     }
     if (text.rfind("var ", 0) == 0 || text.rfind("var\t", 0) == 0) text = DBG_Trim(text.substr(4));
+    std::string why;
+    if (!DBG_RecordMayChange(&why)) {
+        printf("%s\n", why.c_str());
+        return false;
+    }
     DBG_Set(text);
     DBG_RereadWatches();  // the user's own write is no change a watch stops at
+    DBG_RecordChanged();
     return false;
 }
 
@@ -1225,6 +1288,50 @@ bool CmdEcho(const std::string& args) {
     return false;
 }
 
+// record [stop]: starts recording the run here, or stops and deletes the record.
+bool CmdRecord(const std::string& args) { return DBG_CmdRecord(DBG_Trim(args)); }
+
+void RunLoop(bool resume);
+
+// The reverse commands: refused without a run to go back in; at the start
+// of the record, the message and the place; otherwise the program goes
+// back (from the end of a run, the run is resumed).
+bool Reverse(DBG_ReverseKind kind) {
+    if (!Running() && !dbg.ended) {
+        printf("The program is not being run.\n");
+        return false;
+    }
+    const std::vector<DBG_Frame> frames = DBG_Frames();
+    const int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
+    std::string why;
+    switch (DBG_StartReverse(kind, &why)) {
+    case REVERSE_REFUSED:
+        printf("%s\n", why.c_str());
+        return false;
+    case REVERSE_AT_START:
+        printf("\nNo more reverse-execution history.\n");
+        if (!frames.empty()) {
+            printf("%s%s\n", DBG_FrameTitle(0).c_str(), Where(dbg.stop_statement).c_str());
+            DBG_ShowPosition(0);
+        }
+        return false;
+    case REVERSE_GOES: break;
+    }
+    if (kind == REVERSE_FINISH)
+        printf("Run back to call of #%d  %s%s\n", k, DBG_FrameTitle(k).c_str(), Where(frames[k].statement).c_str());
+    if (dbg.ended) {
+        RunLoop(true);
+        return false;
+    }
+    throw DBG_Rewind{};
+}
+bool CmdReverseStep(const std::string&) { return Reverse(REVERSE_STEP); }
+bool CmdReverseNext(const std::string&) { return Reverse(REVERSE_NEXT); }
+bool CmdReverseStepi(const std::string&) { return Reverse(REVERSE_STEPI); }
+bool CmdReverseNexti(const std::string&) { return Reverse(REVERSE_NEXTI); }
+bool CmdReverseFinish(const std::string&) { return Reverse(REVERSE_FINISH); }
+bool CmdReverseContinue(const std::string&) { return Reverse(REVERSE_CONTINUE); }
+
 // quit: ends the debugger, or at an error lets the fatal path end the process.
 bool CmdQuit(const std::string&) {
     if (dbg.failed) return true;  // the fatal path ends the process with the program's status
@@ -1249,7 +1356,8 @@ const Command commands[] = {
     {"delete", "d", "[N...]", "delete breakpoints and watchpoints (all without N)", CmdDelete, false, false},
     {"watch", "wa", "EXPR", "stop when the value of EXPR changes", CmdWatch, false, false},
     {"info", "i", "WHAT",
-     "breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display or frame", CmdInfo,
+     "breakpoints, watchpoints, locals, args, globals, variables, functions, entities, display, frame or record",
+     CmdInfo,
      false, false},
     {"run", "r", "[ARGS...] [< FILE] [> FILE | >> FILE]",
      "run the program from the start (again, at a stop; a rebuilt file is read again); ARGS replace those given, "
@@ -1265,6 +1373,17 @@ const Command commands[] = {
     {"finish", "fin", "", "run until the selected frame returns; shows the value", CmdFinish, true, false},
     {"until", "u", "[PLACE]", "run to a line past this one (not back round a loop), or to PLACE", CmdUntil, true, true},
     {"advance", "", "PLACE", "run to PLACE, or until the selected frame returns", CmdAdvance, true, false},
+    {"record", "rec", "[stop]",
+     "record the run from here, so that the reverse commands can go back over it; stop deletes the record", CmdRecord,
+     false, false},
+    {"reverse-step", "rs", "", "run back to the start of the line before, into calls", CmdReverseStep, false, true},
+    {"reverse-next", "rn", "", "run back to the start of the line before in this function, over calls",
+     CmdReverseNext, false, true},
+    {"reverse-stepi", "rsi", "", "run back one statement", CmdReverseStepi, false, true},
+    {"reverse-nexti", "rni", "", "run back one statement, over calls", CmdReverseNexti, false, true},
+    {"reverse-finish", "", "", "run back to the CALL of the selected frame", CmdReverseFinish, false, false},
+    {"reverse-continue", "rc", "", "run back to the latest breakpoint or watch change, or the start of the record",
+     CmdReverseContinue, false, true},
     {"backtrace", "bt where", "[N | -N] [full]",
      "the frames: function, FILE:LINE, statement; N innermost, -N outermost, full with their locals", CmdBacktrace,
      false, false},
@@ -1413,6 +1532,69 @@ bool CommandLoop(bool stopped) {
     return false;
 }
 
+// The record's stop at a statement it went back to, shown as a forward
+// stop is: the watches with the value come back from as Old and the one
+// here as New, the breakpoints, or the start of the record; stepi and
+// nexti inside a line show the statement too.
+void PresentReverseStop(int32_t s, const DBG_ReverseStop& stop) {
+    std::string report, trailer;
+    bool header = stop.kind == REVERSE_FINISH;
+    std::vector<std::vector<std::string>> commands;
+    if (stop.history_start) {
+        report = "\nNo more reverse-execution history.\n";
+        header = true;
+    }
+    for (const DBG_StopInfo::Change& c : stop.watches) {
+        report += "\nWatchpoint " + std::to_string(c.number) + ": " + c.what + "\n\nOld value = " +
+                  DBG_ValueString(c.old_value) + "\nNew value = " +
+                  (c.old_ok ? DBG_ValueString(c.new_value) : "<not available>") + "\n";
+        header = true;
+    }
+    for (size_t i = 0; i < stop.breakpoints.size(); i++) {
+        const DBG_StopInfo::Hit& h = stop.breakpoints[i];
+        if (i == 0) report += "\n";
+        report += std::string(h.temporary ? "Temporary breakpoint " : "Breakpoint ") + std::to_string(h.number) + ", ";
+        commands.push_back(h.commands);
+    }
+    if (!stop.breakpoints.empty()) {
+        report += DBG_FrameTitle(0) + Where(s) + "\n";
+        last_stop_function = current_function;
+        last_stop_depth = PR_CallDepth();
+    }
+    const bool by_statement = stop.kind == REVERSE_STEPI || stop.kind == REVERSE_NEXTI;
+    if (by_statement && report.empty() && PR_StatementLine(s) && s > 0 &&
+        PR_StatementLine(s - 1) == PR_StatementLine(s) && PR_StatementFunction(s - 1) == PR_StatementFunction(s)) {
+        std::string text;
+        if (DBG_SourceLine(PR_StatementFile(s), PR_StatementLine(s), &text))
+            trailer = "@" + std::to_string(s) + "\t" + TOOL_StatementText(s) + "\n";
+    }
+    bool all_silent = !commands.empty();
+    for (const std::vector<std::string>& list : commands)
+        if (list.empty() || DBG_Trim(list[0]) != "silent") all_silent = false;
+    statement_stop = true;
+    Stop(s, report, header, trailer, commands, all_silent);
+    statement_stop = false;
+}
+
+bool AtStatementStop() { return statement_stop; }
+
+// The engine's hook: the statement and fatal events; with a record on,
+// the fatal event only, and the statements go to the record's hook.
+void OnEvent(const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); }
+void OnRecordedEvent(const PR_HookInfo& e) { OnRecordedStatement(e.statement); }
+
+// The statement hook for a record on or off, once the session has set its hooks.
+void UseRecordHook(bool recording) {
+    if (!hooked) return;
+    if (recording) {
+        PR_AddHook(OnEvent, PR_HOOK_FATAL);
+        PR_AddHook(OnRecordedEvent, PR_HOOK_STATEMENT);
+    } else {
+        PR_RemoveHook(OnRecordedEvent);
+        PR_AddHook(OnEvent, PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    }
+}
+
 // Sets the hooks and reads the commands: the session proper, once the
 // program is loaded and its line table set up.
 void Session() {
@@ -1421,8 +1603,9 @@ void Session() {
     DBG_NoteLoaded(dbg.program_path);
     streams.input_start = lseek(0, 0, SEEK_CUR);
     dbg.start_function = HOST_StartLoadedProgram();
-    PR_AddHook([](const PR_HookInfo& e) { e.event == PR_HOOK_STATEMENT ? OnStatement(e.statement) : OnFatalError(); },
-               PR_HOOK_STATEMENT | PR_HOOK_FATAL);
+    DBG_RecordFrontEnd({PresentReverseStop, AtStatementStop, UseRecordHook});
+    hooked = true;
+    UseRecordHook(DBG_Recording());
     pr_hooks.runtime_error = OnRuntimeError;
     pr_hooks.break_builtin = OnBreakBuiltin;
     pr_hooks.read_interrupted = OnReadInterrupted;
@@ -1435,7 +1618,8 @@ void Session() {
 
 void TOOL_DebugUsage(FILE* out) {
     fprintf(out,
-            "usage: progstool debug [--commands FILE] [--source-dir DIR] [LIMITS] PROGRAM [ARGS...]\n\n"
+            "usage: progstool debug [--commands FILE] [--source-dir DIR] [--record] [--record-limit=SIZE]\n"
+            "                       [LIMITS] PROGRAM [ARGS...]\n\n"
             "Runs PROGRAM under a command-line debugger: breakpoints by function,\n"
             "FILE:LINE or @STATEMENT with conditions and commands, stepping by line or\n"
             "statement, finish, backtrace, expressions over globals, locals and entity\n"
@@ -1447,6 +1631,10 @@ void TOOL_DebugUsage(FILE* out) {
             "source files are looked for beside PROGRAM and under --source-dir.\n"
             "A run-time or fatal error stops the program first; the debugger then ends\n"
             "with the program's status. \"help\" lists the commands (docs/debugging.md).\n"
+            "--record records every run from its first statement, so that reverse-step,\n"
+            "reverse-continue and the other reverse commands go back over it; the record\n"
+            "holds at most --record-limit=SIZE bytes (default 64M), the oldest part\n"
+            "dropped first.\n"
             "Options come before PROGRAM; every word after it belongs to the program.\n\n"
             "%s\n%s",
             TOOL_LIMITS_USAGE, TOOL_SPELLINGS_USAGE);
@@ -1517,6 +1705,8 @@ void DBG_ResetSession() {
     streams = Streams{};
     pr_hooks = PR_Hooks{};
     host_fatal_hook = nullptr;
+    statement_stop = hooked = false;
+    DBG_ResetRecord();
     DBG_ClearHistory();
     DBG_ResetShown();
     TOOL_ResetLookups();
