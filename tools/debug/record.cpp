@@ -60,12 +60,10 @@ enum Purpose {
 };
 
 typedef DBG_ReverseKind ReverseKind;
-constexpr ReverseKind REV_STEPI = REVERSE_STEPI, REV_NEXTI = REVERSE_NEXTI, REV_STEP = REVERSE_STEP,
-                      REV_NEXT = REVERSE_NEXT, REV_FINISH = REVERSE_FINISH, REV_CONTINUE = REVERSE_CONTINUE;
 
 // A reverse command in progress.
 struct Reverse {
-    ReverseKind kind = REV_CONTINUE;
+    ReverseKind kind = REVERSE_CONTINUE;
     Purpose purpose = GO_NONE;
     int64_t from = 0;           // now when the command was given
     int64_t floor = -1;         // stops count only after this time: the step's target
@@ -241,12 +239,12 @@ int64_t StepTarget(ReverseKind kind, int64_t from, int32_t depth) {
     const int64_t oldest = OldestTime();
     if (from <= oldest) return -1;
     switch (kind) {
-    case REV_STEPI: return from - 1;
-    case REV_NEXTI:
-    case REV_FINISH:
+    case REVERSE_STEPI: return from - 1;
+    case REVERSE_NEXTI:
+    case REVERSE_FINISH:
         for (int64_t t = from - 1; t >= oldest; t--) {
             const int32_t d = MomentAt(t).depth;
-            if (kind == REV_NEXTI ? d <= depth : d < depth) return t;
+            if (kind == REVERSE_NEXTI ? d <= depth : d < depth) return t;
         }
         return -1;
     default: break;
@@ -256,7 +254,7 @@ int64_t StepTarget(ReverseKind kind, int64_t from, int32_t depth) {
     int64_t cur = -1;
     int32_t cur_depth = depth;
     int64_t t = from - 1;
-    if (kind == REV_STEP && MomentAt(t).depth > depth) {
+    if (kind == REVERSE_STEP && MomentAt(t).depth > depth) {
         cur = t;
         cur_depth = MomentAt(t).depth;
     } else {
@@ -432,8 +430,8 @@ DBG_ReverseStart StartReverse(ReverseKind kind, std::string* why) {
     const std::vector<DBG_Frame> frames = DBG_Frames();
     const int k = std::min<int>(dbg.selected, frames.empty() ? 0 : static_cast<int>(frames.size()) - 1);
     // After the end, the outermost frame's last line is the one before.
-    const int32_t depth = dbg.ended ? 1 : PR_CallDepth() - (kind == REV_FINISH ? k : 0);
-    if (kind == REV_FINISH && (frames.empty() || depth <= 1 || dbg.ended)) {
+    const int32_t depth = dbg.ended ? 1 : PR_CallDepth() - (kind == REVERSE_FINISH ? k : 0);
+    if (kind == REVERSE_FINISH && (frames.empty() || depth <= 1 || dbg.ended)) {
         r = Reverse{};
         *why = "\"finish\" not meaningful in the outermost frame.";
         return REVERSE_REFUSED;
@@ -442,9 +440,9 @@ DBG_ReverseStart StartReverse(ReverseKind kind, std::string* why) {
         r = Reverse{};
         return REVERSE_AT_START;
     }
-    if (kind != REV_CONTINUE) r.floor = StepTarget(kind, rec.now, depth);  // -1: the history ends first
+    if (kind != REVERSE_CONTINUE) r.floor = StepTarget(kind, rec.now, depth);  // -1: the history ends first
     const int64_t oldest = OldestTime();
-    if (kind == REV_STEPI) {
+    if (kind == REVERSE_STEPI) {
         ArriveAt(r.floor);
         return REVERSE_GOES;
     }
