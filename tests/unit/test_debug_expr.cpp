@@ -72,6 +72,7 @@ const ExprCase kCases[] = {
     {"comparisons_left_to_right", "3 > 2 > 0", kLoaded, "1"},
     {"and_before_or", "1 || 0 && 0", kLoaded, "1"},
     {"comparison_before_and", "1 + 1 == 2 && 3 >= 3", kLoaded, "1"},
+    {"sum_before_comparison", "3 <= 1 + 2", kLoaded, "1"},
     // The program's arithmetic on its values.
     {"global", "amount / 4", kLoaded, "2.5"},
     {"dot_product", "'1 2 3' * '4 5 6'", kLoaded, "32"},

@@ -247,7 +247,8 @@ TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
                               "list 9223372036854775807\nlist -9223372036854775808\nlist test.pr:2147483647\n"
                               "frame 4294967297\nup 9223372036854775807\nup 9223372036854775807\ndown 9223372036854775807\n"
                               "down 9223372036854775807\nup -9223372036854775808\ndown -9223372036854775808\nprint f\nprint ptr\nprint fn\n"
-                              "print self\nprint argument_text\nbt -9223372036854775808\nstepi\n");
+                              "print self\nprint argument_text\nbt -9223372036854775808\nstepi\n"
+                              "break test.pr:2147483647\nbreak test.pr:2147483648\n");
     EXPECT_EQ(r.status, 0);
     for (const char* expected : {
              "(progs) break hostile\nhostile is builtin 2147483648: it runs no statements to stop at.\n",
@@ -270,6 +271,8 @@ TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
              "(progs) print self\n$4 = entity 0\n",
              "(progs) print argument_text\n$5 = \"\"\n",
              "(progs) bt -9223372036854775808\n#0  inner () at test.pr:2147483647, statement 1\n#1  main ()",
+             "(progs) break test.pr:2147483647\nBreakpoint 2 at test.pr:2147483647, statements 1, 3\n"
+             "(progs) break test.pr:2147483648\nNo function, FILE:LINE or @STATEMENT 'test.pr:2147483648'.\n",
          })
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n---\n" << r.output;
 }
