@@ -643,6 +643,17 @@ describe('progstool debug --dap', () => {
     assert.match(answer.message, /not a JSON object/);
     answer = await raw('Content-Size: 2\r\n\r\n');
     assert.match(answer.message, /without Content-Length/);
+    answer = await raw('Content-Length 2\r\n\r\n');
+    assert.match(answer.message, /a header line without ':'/);
+    // A header of 8192 bytes is read; one byte more is refused.
+    const padded = (bytes, length) => {
+      const head = `Content-Length: ${length}\r\nX-Pad: `;
+      return head + 'a'.repeat(bytes - head.length) + '\r\n\r\n';
+    };
+    answer = await raw(`${padded(8192, 2)}[]`);
+    assert.match(answer.message, /not a JSON object/);
+    answer = await raw(padded(8193, 0));
+    assert.match(answer.message, /a header longer than 8192 bytes/);
     answer = await new Promise((resolve) => {
       dc.pendingRequests.set(77, resolve);
       const body = JSON.stringify({ seq: 77, type: 'request' });
