@@ -815,6 +815,8 @@ describe('progstool debug --dap', () => {
       /setVariable: only float, vector and entity values can be set; this is a field/);
     await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'twice', value: '1' }),
       /setVariable: no variable 'twice' here/);
+    await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'home', value: '5' }),
+      /expected a vector 'X Y Z', found '5'/);
   }));
 
   it('answers after more than 16 MiB of output events', () => withClient(async (dc) => {
