@@ -426,6 +426,13 @@ TEST(DebugTool, SourcedCommandsBlockEndsWithItsFile) {
                             "@1\tADD_F      x, x, x\n$1 = 1\n"),
               std::string::npos)
         << r.output;
+    // A block for no breakpoint names none.
+    std::ofstream(open) << "commands 7\nprint x + 1\n";
+    r = RunCommand("timeout 60 " + Tool("debug --commands=" + commands + " " + program));
+    EXPECT_NE(r.output.find("(progs) commands 7\nNo breakpoint number 7.\n> print x + 1\n"
+                            "The commands end without \"end\".\n(progs) echo after"),
+              std::string::npos)
+        << r.output;
 }
 
 // Every system word is named in statement texts, whether or not the

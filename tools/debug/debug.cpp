@@ -854,7 +854,8 @@ bool CmdCommands(const std::string& args) {
         }
         if (!text.empty() && text[0] != '#') body.push_back(text);
     }
-    if (!ended) printf("The commands of breakpoint %d end without \"end\".\n", number);
+    if (!ended && b) printf("The commands of breakpoint %d end without \"end\".\n", number);
+    if (!ended && !b) printf("The commands end without \"end\".\n");
     if (!b) return false;
     for (const std::string& c : body) {
         // What would start the program again from its stops, and so never
