@@ -301,6 +301,8 @@ def main():
             r = run([tool, "run", "--coverage=out/stmt.info", "heal.dat"], work)
         listing = os.path.join(work, "out", "heal.dat.dis")
         check(os.path.exists(listing), "no statement listing beside the tracefile")
+        check(f"coverage: no line table; statements listed in {os.path.realpath(listing)}\n".encode() in r.stderr,
+              f"the listing not named in the summary: {r.stderr}")
         got = records(os.path.join(work, "out", "stmt.info"))
         check(list(got) == [os.path.realpath(listing)], f"statement coverage source files: {list(got)}")
         if os.path.exists(listing):
