@@ -3,12 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,3 +115,15 @@ class Builtins : public ::testing::Test {
     void SetUp() override { LoadBuiltinProgram(BuiltinProgram()); }
     void TearDown() override { PR_ResetRuntimeTexts(); }
 };
+
+// Writes [bytes] to [path], replacing what is there (test files' set-up).
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// True when [path] names a file.
+inline bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
