@@ -107,6 +107,18 @@ def more_checks(tool, vm, work, cases):
         brda = sorted(line for line in f.read().splitlines() if line.startswith("BR"))
     check(brda == [f"BRDA:{branch},0,0,20", f"BRDA:{branch},0,1,220", f"BRDA:{never},0,0,-",
                    f"BRDA:{never},0,1,-", "BRF:4", "BRH:2"], f"branch records {brda}")
+    with open(os.path.join(work, "count.info")) as f:
+        names = [line for line in f.read().splitlines() if line.startswith("TN:")]
+    check(names == ["TN:count_dat"], f"the test name is the program's file name: {names}")
+    check((rec.get("FNF"), rec.get("FNH")) == (2, 1), f"FNF and FNH: {rec.get('FNF')} {rec.get('FNH')}")
+    # One run's summary: main's five statements of the seven, unused's none.
+    r = run([tool, "run", "--coverage=one.info", "count.dat"], work)
+    check(r.stderr.decode() ==
+          "coverage: 5 of 7 statements run (71%), added to one.info\n"
+          "coverage: that figure counts statements; genhtml counts source lines, a line as run when any statement "
+          "of it ran: 5 of 7 in this run (71%)\n"
+          "       0/2      unused\n"
+          "       5/5      main\n", f"the summary of one run: {r.stderr}")
 
     # Each tracefile that is not written ends the run with status 1; one
     # that cannot be made is refused before the program runs.
@@ -138,6 +150,24 @@ def more_checks(tool, vm, work, cases):
               f"{name} was replaced or changed")
     with open(os.path.join(work, "almost.info")) as f:
         check(f.read().startswith("SF:/somewhere/x.c\nthese are"), "a text with an SF line was replaced")
+    # A statement listing that becomes write-protected while the program
+    # runs (the program does it) is not written at the end: status 1, and
+    # the tracefile stays as the run before left it.
+    with open(os.path.join(work, "locks.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function main\n    STORE_S "chmod 444 locks/locks.dat.dis 2>/dev/null", PARM0\n'
+                '    CALL1   system\n    DONE\n.end\n')
+    assert run([tool, "asm", "locks.pasm", "-o", "locks.dat"], work).returncode == 0
+    os.remove(os.path.join(work, "locks.lno"))
+    os.mkdir(os.path.join(work, "locks"))
+    first = run([tool, "run", "--coverage=locks/l.info", "locks.dat"], work)
+    with open(os.path.join(work, "locks", "l.info")) as f:
+        before = f.read()
+    os.chmod(os.path.join(work, "locks", "locks.dat.dis"), 0o644)
+    r = run([tool, "run", "--coverage=locks/l.info", "locks.dat"], work)
+    with open(os.path.join(work, "locks", "l.info")) as f:
+        check(first.returncode == 0 and r.returncode == 1 and b"cannot write locks/locks.dat.dis" in r.stderr and
+              b"coverage:" not in r.stderr and f.read() == before,
+              f"a listing that could not be written: {first.returncode} {r.returncode} {r.stderr}")
 
     # What counts as a tracefile: every non-empty line an lcov record inside
     # an SF block (TN between blocks). Anything else is left alone.
@@ -220,6 +250,22 @@ def more_checks(tool, vm, work, cases):
         heads = [line for line in f.read().splitlines() if line.startswith(b"; function ")]
     check(r.returncode == 0 and heads == [b"; function ctl\\x01name (control.pasm)", b"; function main (control.pasm)"],
           f"a control byte in the listing: {r.returncode} {heads}")
+
+    # A function that begins at statement 0 (the assembler's null statement
+    # taken out of dis's text) has its FN record like any other.
+    assert run([tool, "asm", "count.pasm", "-o", "first.dat"], work).returncode == 0
+    text = run([tool, "dis", "first.dat"], work).stdout.decode()
+    with open(os.path.join(work, "first.pasm"), "w") as f:
+        f.write(re.sub(r"^\s+DONE\s+; 0\n", "", text, count=1, flags=re.M))
+    assert run([tool, "asm", "first.pasm", "-o", "first.dat"], work).returncode == 0
+    os.remove(os.path.join(work, "first.lno"))
+    r = run([tool, "run", "--coverage=first.info", "first.dat"], work)
+    got = next(iter(records(os.path.join(work, "first.info")).values()), {})
+    with open(os.path.join(work, "first.dat.dis")) as f:
+        listing = f.read().splitlines()
+    unused = got.get("FN", {}).get("unused", 0)
+    check(r.returncode == 0 and 0 < unused <= len(listing) and listing[unused - 1].startswith("@0\t") and
+          got.get("FNDA") == {"unused": 0, "main": 1}, f"a function at statement 0: {r.stderr} {got}")
 
     # --coverage and --lines watch one run together: the output is that of
     # run --lines (the run-time error's place included), the counts those

@@ -85,6 +85,47 @@ out:
     DONE
 .end
 """
+# The call graph as printed: functions by inclusive, ties in the order of
+# the program; above each its callers and below its callees, each side by
+# inclusive, ties in the order of the program.
+CALL_GRAPH = """\
+       calls    inclusive  function
+
+                             < (the run)
+           1          156  main (self 10)
+           2          102    > outer
+           1           21    > down
+           1           21    > ping
+           1            1    > print
+           1            1    > ftos
+
+           2          102    < main
+           2          102  outer (self 10)
+           4           92    > leaf
+
+           4           92    < outer
+           4           92  leaf (self 92)
+
+           1           21    < main
+           3            0    < down
+           4           21  down (self 21)
+           3            0    > down
+
+           1           21    < main
+           1            0    < pong
+           2           21  ping (self 12)
+           2           15    > pong
+
+           2           15    < ping
+           2           15  pong (self 9)
+           1            0    > ping
+
+           1            1    < main
+           1            1  print (self 1)
+
+           1            1    < main
+           1            1  ftos (self 1)
+"""
 SPIN_PASM = ".function main\nloop:\n    GOTO    loop\n.end\n"
 # Source lines by their text: the statements run there.
 LINES = {
@@ -171,6 +212,8 @@ def main():
             source = f.read().splitlines()
         check(hot and hot[0][2] == "leaf" and int(hot[0][0]) == 20 and
               source[int(hot[0][1]) - 1].strip() in ("LT      i, x, c", "IFNOT   c, done"), f"hottest line {hot[:1]}")
+        graph = text[text.index("call graph"):]
+        check(graph[graph.index("\n") + 1:] == CALL_GRAPH, f"the call graph as printed:\n{graph}")
         callers, callees = call_graph(text)
         check(callers == EDGES, f"call graph, callers' side: {callers}")
         check(callees == EDGES, f"call graph, callees' side: {callees}")

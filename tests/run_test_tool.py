@@ -220,13 +220,25 @@ def run_checks(tool, testdir, man, work):
         check(False, "progstool test waited for a command a test left running")
 
     # A program without tests is a failure with a message.
+    # Functions named test_ that are no tests are warned of, each by its
+    # reason; here the one with parameters begins at statement 0 (the
+    # assembler's null statement taken out of dis's text).
     with open(os.path.join(work, "none.pasm"), "w") as f:
-        f.write(".function main\n    RETURN\n.end\n.function test_args(float x)\n    RETURN\n.end\n")
+        f.write(".builtin test_builtin 9\n.function test_args(float x)\n    RETURN\n.end\n"
+                ".function main\n    RETURN\n.end\n")
+    assemble(tool, "none.pasm", "none0.dat", work)
+    text = run([tool, "dis", "none0.dat"], work).stdout.decode()
+    with open(os.path.join(work, "none.pasm"), "w") as f:
+        f.write(re.sub(r"^\s+DONE\s+; 0\n", "", text, count=1, flags=re.M))
     assemble(tool, "none.pasm", "none.dat", work)
+    check(re.search(r'^\.funcdef name="test_args"', run([tool, "dis", "none.dat"], work).stdout.decode(), re.M),
+          "test_args does not begin at statement 0")
     r = test("none.dat")
-    check(r.returncode == 1 and r.stdout == b"" and
+    check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
+          "progstool test: warning: test_builtin is a builtin; not a test\n"
+          "progstool test: warning: test_args takes parameters; not a test\n"
           "progstool test: none.dat has no tests: no function whose name begins with test_ and that takes no "
-          "parameters\n" in r.stderr.decode(errors='replace'), f"no tests: {r.returncode} {r.stderr!r}")
+          "parameters\n", f"no tests: {r.returncode} {r.stderr!r}")
 
     # Usage errors name the word; --help and the manual page carry every option.
     for words, word in ((["--format=xml", "kinds.dat"], "xml"), (["-j", "0", "kinds.dat"], "'0'"),
@@ -294,10 +306,14 @@ def junit_checks(tool, work, expected, summary):
         check(case.name != "test_error" or "\n======SERVER ERROR in test_error:\nexpected 3, found 4\n" in body,
               f"junit: the report of the run in the failure of {case.name}\n{body}")
         check((case.system_out or "") == printed, f"junit: {case.name} output {case.system_out!r}")
-    # Skipped tests are cases with their skipped element.
-    r = run([tool, "test", "--format=junit", "--filter=add", "kinds.dat"], work)
+    check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", suite.timestamp or ""),
+          f"junit: the suite's timestamp {suite.timestamp!r}")
+    # Skipped tests are cases with their skipped element and, --verbose
+    # or not, no output.
+    r = run([tool, "test", "--format=junit", "--verbose", "--filter=add", "kinds.dat"], work)
     xml = JUnitXml.fromstring(r.stdout.decode(errors='replace'))
     suite = list(xml)[0]
+    check(all(c.system_out is None for c in suite), f"junit: output of skipped tests {[c.system_out for c in suite]}")
     kinds = {c.name: [type(x).__name__ for x in (c.result if isinstance(c.result, list) else [c.result] if c.result else [])]
              for c in suite}
     check(kinds["test_add"] == [] and all(kinds[n] == ["Skipped"] for n in expected if n != "test_add"),
@@ -367,6 +383,14 @@ def isolation_checks(tool, testdir, work):
         r = run([tool, "test", "--lines", name + ".dat"], work)
         check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith(want),
               f"{name}: {r.stdout.decode(errors='replace')}")
+        # TAP and JUnit say "setup" for the setup's failure only.
+        in_setup = name == "badsetup"
+        tap = run([tool, "test", "--format=tap", name + ".dat"], work).stdout.decode(errors='replace')
+        check(("\n  phase: setup\n" in tap) == in_setup, f"{name}: TAP\n{tap}")
+        junit = run([tool, "test", "--format=junit", name + ".dat"], work).stdout.decode(errors='replace')
+        body = re.search(r"<failure [^>]*>(.*?)</failure>", junit, re.S)
+        check(body and body.group(1).startswith("in setup\n") == in_setup,
+              f"{name}: JUnit\n{junit}")
 
 
 def coverage_checks(tool, work):

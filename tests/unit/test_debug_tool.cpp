@@ -174,20 +174,22 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.GlobalDef(TYPE_FLOAT, 51, "n");
     w.SetInt(52, static_cast<int32_t>(0xff800000u));
     w.GlobalDef(TYPE_FLOAT, 52, "i");
+    w.GlobalDef(9, 53, "odd");  // a type the format does not define
     int32_t main = w.Function("main");
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-texts.dat");
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
-    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n";
+    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\nprint odd\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
                             "(progs) print n\n$2 = nan\n"
                             "(progs) print i\n$3 = -inf\n"
                             "(progs) print main_function\n$4 = main()\n"
-                            "(progs) print current_entity\n$5 = entity 0\n"),
+                            "(progs) print current_entity\n$5 = entity 0\n"
+                            "(progs) print odd\n$6 = bad type 9\n"),
               std::string::npos)
         << r.output;
 }
