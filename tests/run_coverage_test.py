@@ -181,6 +181,15 @@ def more_checks(tool, vm, work, cases):
         ("DA:3,2\n", False),                                 # a record outside a block
         ("SF:/a.c\nDA:3,x\nend_of_record\n", False),        # not a count
         ("SF:/a.c\nDA:3\nend_of_record\n", False),
+        ("SF:/a.c\nDA:+3,2\nend_of_record\n", False),     # a number is digits, a minus sign at most
+        ("SF:/a.c\nDA: 3,2\nend_of_record\n", False),
+        ("SF:/a.c\nDA:3,-2\nend_of_record\n", False),     # a count has no sign
+        ("SF:/a.c\nDA:3,99999999999999999999\nend_of_record\n", False),
+        ("SF:/a.c\nFN:3,\nend_of_record\n", False),        # a function without a name
+        ("SF:/a.c\nFNDA:2,\nend_of_record\n", False),
+        ("SF:/a.c\nBRDA:4,0,0,1,9\nend_of_record\n", False),  # a fifth field
+        ("SF:/a.c\nBRDA:4,-1,0,1\nend_of_record\n", False),
+        ("SF:/a.c\nTN:t\nend_of_record\n", False),         # a test name inside a block
         ("SF:/a.c\nFNDA:-1,f\nend_of_record\n", False),
         ("SF:/a.c\nBRDA:1,0,0\nend_of_record\n", False),
         ("SF:/a.c\nLF:many\nend_of_record\n", False),
