@@ -85,6 +85,33 @@ out:
     DONE
 .end
 """
+# The flat profile and the hottest lines as printed: by self statements,
+# ties in the order of the program; each percentage of the 156.
+FLAT_AND_HOTTEST = """\
+        self   self%    inclusive   incl%      calls  function
+          92  58.97%           92  58.97%          4  leaf
+          21  13.46%           21  13.46%          4  down
+          12   7.69%           21  13.46%          2  ping
+          10   6.41%          102  65.38%          2  outer
+          10   6.41%          156 100.00%          1  main
+           9   5.77%           15   9.62%          2  pong
+           1   0.64%            1   0.64%          1  print (builtin)
+           1   0.64%            1   0.64%          1  ftos (builtin)
+
+hottest lines (statements run there, a builtin's CALL included):
+  statements       %  line                     function
+          20  12.82%  hot.pasm:14              leaf
+          20  12.82%  hot.pasm:15              leaf
+          16  10.26%  hot.pasm:16              leaf
+          16  10.26%  hot.pasm:17              leaf
+          16  10.26%  hot.pasm:18              leaf
+           4   2.56%  hot.pasm:20              leaf
+           4   2.56%  hot.pasm:36              down
+           4   2.56%  hot.pasm:37              down
+           4   2.56%  hot.pasm:42              down
+           3   1.92%  hot.pasm:38              down
+
+"""
 # The call graph as printed: functions by inclusive, ties in the order of
 # the program; above each its callers and below its callees, each side by
 # inclusive, ties in the order of the program.
@@ -212,6 +239,8 @@ def main():
             source = f.read().splitlines()
         check(hot and hot[0][2] == "leaf" and int(hot[0][0]) == 20 and
               source[int(hot[0][1]) - 1].strip() in ("LT      i, x, c", "IFNOT   c, done"), f"hottest line {hot[:1]}")
+        check(text.split("\n\n", 1)[1].split("call graph")[0] == FLAT_AND_HOTTEST,
+              f"the flat profile and hottest lines as printed:\n{text}")
         graph = text[text.index("call graph"):]
         check(graph[graph.index("\n") + 1:] == CALL_GRAPH, f"the call graph as printed:\n{graph}")
         callers, callees = call_graph(text)

@@ -68,6 +68,18 @@ TEST(ToolCli, UsageErrorsNameTheWordOnStandardError) {
     }
 }
 
+// A row of an option table without a short name takes no letter: the
+// byte 1 (what a row's "no letter" would become, one off) is unknown to
+// every command.
+TEST(ToolCli, NoCommandTakesALetterItsUsageDoesNotShow) {
+    for (const char* command : {"run", "profile", "test", "asm", "dis", "info", "spawn", "stamp", "debug",
+                                "debug --dap"}) {
+        ProcessResult r = RunKeepingErrors(Tool(std::string(command) + " -\x01 p.dat"));
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_NE(r.errors.find(": unknown option '-\x01'\n"), std::string::npos) << command << ": " << r.errors;
+    }
+}
+
 TEST(ToolCli, HelpCommandIsTheHelpOption) {
     ProcessResult top = RunKeepingErrors(Tool("--help"));
     EXPECT_EQ(top.status, 0);
