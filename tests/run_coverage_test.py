@@ -217,6 +217,24 @@ def more_checks(tool, vm, work, cases):
     check(kept.get("FN") == {"f,g": 3} and kept.get("FNDA") == {"f,g": 2} and kept.get("DA") == {3: 2},
           f"another file's record changed by merging: {kept}")
 
+    # Records of one source file, also in two blocks, add up: lines and
+    # functions by their counts, a branch never reached ("-") with one that
+    # was counts as the count.
+    with open(path, "w") as f:
+        f.write("SF:/a.c\nDA:3,2\nFNDA:1,f\nBRDA:4,0,0,-\nBRDA:4,0,1,-\nend_of_record\n"
+                "SF:/a.c\nDA:3,5\nFN:3,f\nFNDA:1,f\nBRDA:4,0,0,3\nend_of_record\n")
+    r = run([tool, "run", "--coverage=table.info", "count.dat"], work)
+    with open(path) as f:
+        text = f.read()
+    block = text[text.index("SF:/a.c\n"):]
+    check(r.returncode == 0 and text.count("SF:/a.c\n") == 1 and block.startswith(
+          "SF:/a.c\nFN:3,f\nFNDA:2,f\nFNF:1\nFNH:1\nBRDA:4,0,0,3\nBRDA:4,0,1,-\nBRF:2\nBRH:1\nDA:3,7\nLF:1\nLH:1\n"
+          "end_of_record\n"), f"records of one file merged: {r.returncode}\n{text}")
+    # --coverage=- writes the tracefile on standard output behind the program's.
+    r = run([tool, "run", "--coverage=-", "count.dat"], work)
+    check(r.returncode == 0 and r.stdout.startswith(run([vm, "count.dat"], work).stdout + b"TN:count_dat\nSF:") and
+          r.stdout.endswith(b"LF:7\nLH:5\nend_of_record\n"), f"--coverage=-: {r.returncode} {r.stdout[-200:]}")
+
     # A function name with line ends writes no record of its own, in the
     # tracefile or the listing, and its run reads the tracefile back.
     name = "f" + "q" * 30

@@ -153,6 +153,22 @@ CALL_GRAPH = """\
            1            1    < main
            1            1  ftos (self 1)
 """
+# a has no RETURN: it runs on into b's statements, which count as a's own
+# (its frame is on top) at their own places.
+FALL_PASM = """.global float g
+.function a
+    ADD_F   g, 1, g
+.end
+.function b
+    ADD_F   g, 2, g
+    RETURN
+.end
+.function main
+    CALL0   a
+    CALL0   b
+    DONE
+.end
+"""
 SPIN_PASM = ".function main\nloop:\n    GOTO    loop\n.end\n"
 # Source lines by their text: the statements run there.
 LINES = {
@@ -310,6 +326,23 @@ def main():
         positions = re.findall(r"^(0x[0-9a-f]+) (\d+) \d+$", r.stdout, re.M)
         check(positions and all(line == "0" for _, line in positions), f"callgrind lines without a table: {positions[:5]}")
 
+        # A function that runs on into the next one's statements: the
+        # callgrind file gives each function its own statements, also those
+        # it ran of another function, at their places; cmd: names the
+        # program and its arguments.
+        with open(os.path.join(work, "fall.pasm"), "w") as f:
+            f.write(FALL_PASM)
+        assert run([tool, "asm", "fall.pasm", "-o", "fall.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=callgrind", "-o", "fall.out", "fall.dat", "one", "two"], work, text=True)
+        with open(os.path.join(work, "fall.out")) as f:
+            costs = f.read()
+        blocks = {m.group(1): m.group(2).splitlines() for m in
+                  re.finditer(r"^fn=\(\d+\)(?: (\w+))?\n(.*?)(?=\n\n|\Z)", costs, re.M | re.S)}
+        check(r.returncode == 0 and "\ncmd: fall.dat one two \n" in costs and
+              blocks.get("a") == ["0x1 3 1", "0x2 6 1", "0x3 7 1"] and blocks.get("b") == ["0x2 6 1", "0x3 7 1"] and
+              blocks.get("main", [])[:3] == ["0x4 10 1", "0x5 11 1", "0x6 12 1"],
+              f"statements run in another function's frame: {r.returncode} {blocks}\n{costs}")
+
         # Refusals, before the program runs: nothing on standard output.
         for command, status, message in [
             (["--format=xml", program], 2, "unknown format 'xml'"),
@@ -394,6 +427,9 @@ def main():
         _, lines, _ = annotate(["--auto=yes", "--inclusive=yes", "hot.callgrind"], elsewhere)
         calls = [c for c, t in lines if t == "=> hot.pasm:leaf (2x)" or t.endswith("hot.pasm:leaf (2x)")]
         check(calls == [36, 56], f"outer's two calls of leaf, inclusive: {calls}")
+        functions, lines, _ = annotate(["--auto=yes", "fall.out"], work)
+        check(functions == {"a": 3, "b": 2, "main": 3} and (2, "ADD_F   g, 2, g") in lines and (1, "ADD_F   g, 1, g") in lines,
+              f"callgrind_annotate on a function that runs on: {functions} {lines}")
         functions, _, _ = annotate(["--inclusive=yes", "fail.out"], work)
         check(functions == {"g": 1, "f": 2, "main": 3}, f"callgrind_annotate on the failing run {functions}")
     if failures:
