@@ -205,6 +205,9 @@ def run_checks(tool, testdir, man, work):
           f"    [{100000 - 65536} more bytes printed, not kept]\n" in out, f"a flood of output:\n{out[-300:]}")
     r = test("--verbose", "--format=junit", "flood.dat")
     check(f"[{100000 - 65536} more bytes printed, not kept]" in r.stdout.decode(errors='replace'), "junit: the flood's note")
+    r = test("--verbose", "--format=tap", "-j", "1024", "flood.dat")
+    check(r.returncode == 0 and f"\n  output_not_kept: {100000 - 65536}\n  ...\n" in r.stdout.decode(errors='replace'),
+          f"tap: the flood's count {r.stdout.decode(errors='replace')[-200:]}")
 
     # A command a test leaves running keeps the test's output open; the test
     # ends with its own process all the same, not with that command.
@@ -242,7 +245,10 @@ def run_checks(tool, testdir, man, work):
 
     # Usage errors name the word; --help and the manual page carry every option.
     for words, word in ((["--format=xml", "kinds.dat"], "xml"), (["-j", "0", "kinds.dat"], "'0'"),
-                        (["--jobs=two", "kinds.dat"], "'two'"), ([], "missing PROGRAM"),
+                        (["--jobs=two", "kinds.dat"], "'two'"), (["-j", "1025", "kinds.dat"], "'1025'"),
+                        (["-j", "+2", "kinds.dat"], "'+2'"), (["-j", "2x", "kinds.dat"], "'2x'"),
+                        (["-j", "99999999999999999999", "kinds.dat"], "'99999999999999999999'"),
+                        ([], "missing PROGRAM"),
                         (["kinds.dat", "more"], "'more'"), (["--bogus", "kinds.dat"], "--bogus"),
                         (["--filter"], "--filter"), (["--max-statements=0", "kinds.dat"], "--max-statements")):
         r = test(*words)
@@ -306,6 +312,29 @@ def junit_checks(tool, work, expected, summary):
         check(case.name != "test_error" or "\n======SERVER ERROR in test_error:\nexpected 3, found 4\n" in body,
               f"junit: the report of the run in the failure of {case.name}\n{body}")
         check((case.system_out or "") == printed, f"junit: {case.name} output {case.system_out!r}")
+    # The characters XML and YAML give a meaning, in a message and in the
+    # output, come back as they were; the class is the file's name less its
+    # folder and its last extension.
+    with open(os.path.join(work, "marks.pasm"), "w") as f:
+        f.write('.builtin print 8\n.builtin error 3\n.function test_marks()\n'
+                '    STORE_S "a<b&c>d\\"e\'f\\tg: h\\\\i\\n", PARM0\n    CALL1   print\n'
+                '    STORE_S "a<b&c>d\\"e\'f\\tg: h\\\\i", PARM0\n    CALL1   error\n    RETURN\n.end\n'
+                '.function main\n    RETURN\n.end\n')
+    assemble(tool, "marks.pasm", "marks.dat", work)
+    marks = "a<b&c>d\"e'f\tg: h\\i"
+    r = run([tool, "test", "--format=junit", "-o", "marks.xml", "marks.dat"], work)
+    case = list(list(JUnitXml.fromfile(os.path.join(work, "marks.xml")))[0])[0]
+    fails = [x for x in (case.result if isinstance(case.result, list) else [case.result]) if isinstance(x, Failure)]
+    check(fails and fails[0].message == marks and case.system_out == marks + "\n" and
+          fails[0].text.startswith(f"======SERVER ERROR in test_marks:\n{marks}\n"),
+          f"junit: marked characters {fails and fails[0].message!r} {case.system_out!r}")
+    tap = run([tool, "test", "--format=tap", "marks.dat"], work).stdout.decode(errors='replace')
+    check('\n  message: "a<b&c>d\\"e\'f\\tg:\\x20h\\\\i"\n' in tap and
+          '\n  output:\n    - "a<b&c>d\\"e\'f\\tg:\\x20h\\\\i"\n' in tap, f"tap: marked characters\n{tap}")
+    for name, classname in (("marks", "marks"), (".marks", ".marks"), ("a.b.dat", "a.b")):
+        shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, name))
+        xml = run([tool, "test", "--format=junit", name], work).stdout.decode(errors='replace')
+        check(f'<testsuite name="{name}" ' in xml and f'classname="{classname}"' in xml, f"junit: the class of {name}\n{xml}")
     check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", suite.timestamp or ""),
           f"junit: the suite's timestamp {suite.timestamp!r}")
     # Skipped tests are cases with their skipped element and, --verbose
@@ -372,6 +401,13 @@ def isolation_checks(tool, testdir, work):
     check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
           "progstool test: setup takes parameters; a setup function is compiled code that takes no parameters\n",
           f"a setup with parameters: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    with open(os.path.join(work, "builtinsetup.pasm"), "w") as f:
+        f.write(".builtin setup 9\n.function test_one()\n    RETURN\n.end\n.function main\n    RETURN\n.end\n")
+    assemble(tool, "builtinsetup.pasm", "builtinsetup.dat", work)
+    r = run([tool, "test", "builtinsetup.dat"], work)
+    check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
+          "progstool test: setup is a builtin; a setup function is compiled code that takes no parameters\n",
+          f"a builtin setup: {r.returncode} {r.stdout!r} {r.stderr!r}")
     # A test that fails after its setup ran fails in the test, not in the setup.
     with open(os.path.join(work, "goodsetup.pasm"), "w") as f:
         f.write(".builtin error 3\n.function setup()\n    RETURN\n.end\n"
@@ -417,6 +453,19 @@ def coverage_checks(tool, work):
         check(da.get("3") == "4" and da.get("4") == "2" and da.get("7") == "2", f"coverage -j {jobs}: lines {da}")
         check(sorted(brda) == [("0", "2"), ("1", "2")], f"coverage -j {jobs}: branches {brda}")
         check(re.search(r"^FNDA:4,pick$", trace, re.M) is not None, f"coverage -j {jobs}: functions\n{trace}")
+    # A tracefile that a test makes write-protected is not written after it:
+    # the tests pass, the run fails, and the reason is given once.
+    with open(os.path.join(work, "locks.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function test_locks()\n    STORE_S "chmod 444 locks.info", PARM0\n'
+                '    CALL1   system\n    RETURN\n.end\n.function test_after()\n    RETURN\n.end\n'
+                '.function main\n    RETURN\n.end\n')
+    assemble(tool, "locks.pasm", "locks.dat", work)
+    open(os.path.join(work, "locks.info"), "w").close()
+    r = run([tool, "test", "--coverage=locks.info", "locks.dat"], work)
+    check(r.returncode == 1 and r.stdout == b"ok   test_locks\nok   test_after\n2 passed, 0 failed\n" and
+          r.stderr.decode(errors='replace') == "progstool test: cannot write locks.info: it is write-protected (no write "
+          "permission); remove it or make it writable\n" and os.path.getsize(os.path.join(work, "locks.info")) == 0,
+          f"coverage not written: {r.returncode} {r.stdout!r} {r.stderr!r}")
     # A source the tracefile cannot find is warned of once, not once a test.
     os.rename(os.path.join(work, "cov.pasm"), os.path.join(work, "cov-moved.pasm"))
     r = run([tool, "test", "-j", "2", "--coverage=moved.info", "cov.dat"], work)
