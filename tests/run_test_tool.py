@@ -189,6 +189,13 @@ def run_checks(tool, testdir, man, work):
         r = test(*words, "--filter=add", "kinds.dat")
         check(r.returncode == 1 and "cannot write /dev/full: No space left on device" in r.stderr.decode(errors='replace'),
               f"{words}: {r.returncode} {r.stderr!r}")
+    # Tests that cannot be started (no descriptor left for their pipes)
+    # fail the run, and the report is not written where -o says.
+    for out in ("nofd.txt", "-"):
+        r = run(["sh", "-c", 'ulimit -n 5; exec "$@"', "sh", tool, "test", "-o", out, "kinds.dat"], work)
+        check(r.returncode == 1 and r.stdout == b"" and not os.path.exists(os.path.join(work, "nofd.txt")) and
+              "progstool test: cannot make a pipe: Too many open files\n" in r.stderr.decode(errors='replace'),
+              f"-o {out} with no descriptors left: {r.returncode} {r.stdout!r} {r.stderr!r}")
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 

@@ -204,6 +204,10 @@ TEST(DisRoundTrip, WellFormedAndEdgeSizedFiles) {
     for (size_t size : {0, 1, 59, 60, 61, 100}) {
         std::vector<uint8_t> cut(full.begin(), full.begin() + std::min(size, full.size()));
         EXPECT_TRUE(RoundTrips(cut, "cut" + std::to_string(size), &why)) << size << " bytes: " << why;
+        // A file cut inside its header says so; one that holds the whole header does not.
+        std::string text = DisassembleHere("cut" + std::to_string(size) + ".dat");
+        EXPECT_EQ(text.find("; irregular: the file is shorter than its 60-byte header\n") != std::string::npos, size < 60)
+            << size << " bytes:\n" << text;
     }
 }
 
