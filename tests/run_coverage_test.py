@@ -230,6 +230,19 @@ def more_checks(tool, vm, work, cases):
     check(r.returncode == 0 and text.count("SF:/a.c\n") == 1 and block.startswith(
           "SF:/a.c\nFN:3,f\nFNDA:2,f\nFNF:1\nFNH:1\nBRDA:4,0,0,3\nBRDA:4,0,1,-\nBRF:2\nBRH:1\nDA:3,7\nLF:1\nLH:1\n"
           "end_of_record\n"), f"records of one file merged: {r.returncode}\n{text}")
+    # Counts add up to the largest a tracefile holds and stay there, and
+    # a file with such counts is read again: a branch stays counted.
+    big = 2 ** 63 - 1
+    with open(path, "w") as f:
+        f.write(f"SF:/a.c\nFN:3,f\nFNDA:{big},f\nFNDA:{big},f\nFNDA:{big},f\nBRDA:4,0,0,{big}\nBRDA:4,0,0,{big}\n"
+                f"DA:3,{big}\nDA:3,{big}\nDA:3,{big}\nend_of_record\n")
+    statuses = [run([tool, "run", "--coverage=table.info", "count.dat"], work).returncode for _ in range(2)]
+    with open(path) as f:
+        text = f.read()
+    top = 2 ** 64 - 1
+    check(statuses == [0, 0] and text[text.index("SF:/a.c\n"):].startswith(
+          f"SF:/a.c\nFN:3,f\nFNDA:{top},f\nFNF:1\nFNH:1\nBRDA:4,0,0,{2 * big}\nBRF:1\nBRH:1\nDA:3,{top}\n"),
+          f"counts at the top: {statuses}\n{text}")
     # --coverage=- writes the tracefile on standard output behind the program's.
     r = run([tool, "run", "--coverage=-", "count.dat"], work)
     check(r.returncode == 0 and r.stdout.startswith(run([vm, "count.dat"], work).stdout + b"TN:count_dat\nSF:") and
