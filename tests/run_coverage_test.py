@@ -107,6 +107,12 @@ def more_checks(tool, vm, work, cases):
         brda = sorted(line for line in f.read().splitlines() if line.startswith("BR"))
     check(brda == [f"BRDA:{branch},0,0,20", f"BRDA:{branch},0,1,220", f"BRDA:{never},0,0,-",
                    f"BRDA:{never},0,1,-", "BRF:4", "BRH:2"], f"branch records {brda}")
+    # A tracefile the runs made has the permissions of a new file, as a
+    # shell's redirection gives them.
+    mask = os.umask(0)
+    os.umask(mask)
+    mode = os.stat(os.path.join(work, "count.info")).st_mode & 0o7777
+    check(mode == 0o666 & ~mask, f"a new tracefile's mode {mode:o}, umask {mask:o}")
     with open(os.path.join(work, "count.info")) as f:
         names = [line for line in f.read().splitlines() if line.startswith("TN:")]
     check(names == ["TN:count_dat"], f"the test name is the program's file name: {names}")
