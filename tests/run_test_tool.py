@@ -338,6 +338,28 @@ def junit_checks(tool, work, expected, summary):
     tap = run([tool, "test", "--format=tap", "marks.dat"], work).stdout.decode(errors='replace')
     check('\n  message: "a<b&c>d\\"e\'f\\tg:\\x20h\\\\i"\n' in tap and
           '\n  output:\n    - "a<b&c>d\\"e\'f\\tg:\\x20h\\\\i"\n' in tap, f"tap: marked characters\n{tap}")
+    # Byte sequences at the edges of UTF-8, each printed on a line of its
+    # own: well-formed ones stay as they are, every byte of the others
+    # (overlong, past U+10FFFF, U+FFFF, cut short) is written \xhh.
+    sequences = [("c2 80", True), ("c1 bf", False), ("df bf", True), ("e0 a0 80", True), ("e0 9f bf", False),
+                 ("ed 9f bf", True), ("ee 80 80", True), ("ef bf bd", True), ("ef bf bf", False),
+                 ("f0 90 80 80", True), ("f0 8f bf bf", False), ("f4 8f bf bf", True), ("f5 80 80 80", False),
+                 ("c3 a9", True), ("c3", False), ("c3 41", False), ("7f", False), ("1f", False), ("e2 82", False),
+                 ("f0 9f 98", False)]
+    printed = "".join("".join("\\x" + b for b in hexes.split()) + "\\n" for hexes, _ in sequences)
+    with open(os.path.join(work, "utf8.pasm"), "w") as f:
+        f.write(f'.builtin print 8\n.function test_utf8()\n    STORE_S "{printed}", PARM0\n    CALL1   print\n'
+                '    RETURN\n.end\n.function main\n    RETURN\n.end\n')
+    assemble(tool, "utf8.pasm", "utf8.dat", work)
+    shown = [bytes.fromhex(h).decode() if kept else "".join(("\\x" + b) if int(b, 16) >= 0x80 or int(b, 16) < 0x20
+                                                               or b == "7f" else chr(int(b, 16)) for b in h.split())
+             for h, kept in sequences]
+    tap = run([tool, "test", "--format=tap", "--verbose", "utf8.dat"], work).stdout.decode()
+    got = re.findall(r'^    - "(.*)"$', tap, re.M)
+    check(got == [line.replace("\\", "\\\\") for line in shown], f"tap: the edges of UTF-8 {got}")
+    r = run([tool, "test", "--format=junit", "--verbose", "-o", "utf8.xml", "utf8.dat"], work)
+    case = list(list(JUnitXml.fromfile(os.path.join(work, "utf8.xml")))[0])[0]
+    check(case.system_out == "\n".join(shown) + "\n", f"junit: the edges of UTF-8 {case.system_out!r}")
     for name, classname in (("marks", "marks"), (".marks", ".marks"), ("a.b.dat", "a.b")):
         shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, name))
         xml = run([tool, "test", "--format=junit", name], work).stdout.decode(errors='replace')
