@@ -342,6 +342,15 @@ def more_checks(tool, vm, work, cases):
     got = list(records(os.path.join(work, "moved.info")))
     check(got == [os.path.realpath(os.path.join(work, "sources", "heal.pasm"))] and b"warning" not in r.stderr,
           f"--source-dir: {got} {r.stderr}")
+    with open(os.path.join(work, "moved.info")) as f:
+        check(f.read().startswith("TN:heal_dat\n"), "the test name of a program in another folder")
+    # Without its line table, the listing beside the tracefile is named
+    # after the program file alone.
+    os.remove(os.path.join(work, "bin", "heal.lno"))
+    r = run([tool, "run", "--coverage=../moved-stmt.info", "../bin/heal.dat"], os.path.join(work, "run"))
+    with open(os.path.join(work, "heal.dat.dis")) as f:
+        check(r.returncode == 1 and f.readline().endswith("written by progstool run --coverage: heal.dat\n"),
+              f"a listing of a program in another folder: {r.returncode} {r.stderr}")
 
 
 def main():
