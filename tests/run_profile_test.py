@@ -304,6 +304,15 @@ def main():
         check(heads == ["desc: Statements: statements run, not time; a builtin counts one statement a call",
                         "desc: Ending: the run ended with a run-time error: assignment to world entity"],
               f"the callgrind file's desc: lines {heads}")
+        # A builtin the engine refuses to enter: its CALL is the builtin's one statement all the same.
+        with open(os.path.join(work, "nobuiltin.pasm"), "w") as f:
+            f.write(".builtin nothing 999\n.function main\n    CALL0   nothing\n    DONE\n.end\n")
+        assert run([tool, "asm", "nobuiltin.pasm", "-o", "nobuiltin.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=folded", "nobuiltin.dat"], work, text=True)
+        check(r.returncode == 1 and r.stdout.endswith("Error:Program error\nmain;nothing 1\n"),
+              f"a builtin refused at its CALL: {r.returncode} {r.stdout}")
+        r = run([tool, "profile", "nobuiltin.dat"], work, text=True)
+        check(flat_profile(r.stdout) == {"nothing": (1, 1, 1), "main": (0, 1, 1)}, f"a builtin refused: {r.stdout}")
         with open(os.path.join(work, "state.pasm"), "w") as f:
             f.write(".function main\n    STATE 1, 2\n    DONE\n.end\n")
         assert run([tool, "asm", "state.pasm", "-o", "state.dat"], work).returncode == 0
