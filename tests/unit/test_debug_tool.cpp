@@ -175,13 +175,17 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.SetInt(52, static_cast<int32_t>(0xff800000u));
     w.GlobalDef(TYPE_FLOAT, 52, "i");
     w.GlobalDef(9, 53, "odd");  // a type the format does not define
+    w.SetInt(54, 5);            // not the start of a record
+    w.GlobalDef(TYPE_ENTITY, 54, "e");
+    w.SetInt(55, 2);            // below the first field of the first record
+    w.GlobalDef(TYPE_POINTER, 55, "ptr");
     int32_t main = w.Function("main");
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-texts.dat");
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
-    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\nprint odd\n";
+    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\nprint odd\nprint e\nprint ptr\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
@@ -189,7 +193,9 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
                             "(progs) print i\n$3 = -inf\n"
                             "(progs) print main_function\n$4 = main()\n"
                             "(progs) print current_entity\n$5 = entity 0\n"
-                            "(progs) print odd\n$6 = bad type 9\n"),
+                            "(progs) print odd\n$6 = bad type 9\n"
+                            "(progs) print e\n$7 = <bad entity 5>\n"
+                            "(progs) print ptr\n$8 = pointer 2\n"),
               std::string::npos)
         << r.output;
 }
