@@ -185,7 +185,8 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     std::string program = TempPath("debug-texts.dat");
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
-    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\nprint odd\nprint e\nprint ptr\n";
+    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n"
+                               "print odd\nprint e\nprint ptr\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
