@@ -111,6 +111,9 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
     std::string empty = WriteText("cli-empty.dat", "");
     std::string text = WriteText("cli-text.pasm", ".function main\n    RETURN\n.end\n");
     std::string crlf_text = WriteText("cli-crlf.pasm", ".function main\r\n\tRETURN\r\n.end\r\n");
+    // The first 4096 bytes tell: a control byte behind them leaves a text a text.
+    std::string long_text = WriteText("cli-long.pasm", std::string(4096, ';') + "\x01");
+    std::string binary = WriteText("cli-binary.dat", std::string(4095, ';') + "\x01");
 
     const struct {
         std::string input;
@@ -144,12 +147,15 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
         ProcessResult r = RunKeepingErrors(Tool(std::string(command) + " " + empty));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + empty + " is empty\n");
-        for (const std::string& t : {text, crlf_text}) {
+        for (const std::string& t : {text, crlf_text, long_text}) {
             r = RunKeepingErrors(Tool(std::string(command) + " " + t));
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + t +
                                     " is a text file: assemble it with progstool asm\n");
         }
+        r = RunKeepingErrors(Tool(std::string(command) + " " + binary));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors.find("is a text file"), std::string::npos) << r.errors;
     }
     // Standard input closed.
     ProcessResult r = RunKeepingErrors(Tool("dis - <&-"));
