@@ -188,6 +188,26 @@ TEST(ToolStamp, InPlaceInAReadOnlyFolderLeavesTheOriginal) {
     EXPECT_EQ(ReadBytes(in), original);
 }
 
+// A file too large for the room left (here a file-size limit, its signal
+// ignored) fails with the write's reason; the original stays and no
+// temporary file is left beside it.
+TEST(ToolStamp, InPlaceWithoutRoomLeavesTheOriginalAndNoTemporaryFile) {
+    std::string folder = TempPath("stamp-full");
+    mkdir(folder.c_str(), 0755);
+    std::string in = folder + "/progs.dat";
+    ProgramWriter w = CompilerProgram();
+    w.globals.resize(8192);  // 32 KiB, more than the stream's buffer
+    w.Write(in);
+    const std::vector<uint8_t> original = ReadBytes(in);
+    ProcessResult r = RunKeepingErrors("sh -c 'trap \"\" XFSZ; ulimit -f 16; exec \"$0\" \"$@\"' " +
+                                       Tool("stamp --in-place " + in));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "progstool stamp: cannot write " + in + ": File too large\n");
+    EXPECT_EQ(ReadBytes(in), original);
+    ProcessResult listing = RunCommand("ls -A " + folder);
+    EXPECT_EQ(listing.output, "progs.dat\n");
+}
+
 // A compiler's array function: its fast path, behind a guard word that
 // holds 0, uses an opcode outside the set. With [reach], main calls it
 // with the guard set.
