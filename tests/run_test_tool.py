@@ -216,6 +216,19 @@ def run_checks(tool, testdir, man, work):
     check(r.returncode == 0 and f"\n  output_not_kept: {100000 - 65536}\n  ...\n" in r.stdout.decode(errors='replace'),
           f"tap: the flood's count {r.stdout.decode(errors='replace')[-200:]}")
 
+    # -j 2 runs two tests at once: each waits (at most 5 s) for the other
+    # to begin, and ends its own process when the other never does.
+    wait = ('touch par-{0}; i=0; while [ ! -e par-{1} ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; '
+            '[ -e par-{1} ] || kill -TERM $PPID')
+    with open(os.path.join(work, "parallel.pasm"), "w") as f:
+        f.write(".builtin system 32\n" + "".join(
+            f'.function test_{me}()\n    STORE_S "{wait.format(me, other)}", PARM0\n    CALL1   system\n    RETURN\n.end\n'
+            for me, other in (("a", "b"), ("b", "a"))) + ".function main\n    RETURN\n.end\n")
+    assemble(tool, "parallel.pasm", "parallel.dat", work)
+    r = test("-j", "2", "parallel.dat")
+    check(r.returncode == 0 and r.stdout == b"ok   test_a\nok   test_b\n2 passed, 0 failed\n",
+          f"-j 2 runs two tests at once: {r.returncode} {r.stdout!r}")
+
     # A command a test leaves running keeps the test's output open; the test
     # ends with its own process all the same, not with that command.
     with open(os.path.join(work, "background.pasm"), "w") as f:
