@@ -344,6 +344,14 @@ def more_checks(tool, vm, work, cases):
           f"--source-dir: {got} {r.stderr}")
     with open(os.path.join(work, "moved.info")) as f:
         check(f.read().startswith("TN:heal_dat\n"), "the test name of a program in another folder")
+    # A source recorded by its absolute path is found there, from any folder.
+    with open(os.path.join(work, "bin", "abs.pasm"), "w") as f:
+        f.write(f'.function main source_file="{os.path.join(work, "sources", "heal.pasm")}"\n    DONE\n.end\n')
+    assert run([tool, "asm", "abs.pasm", "-o", "abs.dat"], os.path.join(work, "bin")).returncode == 0
+    r = run([tool, "run", "--coverage=../abs.info", "../bin/abs.dat"], os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "abs.info")))
+    check(got == [os.path.realpath(os.path.join(work, "sources", "heal.pasm"))] and b"warning" not in r.stderr,
+          f"a source recorded by its absolute path: {got} {r.stderr}")
     # Without its line table, the listing beside the tracefile is named
     # after the program file alone.
     os.remove(os.path.join(work, "bin", "heal.lno"))
