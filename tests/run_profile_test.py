@@ -169,6 +169,45 @@ FALL_PASM = """.global float g
     DONE
 .end
 """
+# One CALL statement that calls f, then g (through a function variable),
+# and k's CALL of f reached from main and from j: each call counts for its
+# own callee and its own stack.
+INDIRECT_PASM = """.function f
+    RETURN
+.end
+.function g
+    RETURN
+.end
+.function k
+    .local function h
+    STORE_FNC f, h
+    CALL0   h
+    RETURN
+.end
+.function j
+    CALL0   k
+    RETURN
+.end
+.function main
+    .local function h
+    .local float i
+    .local float c
+    STORE_FNC f, h
+loop:
+    CALL0   h
+    CALL0   k
+    CALL0   j
+    STORE_FNC g, h
+    ADD_F   i, 1, i
+    LT      i, 2, c
+    IF      c, loop
+    DONE
+.end
+"""
+INDIRECT_FOLDED = ["main 16", "main;f 1", "main;g 1", "main;j 4", "main;j;k 6", "main;j;k;f 2", "main;k 6",
+                   "main;k;f 2"]
+INDIRECT_EDGES = {("main", "j"): (2, 12), ("main", "k"): (2, 8), ("main", "f"): (1, 1), ("main", "g"): (1, 1),
+                  ("j", "k"): (2, 8), ("k", "f"): (4, 4)}
 SPIN_PASM = ".function main\nloop:\n    GOTO    loop\n.end\n"
 # Source lines by their text: the statements run there.
 LINES = {
@@ -271,6 +310,13 @@ def main():
         check(r.returncode == 0 and r.stdout == plain.stdout.decode(), f"folded run: {r.returncode} {r.stderr}")
         with open(os.path.join(elsewhere, "hot.folded")) as f:
             check(f.read().splitlines() == FOLDED, "folded stacks differ")
+        with open(os.path.join(work, "indirect.pasm"), "w") as f:
+            f.write(INDIRECT_PASM)
+        assert run([tool, "asm", "indirect.pasm", "-o", "indirect.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=folded", "indirect.dat"], work, text=True)
+        check(r.returncode == 0 and r.stdout.splitlines() == INDIRECT_FOLDED, f"calls through a variable: {r.stdout}")
+        r = run([tool, "profile", "indirect.dat"], work, text=True)
+        check(call_graph(r.stdout) == (INDIRECT_EDGES, INDIRECT_EDGES), f"calls through a variable: {r.stdout}")
         # Recursion 2,000 deep is one stack, not one line per level.
         with open(os.path.join(work, "deep.pasm"), "w") as f:
             f.write(DEEP_PASM)
