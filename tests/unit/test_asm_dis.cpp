@@ -206,8 +206,8 @@ TEST(DisRoundTrip, WellFormedAndEdgeSizedFiles) {
         EXPECT_TRUE(RoundTrips(cut, "cut" + std::to_string(size), &why)) << size << " bytes: " << why;
         // A file cut inside its header says so; one that holds the whole header does not.
         std::string text = DisassembleHere("cut" + std::to_string(size) + ".dat");
-        EXPECT_EQ(text.find("; irregular: the file is shorter than its 60-byte header\n") != std::string::npos, size < 60)
-            << size << " bytes:\n" << text;
+        const bool said = text.find("; irregular: the file is shorter than its 60-byte header\n") != std::string::npos;
+        EXPECT_EQ(said, size < 60) << size << " bytes:\n" << text;
     }
 }
 

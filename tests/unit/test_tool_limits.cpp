@@ -343,12 +343,13 @@ TEST(ToolLimits, DeepRecursionUnderLinesShowsARunOnce) {
                                   ".builtin stof 38\n.global entity world\n.field float health\n"
                                   ".function down(float k)\n    .local float less\n    .local pointer p\n"
                                   "    IFNOT   k, bottom\n    SUB_F   k, 1, less\n    STORE_F less, PARM0\n"
-                                  "    CALL1   down\n    RETURN\nbottom:\n    ADDRESS world, health, p\n    RETURN\n.end\n"
+                                  "    CALL1   down\n    RETURN\nbottom:\n    ADDRESS world, health, p\n"
+                                  "    RETURN\n.end\n"
                                   ".function main\n    STORE_S argument_text, PARM0\n    CALL1   stof\n"
                                   "    STORE_F RETURN, PARM0\n    CALL1   down\n    RETURN\n.end\n");
     const std::string call = "limits-deep-fails.pasm : down [limits-deep-fails.pasm:10]\n";
-    for (const auto& [depth, frames] : {std::pair<const char*, std::string>{"2", call + call},
-                                        {"5", call + "             ... 4 more frames of down [limits-deep-fails.pasm:10]\n"}}) {
+    const std::string more = "             ... 4 more frames of down [limits-deep-fails.pasm:10]\n";
+    for (const auto& [depth, frames] : {std::pair<const char*, std::string>{"2", call + call}, {"5", call + more}}) {
         ProcessResult r = RunCommand(kTool + " run --lines " + failing + " " + depth);
         EXPECT_NE(r.output.find("]\nlimits-deep-fails.pasm : down [limits-deep-fails.pasm:13]\n" + frames +
                                 "limits-deep-fails.pasm : main [limits-deep-fails.pasm:20]\n<NO FUNCTION>\n"),
