@@ -158,6 +158,16 @@ TEST(Dis, IrregularFileSaysSoAndStillRoundTrips) {
     EXPECT_TRUE(RoundTrips(r.bytes, "irregular", &why)) << why;
 }
 
+// A section of one byte at the file's first byte lies over the header.
+TEST(Dis, OneByteSectionAtTheStartOverlapsTheHeader) {
+    AsmResult r = Assemble(".explicit\n.header strings_offset 0\n.header strings_size 1\n", "first.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string text = DisassembleHere("first.pasm.dat");
+    EXPECT_NE(text.find("\n; irregular: sections overlap each other or the header;"), std::string::npos) << text;
+    std::string why;
+    EXPECT_TRUE(RoundTrips(r.bytes, "first", &why)) << why;
+}
+
 TEST(Dis, UnreadableFileIsAnError) {
     std::string errors;
     EXPECT_EQ(RunForErrors(std::string(PROGSTOOL_BIN) + " dis " + TempPath("no-such.dat"), &errors), 1);

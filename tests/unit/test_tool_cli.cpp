@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,15 @@ TEST(ToolCli, NoCommandTakesALetterItsUsageDoesNotShow) {
         EXPECT_EQ(r.status, 2) << command;
         EXPECT_NE(r.errors.find(": unknown option '-\x01'\n"), std::string::npos) << command << ": " << r.errors;
     }
+}
+
+TEST(ToolCli, VersionNamesTheFormatItReads) {
+    ProcessResult r = RunKeepingErrors(Tool("--version"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(std::regex_match(
+        r.output, std::regex("progstool [0-9]+\\.[0-9]+\\.[0-9]+ \\(program format version 6, system-variable check 41330\\)\n")))
+        << r.output;
 }
 
 TEST(ToolCli, HelpCommandIsTheHelpOption) {

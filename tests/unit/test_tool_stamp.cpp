@@ -153,6 +153,10 @@ TEST(ToolStamp, AnOutputItCannotWriteFailsAndLeavesTheInput) {
     }
     ProcessResult r = RunKeepingErrors(Tool("stamp " + in + " -o x --in-place"));
     EXPECT_EQ(r.status, 2);
+    r = RunKeepingErrors(Tool("stamp --in-place - < " + in));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors.rfind("progstool stamp: --in-place needs a named PROGRAM, not standard input\n", 0), 0u)
+        << r.errors;
 }
 
 TEST(ToolStamp, WarnsOfAFieldZeroThatIsNoText) {
@@ -265,6 +269,18 @@ TEST(ToolUnknownOpcodes, RefusalNamesTheFunctionAndLine) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("\n; refused: unknown opcode 123 at statement 5 in function array_get at test.pr:9; "
                             "progstool runs it with --unknown-opcodes=at-run\n.explicit\n"),
+              std::string::npos)
+        << r.output;
+    // The first of several is named, and how many more there are.
+    ProgramWriter w = CompilerProgram();
+    w.Function("twice");
+    w.Op(kUnknownOp, 0, 0, 0);
+    w.Op(kUnknownOp, 0, 0, 0);
+    w.Op(OP_RETURN, 0);
+    const std::string twice = TempPath("guarded-twice.dat");
+    w.Write(twice);
+    r = RunKeepingErrors(Tool("dis " + twice));
+    EXPECT_NE(r.output.find("\n; refused: unknown opcode 123 at statement 4 in function twice (and 1 more); "),
               std::string::npos)
         << r.output;
     // stamp keeps the statement and says what runs it.
