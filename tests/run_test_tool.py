@@ -373,6 +373,11 @@ def junit_checks(tool, work, expected, summary):
     r = run([tool, "test", "--format=junit", "--verbose", "-o", "utf8.xml", "utf8.dat"], work)
     case = list(list(JUnitXml.fromfile(os.path.join(work, "utf8.xml")))[0])[0]
     check(case.system_out == "\n".join(shown) + "\n", f"junit: the edges of UTF-8 {case.system_out!r}")
+    # A line end and a tab in the file's name stay in the suite's name attribute.
+    shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, "two\nlines\t.dat"))
+    r = run([tool, "test", "--format=junit", "-o", "lines.xml", "two\nlines\t.dat"], work)
+    suite_name = list(JUnitXml.fromfile(os.path.join(work, "lines.xml")))[0].name
+    check(suite_name == "two\nlines\t.dat", f"junit: a line end in the suite's name {suite_name!r}")
     for name, classname in (("marks", "marks"), (".marks", ".marks"), ("a.b.dat", "a.b")):
         shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, name))
         xml = run([tool, "test", "--format=junit", name], work).stdout.decode(errors='replace')

@@ -179,6 +179,9 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.GlobalDef(TYPE_ENTITY, 54, "e");
     w.SetInt(55, 2);            // below the first field of the first record
     w.GlobalDef(TYPE_POINTER, 55, "ptr");
+    w.GlobalDef(TYPE_VOID, 56, "nothing");
+    w.SetInt(57, 999999);       // past the end of the texts
+    w.GlobalDef(TYPE_STRING, 57, "lost");
     int32_t main = w.Function("main");
     w.Op(OP_DONE);
     w.Main(main);
@@ -186,7 +189,7 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
     std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n"
-                               "print odd\nprint e\nprint ptr\n";
+                               "print odd\nprint e\nprint ptr\nprint nothing\nprint lost\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
@@ -196,7 +199,9 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
                             "(progs) print current_entity\n$5 = entity 0\n"
                             "(progs) print odd\n$6 = bad type 9\n"
                             "(progs) print e\n$7 = <bad entity 5>\n"
-                            "(progs) print ptr\n$8 = pointer 2\n"),
+                            "(progs) print ptr\n$8 = pointer 2\n"
+                            "(progs) print nothing\n$9 = void\n"
+                            "(progs) print lost\n$10 = <bad string 999999>\n"),
               std::string::npos)
         << r.output;
 }
