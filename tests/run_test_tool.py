@@ -28,6 +28,40 @@ def check(condition, message):
 LIMITS = ["--max-statements=1000", "--max-locals=64", "--entities=8"]
 
 
+# Each test fails when it reads a word from standard input or finds an
+# argument text.
+SEES_PASM = """.builtin error 3
+.builtin readword 30
+.builtin strlen 35
+.function test_input()
+    .local float n
+    CALL0   readword
+    STORE_S RETURN, PARM0
+    CALL1   strlen
+    STORE_F RETURN, n
+    IFNOT   n, done
+    STORE_S "a word came from standard input", PARM0
+    CALL1   error
+done:
+    RETURN
+.end
+.function test_arguments()
+    .local float n
+    STORE_S argument_text, PARM0
+    CALL1   strlen
+    STORE_F RETURN, n
+    IFNOT   n, done
+    STORE_S "the argument text is not empty", PARM0
+    CALL1   error
+done:
+    RETURN
+.end
+.function main
+    RETURN
+.end
+"""
+
+
 def line_of(source, text, after=None):
     """The line of [source] where [text] first stands, behind the line holding [after]."""
     lines = source.split("\n")
@@ -215,6 +249,15 @@ def run_checks(tool, testdir, man, work):
     r = test("--verbose", "--format=tap", "-j", "1024", "flood.dat")
     check(r.returncode == 0 and f"\n  output_not_kept: {100000 - 65536}\n  ...\n" in r.stdout.decode(errors='replace'),
           f"tap: the flood's count {r.stdout.decode(errors='replace')[-200:]}")
+
+    # A test reads no input (standard input is empty, whatever progstool
+    # test was given) and sees an empty argument text.
+    with open(os.path.join(work, "sees.pasm"), "w") as f:
+        f.write(SEES_PASM)
+    assemble(tool, "sees.pasm", "sees.dat", work)
+    r = subprocess.run([tool, "test", "sees.dat"], cwd=work, input=b"hello world\n", capture_output=True, timeout=60)
+    check(r.returncode == 0 and r.stdout == b"ok   test_input\nok   test_arguments\n2 passed, 0 failed\n",
+          f"what a test sees: {r.returncode} {r.stdout!r}")
 
     # -j 2 runs two tests at once: each waits (at most 5 s) for the other
     # to begin, and ends its own process when the other never does.
