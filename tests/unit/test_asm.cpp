@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:1: expected a global word from #0 to #536870895, found #536870910\n"},
         ErrorCase{"vector_value_past_any_file", ".value #536870895 '1 2 3'\n",
                   "e.pasm:1: expected a vector's words at #536870893 at most, found #536870895\n"},
+        ErrorCase{"globals_end_blamed_on_the_furthest_value",
+                  ".global string s = \"abcdefgh\"\n.value #536870895 1\n",
+                  "e.pasm:2: the globals would end at byte 2147483708, beyond the largest program file (2147483647 "
+                  "bytes)\n"},
         ErrorCase{"globals_past_any_file", ".globals 536870897\n",
                   "e.pasm:1: expected a word count from 0 to 536870896, found 536870897\n"},
         ErrorCase{"bytes_past_any_file", ".bytes 2147483647 00\n",
