@@ -156,6 +156,16 @@ def more_checks(tool, vm, work, cases):
               f"{name} was replaced or changed")
     with open(os.path.join(work, "almost.info")) as f:
         check(f.read().startswith("SF:/somewhere/x.c\nthese are"), "a text with an SF line was replaced")
+    # A folder of the tracefile that the program removes: the reason is
+    # given, at once.
+    with open(os.path.join(work, "removes.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function main\n    STORE_S "rm -r gone", PARM0\n    CALL1   system\n'
+                '    DONE\n.end\n')
+    assert run([tool, "asm", "removes.pasm", "-o", "removes.dat"], work).returncode == 0
+    os.mkdir(os.path.join(work, "gone"))
+    r = run([tool, "run", "--coverage=gone/c.info", "removes.dat"], work)
+    check(r.returncode == 1 and r.stderr == b"progstool run: cannot write gone/c.info: No such file or directory\n",
+          f"the tracefile's folder removed by the run: {r.returncode} {r.stderr}")
     # A statement listing that becomes write-protected while the program
     # runs (the program does it) is not written at the end: status 1, and
     # the tracefile stays as the run before left it.
@@ -344,6 +354,17 @@ def more_checks(tool, vm, work, cases):
           f"--source-dir: {got} {r.stderr}")
     with open(os.path.join(work, "moved.info")) as f:
         check(f.read().startswith("TN:heal_dat\n"), "the test name of a program in another folder")
+    # A source recorded with a folder is found under the program's folder
+    # by that path before its last part.
+    os.makedirs(os.path.join(work, "bin", "sub"))
+    shutil.copy(os.path.join(cases, "heal.pasm"), os.path.join(work, "bin", "sub"))
+    shutil.copy(os.path.join(cases, "heal.pasm"), os.path.join(work, "bin"))
+    with open(os.path.join(work, "bin", "sub.pasm"), "w") as f:
+        f.write('.function main source_file="sub/heal.pasm"\n    DONE\n.end\n')
+    assert run([tool, "asm", "sub.pasm", "-o", "sub.dat"], os.path.join(work, "bin")).returncode == 0
+    r = run([tool, "run", "--coverage=../sub.info", "../bin/sub.dat"], os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "sub.info")))
+    check(got == [os.path.realpath(os.path.join(work, "bin", "sub", "heal.pasm"))], f"a source in a folder: {got} {r.stderr}")
     # A source recorded by its absolute path is found there, from any folder.
     with open(os.path.join(work, "bin", "abs.pasm"), "w") as f:
         f.write(f'.function main source_file="{os.path.join(work, "sources", "heal.pasm")}"\n    DONE\n.end\n')

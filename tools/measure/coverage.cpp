@@ -343,9 +343,11 @@ bool LockTracefile(const std::string& path, int* fd, bool* made) {
         umask(mask);
         int f = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666 & ~mask);
         bool new_file = f >= 0;
-        if (f < 0 && errno == EEXIST) f = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (f < 0) {
-            if (errno == ENOENT) continue;  // removed between the two opens
+        if (f < 0 && errno == EEXIST) {
+            f = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (f < 0 && errno == ENOENT) continue;  // removed between the two opens
+        }
+        if (f < 0) {  // the folder is gone, or may not be written
             fprintf(stderr, "%s: cannot write %s: %s\n", COMMAND, path.c_str(), strerror(errno));
             return false;
         }
