@@ -369,6 +369,13 @@ def main():
         check(r.returncode == 1 and 0 < r.stdout.find("[state.pasm:2]") < r.stdout.find("profile of state.dat"),
               f"--lines and a fatal error: {r.stdout}")
 
+        # Builtins are functions of the file "(builtin)" at position 0 0;
+        # a call of one names that file (cfl=) and its entry as 0 0.
+        r = run([tool, "profile", "--format=callgrind", program], elsewhere, text=True)
+        calls = re.findall(r"^cfl=\(1\)\ncfn=\(\d+\)\ncalls=1 0 0\n0x[0-9a-f]+ \d+ 1$", r.stdout, re.M)
+        check("\nfl=(1) (builtin)\nfn=(1) print\n0 0 1\n\nfl=(1)\nfn=(2) ftos\n0 0 1\n" in r.stdout and len(calls) == 2,
+              f"builtins in the callgrind file: {calls}\n{r.stdout}")
+
         # Without a line table: per statement, the function figures the same.
         shutil.copy(program, os.path.join(work, "bare.dat"))
         r = run([tool, "profile", "bare.dat"], work, text=True)
@@ -395,7 +402,8 @@ def main():
                   re.finditer(r"^fn=\(\d+\)(?: (\w+))?\n(.*?)(?=\n\n|\Z)", costs, re.M | re.S)}
         check(r.returncode == 0 and "\ncmd: fall.dat one two \n" in costs and
               blocks.get("a") == ["0x1 3 1", "0x2 6 1", "0x3 7 1"] and blocks.get("b") == ["0x2 6 1", "0x3 7 1"] and
-              blocks.get("main", [])[:3] == ["0x4 10 1", "0x5 11 1", "0x6 12 1"],
+              blocks.get("main") == ["0x4 10 1", "0x5 11 1", "0x6 12 1", "cfn=(1)", "calls=1 0x1 3", "0x4 10 3",
+                                     "cfn=(2)", "calls=1 0x2 6", "0x5 11 2"],
               f"statements run in another function's frame: {r.returncode} {blocks}\n{costs}")
 
         # Refusals, before the program runs: nothing on standard output.
