@@ -186,6 +186,16 @@ def run_checks(tool, testdir, man, work):
               f"-j 4 differs from -j 1 in {fmt}:\n{one.stdout.decode(errors='replace')}\n---\n{four.stdout.decode(errors='replace')}")
         check(fmt == "text" or (summary + "\n") in one.stderr.decode(errors='replace'), f"{fmt}: summary on standard error")
 
+    # A failure's YAML block in TAP: message, kind, place, report, output.
+    tap = test("--format=tap", "--lines", *LIMITS, "kinds.dat").stdout.decode(errors='replace')
+    place = expected["test_error"][2]
+    block = (f'not ok 4 - test_error\n  ---\n  message: "expected 3, found 4"\n  severity: fail\n  kind: "error"\n'
+             f'  at: "{place}"\n  report:\n    - "======SERVER ERROR in test_error:"\n    - "expected 3, found 4"\n'
+             f'    - ""\n    - "EDICT 0:"\n    - "Error:Program error"\n'
+             f'    - "CALL2      44(error)error()     [{place}]"\n    - "  kinds.pasm :\\x20test_error [{place}]"\n'
+             f'    - "<NO FUNCTION>"\n  output:\n    - "before"\n  ...\n')
+    check(block in tap, f"tap: the block of a failure\n{tap}")
+
     junit_checks(tool, work, expected, summary)
     tap_checks(tool, work, expected)
     isolation_checks(tool, testdir, work)
