@@ -215,7 +215,7 @@ TEST(ToolStamp, InPlaceWithoutRoomLeavesTheOriginalAndNoTemporaryFile) {
 // A compiler's array function: its fast path, behind a guard word that
 // holds 0, uses an opcode outside the set. With [reach], main calls it
 // with the guard set.
-std::string GuardedProgram(const std::string& name, bool reach, bool stamped = true) {
+std::string GuardedProgram(const std::string& name, bool reach, bool stamped = true, uint16_t op = kUnknownOp) {
     ProgramWriter w = CompilerProgram();
     if (stamped) w.header_override.erase(1);
     w.GlobalDef(TYPE_FLOAT, 52, "guard");
@@ -227,7 +227,7 @@ std::string GuardedProgram(const std::string& name, bool reach, bool stamped = t
     int32_t get = w.Function("array_get");
     w.SetInt(53, get);
     w.Op(OP_IFNOT, 52, 2);
-    w.Op(kUnknownOp, 0, 0, 0);
+    w.Op(op, 0, 0, 0);
     w.Op(OP_RETURN, 0);
     std::string path = TempPath(name + ".dat");
     w.Write(path);
@@ -314,6 +314,14 @@ TEST(ToolUnknownOpcodes, AtRunLoadsAndFailsOnlyWhenReached) {
     EXPECT_NE(r.output.find("array_get"), std::string::npos);
     EXPECT_NE(r.output.find("test.pr:9"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Bad opcode 123\n"), std::string::npos);
+    // The statement listing of coverage shows an unknown statement by its
+    // number, also the first number past the known ones.
+    std::string first_unknown = GuardedProgram("guarded-first-unknown", false, true, OP_COUNT);
+    r = RunKeepingErrors(Tool("run --unknown-opcodes=at-run --coverage=" + first_unknown + ".info " + first_unknown));
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::ifstream listing(first_unknown + ".dis");
+    std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n@5\top:66\n"), std::string::npos) << text;
     r = RunKeepingErrors(Tool("run --unknown-opcodes=later " + reached));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("--unknown-opcodes: expected at-run, found 'later'"), std::string::npos);
