@@ -308,8 +308,12 @@ def more_checks(tool, vm, work, cases):
           f"a control byte in the listing: {r.returncode} {heads}")
 
     # A function that begins at statement 0 (the assembler's null statement
-    # taken out of dis's text) has its FN record like any other.
-    assert run([tool, "asm", "count.pasm", "-o", "first.dat"], work).returncode == 0
+    # taken out of dis's text) has its FN record like any other, and its
+    # first statement is counted.
+    with open(os.path.join(work, "first0.pasm"), "w") as f:
+        f.write(".global float n\n.function main\n    ADD_F   n, 1, n\n    DONE\n.end\n"
+                ".function unused\n    RETURN\n.end\n")
+    assert run([tool, "asm", "first0.pasm", "-o", "first.dat"], work).returncode == 0
     text = run([tool, "dis", "first.dat"], work).stdout.decode()
     with open(os.path.join(work, "first.pasm"), "w") as f:
         f.write(re.sub(r"^\s+DONE\s+; 0\n", "", text, count=1, flags=re.M))
@@ -319,9 +323,10 @@ def more_checks(tool, vm, work, cases):
     got = next(iter(records(os.path.join(work, "first.info")).values()), {})
     with open(os.path.join(work, "first.dat.dis")) as f:
         listing = f.read().splitlines()
-    unused = got.get("FN", {}).get("unused", 0)
-    check(r.returncode == 0 and 0 < unused <= len(listing) and listing[unused - 1].startswith("@0\t") and
-          got.get("FNDA") == {"unused": 0, "main": 1}, f"a function at statement 0: {r.stderr} {got}")
+    main = got.get("FN", {}).get("main", 0)
+    check(r.returncode == 0 and 0 < main <= len(listing) and listing[main - 1].startswith("@0\tADD_F") and
+          got.get("FNDA") == {"main": 1, "unused": 0} and got.get("DA", {}).get(main) == 1,
+          f"a function at statement 0: {r.stderr} {got}")
 
     # --coverage and --lines watch one run together: the output is that of
     # run --lines (the run-time error's place included), the counts those
