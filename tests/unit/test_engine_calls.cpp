@@ -210,7 +210,6 @@ TEST_P(DirectBuiltinEntries, LeaveWhatTheBuiltinItselfLeaves) {
     };
     const ChildResult direct = run(false);
     EXPECT_EQ(direct, run(true));
-    if (getenv("PEEK")) printf("%s\n", direct.output.c_str());
     // The descriptor took the direct entry's kind.
     LoadEngineProgram(BuiltinCallProgram(c));
     EXPECT_EQ(PR_CallDescriptorOf(progs.globals[kBuiltinRef].i)->kind, CALL_BUILTIN + builtin_direct[c.number].signature);
