@@ -86,8 +86,9 @@ inline void StoreStacks(const CallState& state) {
     locals_used = static_cast<int32_t>(state.locals - locals_stack);
 }
 
-// A builtin that the loop calls finds current_function and builtin_argc
-// written and the rest of the call state as the loop left it: the tops of
+// A builtin that the loop calls (by its general entry, call_BUILTIN) finds
+// current_function and builtin_argc written and the rest of the call state
+// as the loop left it: the tops of
 // the two stacks and the CALL, kept here. call_depth, locals_used and
 // current_statement are written from them (WriteBuiltinCallState) only when
 // something looks: a run-time error report, a nested invocation, a call or
