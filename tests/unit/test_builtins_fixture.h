@@ -167,7 +167,9 @@ inline void RunBuiltin(PF_Builtin builtin, int32_t argc) {
     const BuiltinLeft by_direct = LeftNow();
     PutLeft(before);
     builtin();
-    if (direct) EXPECT_TRUE(by_direct.same(LeftNow())) << "the direct entry of builtin " << n << " left another state";
+    if (direct) {
+        EXPECT_TRUE(by_direct.same(LeftNow())) << "the direct entry of builtin " << n << " left another state";
+    }
 }
 
 // Calls [builtin] with the float arguments [args]; returns word 1 as a float.
