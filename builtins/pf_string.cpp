@@ -59,7 +59,7 @@ void PF_StrCat() {
 // PF_StrCat for the [count] texts of its arguments, read in place: the
 // same buffers written in the same order, PF_REFUSED where it refuses.
 // With no argument the first text is that of parameter 0 all the same,
-// which the caller passes as texts[0].
+// which the caller passes as texts[0] with a count of 1.
 int32_t PF_StrCatOf(const char* const* texts, int32_t count) {
     memset(concat_text_buffer, 0, 127);
     size_t used = 0;

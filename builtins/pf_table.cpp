@@ -60,11 +60,11 @@ const PF_Builtin builtin_table[builtin_count] = {
     PF_FileWrite,         // 43
 };
 
-// The direct entries by builtin number; the builtins not named keep only
-// their general entry: those that read the argument count for more than
-// its texts or floats, write the output, reach a file, the environment,
-// a command, the hooks or the random sequence (which a replay reads from
-// its log), switch tracing, or end the run.
+// The direct entries by builtin number. NONE keeps a builtin to its general
+// entry: one that reads the argument count for more than the texts or
+// floats it passes, writes the output, reaches a file, the environment, a
+// command, the hooks or the random sequence (which a replay reads from its
+// log), switches tracing, releases or copies a record, or ends the run.
 #define NONE \
     { PR_SIGNATURE_NONE, nullptr }
 #define DIRECT(signature, function) \
