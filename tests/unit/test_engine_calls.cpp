@@ -195,6 +195,8 @@ void PrintRunLeft() {
 }
 
 void WatchNothing(const PR_HookInfo&) {}
+// A fatal error's hook sees the call state of the failing CALL.
+void ShowFatal(const PR_HookInfo& info) { printf("fatal at %d, depth %d\n", info.statement, PR_CallDepth()); }
 
 class DirectBuiltinEntries : public ::testing::TestWithParam<BuiltinCase> {};
 
@@ -204,6 +206,7 @@ TEST_P(DirectBuiltinEntries, LeaveWhatTheBuiltinItselfLeaves) {
         return RunInChild([&] {
             LoadEngineProgram(BuiltinCallProgram(c));
             if (watched) PR_AddHook(WatchNothing, PR_HOOK_CALL);
+            PR_AddHook(ShowFatal, PR_HOOK_FATAL);
             PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
             PrintRunLeft();
         });
@@ -246,12 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
         BuiltinCase{"strcat_bad_later_reference", 36, {T("a"), T("b"), W(-3)}},
         BuiltinCase{"nextent_after_world", 19, {W(0)}}, BuiltinCase{"nextent_over_a_free_record", 19, {W(kRecord)}},
         BuiltinCase{"nextent_after_last", 19, {W(3 * kRecord)}},
-        BuiltinCase{"nextent_below_the_pool", 19, {W(-3 * kRecord)}},
+        BuiltinCase{"nextent_after_minus_one", 19, {W(-kRecord)}},
+        BuiltinCase{"nextent_below_the_pool", 19, {W(-2 * kRecord)}},
         BuiltinCase{"etos", 23, {W(3 * kRecord)}}, BuiltinCase{"spawn", 5, {}},
         BuiltinCase{"find", 7, {W(0), W(1), T("x")}}, BuiltinCase{"find_none", 7, {W(3 * kRecord), W(1), T("x")}},
         BuiltinCase{"find_bad_field", 7, {W(0), W(2), T("x")}},
         BuiltinCase{"find_bad_text", 7, {W(0), W(1), W(-5)}},
-        BuiltinCase{"find_below_the_pool", 7, {W(-3 * kRecord), W(1), T("x")}}),
+        BuiltinCase{"find_after_minus_one", 7, {W(-kRecord), W(1), T("x")}},
+        BuiltinCase{"find_below_the_pool", 7, {W(-2 * kRecord), W(1), T("x")}}),
     CaseName());
 
 }  // namespace
