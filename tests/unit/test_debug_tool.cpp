@@ -182,6 +182,13 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.GlobalDef(TYPE_VOID, 56, "nothing");
     w.SetInt(57, 999999);       // past the end of the texts
     w.GlobalDef(TYPE_STRING, 57, "lost");
+    // The one field is at word 1; word 0 has no named definition. Behind the
+    // field definitions come the globals, whose words 0 and 1 would read as
+    // a definition of word 0 named "bogus": the lookup stays inside the table.
+    w.entity_field_words = 2;
+    w.FieldDef(TYPE_FLOAT, 1, "health");
+    w.SetInt(1, w.String("bogus"));
+    w.GlobalDef(TYPE_FIELD, 58, "f0");
     int32_t main = w.Function("main");
     w.Op(OP_DONE);
     w.Main(main);
@@ -189,7 +196,7 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
     std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n"
-                               "print odd\nprint e\nprint ptr\nprint nothing\nprint lost\n";
+                               "print odd\nprint e\nprint ptr\nprint nothing\nprint lost\nprint f0\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
@@ -201,7 +208,8 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
                             "(progs) print e\n$7 = <bad entity 5>\n"
                             "(progs) print ptr\n$8 = pointer 2\n"
                             "(progs) print nothing\n$9 = void\n"
-                            "(progs) print lost\n$10 = <bad string 999999>\n"),
+                            "(progs) print lost\n$10 = <bad string 999999>\n"
+                            "(progs) print f0\n$11 = <bad field 0>\n"),
               std::string::npos)
         << r.output;
 }
