@@ -158,6 +158,20 @@ TEST(Dis, IrregularFileSaysSoAndStillRoundTrips) {
     EXPECT_TRUE(RoundTrips(r.bytes, "irregular", &why)) << why;
 }
 
+// Each branch shows its target as a label, whichever operand holds it.
+TEST(Dis, BranchesShowTheirTargetsAsLabels) {
+    AsmResult r = Assemble(".function main\nloop:\n    IF      PARM0, loop\n    IFNOT   PARM0, loop\n"
+                           "    GOTO    loop\n.end\n", "branches.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string text = DisassembleHere("branches.pasm.dat");
+    EXPECT_NE(text.find("\nL1:\n"
+                        "    IF         #4(PARM0), L1                    ; 1  branches.pasm:3\n"
+                        "    IFNOT      #4(PARM0), L1                    ; 2  branches.pasm:4\n"
+                        "    GOTO       L1                               ; 3  branches.pasm:5\n"),
+              std::string::npos)
+        << text;
+}
+
 // A section of one byte at the file's first byte lies over the header.
 TEST(Dis, OneByteSectionAtTheStartOverlapsTheHeader) {
     AsmResult r = Assemble(".explicit\n.header strings_offset 0\n.header strings_size 1\n", "first.pasm");
