@@ -370,6 +370,12 @@ def more_checks(tool, vm, work, cases):
     r = run([tool, "run", "--coverage=../sub.info", "../bin/sub.dat"], os.path.join(work, "run"))
     got = list(records(os.path.join(work, "sub.info")))
     check(got == [os.path.realpath(os.path.join(work, "bin", "sub", "heal.pasm"))], f"a source in a folder: {got} {r.stderr}")
+    # A folder in the place of a source is passed over for the file behind it.
+    os.makedirs(os.path.join(work, "decoy", "heal.pasm"))
+    r = run([tool, "run", "--coverage=../decoy.info", "--source-dir", "../decoy", "../bin/sub.dat"],
+            os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "decoy.info")))
+    check(got == [os.path.realpath(os.path.join(work, "bin", "sub", "heal.pasm"))], f"a folder as a source: {got} {r.stderr}")
     # A source recorded by its absolute path is found there, from any folder.
     with open(os.path.join(work, "bin", "abs.pasm"), "w") as f:
         f.write(f'.function main source_file="{os.path.join(work, "sources", "heal.pasm")}"\n    DONE\n.end\n')

@@ -240,6 +240,16 @@ def run_checks(tool, testdir, man, work):
         check(r.returncode == 1 and r.stdout == b"" and not os.path.exists(os.path.join(work, "nofd.txt")) and
               "progstool test: cannot make a pipe: Too many open files\n" in r.stderr.decode(errors='replace'),
               f"-o {out} with no descriptors left: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    # Each test's pipes are closed when it ends: forty tests run within
+    # sixteen descriptors, -j 4 too.
+    with open(os.path.join(work, "many.pasm"), "w") as f:
+        f.write(".function main\n    RETURN\n.end\n" +
+                "".join(f".function test_{i}()\n    RETURN\n.end\n" for i in range(40)))
+    assemble(tool, "many.pasm", "many.dat", work)
+    for jobs in ("1", "4"):
+        r = run(["sh", "-c", 'ulimit -n 16; exec "$@"', "sh", tool, "test", "-j", jobs, "many.dat"], work)
+        check(r.returncode == 0 and r.stdout.endswith(b"40 passed, 0 failed\n"),
+              f"forty tests in sixteen descriptors, -j {jobs}: {r.returncode} {r.stderr!r}")
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 

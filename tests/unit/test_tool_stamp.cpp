@@ -322,6 +322,10 @@ TEST(ToolUnknownOpcodes, AtRunLoadsAndFailsOnlyWhenReached) {
     std::ifstream listing(first_unknown + ".dis");
     std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\n@5\top:66\n"), std::string::npos) << text;
+    r = RunKeepingErrors(Tool("stamp " + first_unknown));
+    EXPECT_EQ(r.errors.rfind("progstool stamp: warning: unknown opcode 66 at statement 5 in function array_get\n", 0),
+              0u)
+        << r.errors;
     r = RunKeepingErrors(Tool("run --unknown-opcodes=later " + reached));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("--unknown-opcodes: expected at-run, found 'later'"), std::string::npos);
