@@ -375,6 +375,16 @@ void LeaveOnNaN(Emit& e, std::initializer_list<int32_t> words, Label fail) {
     }
 }
 
+// Whether the vector result at [c] overlaps the vector operand [a] or [b]
+// shifted by a word or two, so that a later component reads an earlier
+// one's result.
+bool ShiftedOverlap(int32_t a, int32_t b, int32_t c) {
+    for (int32_t j = 0; j < 2; j++)
+        for (int32_t k = j + 1; k < 3; k++)
+            if (c + j == a + k || c + j == b + k) return true;
+    return false;
+}
+
 // Whether the statement after [s] is an IF or IFNOT of word [c] in the same
 // block: then a compare's truth goes to it on the flags.
 bool TestedNext(const Emit& e, int32_t s, int32_t c) {
@@ -416,8 +426,26 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         break;
     case OP_DIV: FloatOp(e, a, b, c, x86::Inst::kIdDivss); break;
     case OP_ADD_V:
-        LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
-        for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdAddss);
+        if (ShiftedOverlap(a, b, c)) {
+            LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
+            for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdAddss);
+            break;
+        }
+        {
+            // The three sums first: a NaN among them is a NaN operand (or
+            // one the sum makes), and the statement is left at once.
+            x86::Xmm t[3];
+            for (int32_t k = 0; k < 3; k++) {
+                t[k] = cc.newXmmSs();
+                cc.movaps(t[k], Read(e, a + k));
+                cc.emit(x86::Inst::kIdAddss, t[k], Source(e, b + k));
+            }
+            cc.ucomiss(t[0], t[1]);
+            cc.jp(fail);
+            cc.ucomiss(t[2], t[2]);
+            cc.jp(fail);
+            for (int32_t k = 0; k < 3; k++) Write(e, c + k, t[k]);
+        }
         break;
     case OP_SUB_V:
         for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdSubss);
@@ -431,7 +459,7 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         for (int32_t k = 0; k < 3; k++) FloatOp(e, b, a + k, c + k, x86::Inst::kIdMulss);
         break;
     case OP_MUL_V: {  // summed in double in the loop's order, rounded once
-        LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
+        // A NaN sum is a NaN operand (or one the products make): left.
         x86::Xmm sum = cc.newXmmSd(), x = cc.newXmmSd(), y = cc.newXmmSd();
         for (int32_t k = 0; k < 3; k++) {
             cc.emit(x86::Inst::kIdCvtss2sd, k == 0 ? sum : x, Source(e, a + k));
@@ -443,6 +471,8 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
                 cc.addsd(sum, x);
             }
         }
+        cc.ucomisd(sum, sum);
+        cc.jp(fail);
         const x86::Xmm t = Destination(e, c, {});
         if (IsHot(e, c)) Clobber(e, t);
         cc.cvtsd2ss(t, sum);
