@@ -17,6 +17,8 @@ enum : uint16_t {
     E = 62, P, X, FIELD_HEALTH, FIELD_ORIGIN, FIELD_NEXT, FIELD_POINTER, PRINT, FTOS, TEXT_REF, NL,
     V = 80, W = 83, U = 86, S = 89,  // vectors, three words each
     FRAME = 100,                    // main's frame: 8 words
+    TV1 = 110, TV2 = 113, BACK = 116,  // vector temporaries and a constant vector
+    TF = 119, C2, BIG,                 // a float temporary, a second truth, a bound
 };
 constexpr int32_t FIELDS = 8;          // field words of a record: health 0, origin 1..3, next 4, pointer 5
 constexpr int32_t RECORD = 4 + 4 * FIELDS;
@@ -253,6 +255,76 @@ Program EndlessLoop() {
     return p;
 }
 
+// A loop in the shape a compiler writes: every result through a temporary
+// and then stored, the compares' truths tested by the IF right behind (one
+// leaving the loop, one skipping inside it, and that truth read again
+// later), a vector sum whose result overlaps its operand one word on, and
+// the round ended by a store and the GOTO back.
+Program CompilerShapedLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 400);
+    w.SetFloat(BIG, 40);
+    w.SetFloat(BACK, 30), w.SetFloat(BACK + 1, 20), w.SetFloat(BACK + 2, 10);
+    const int head = w.Op(OP_LT, I, N, C);
+    const int exit = w.Op(OP_IFNOT, C, 0);
+    w.Op(OP_ADD_V, V, W, TV1);
+    w.Op(OP_STORE_V, TV1, V);
+    w.Op(OP_MUL_V, V, W, TF);
+    w.Op(OP_STORE_F, TF, T);
+    w.Op(OP_GE, T, BIG, C2);
+    const int skip = w.Op(OP_IFNOT, C2, 0);
+    w.Op(OP_SUB_V, V, BACK, TV2);
+    w.Op(OP_STORE_V, TV2, V);
+    p.Patch(skip, p.Here());
+    w.Op(OP_ADD_V, U, W, U + 1);
+    w.Op(OP_NE_F, C2, ZERO, X);
+    w.Op(OP_ADD_F, ACC, X, ACC);
+    w.Op(OP_ADD_F, I, ONE, TF);
+    w.Op(OP_STORE_F, TF, I);
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    p.Patch(exit, p.Here());
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop with a loop inside: the inner one compiled on its own, the outer
+// one counted block by block, since its rounds have no bound.
+Program NestedLoops() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int outer = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_STORE_F, ZERO, T);
+    const int inner = w.Op(OP_ADD_F, T, ONE, T);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_LT, T, FIVE, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), inner));
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), outer));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop that leaves at a builtin call in 63 rounds of 64: its code is
+// tried, then left to the interpreter.
+Program MostlyCallingLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 5000);
+    w.SetFloat(FIVE, 63);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, FIVE, B);
+    const int skip = w.Op(OP_IFNOT, B, 0);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FTOS);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+
 // What the child prints when the run ends, either way: every word of the
 // store, the pool, each function's profile count and the statement shown.
 void DumpState() {
@@ -336,6 +408,28 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 ""},
         JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
+        JitCase{"leaves_in_most_rounds", MostlyCallingLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"compiler_shape", CompilerShapedLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        // Two NaNs in the sums from the second round on: each such statement
+        // is left to the interpreter.
+        JitCase{"compiler_shape_nan_operands", CompilerShapedLoop, RUNAWAY_LIMIT,
+                [] {
+                    progs.globals[V + 1].u = 0xFFC00009u;
+                    progs.globals[W + 1].u = 0x7FC00005u;
+                },
+                ""},
+        // The round's count is tested once at the head: near the limit the
+        // interpreter runs the last rounds, and the statement that meets it.
+        JitCase{"compiler_shape_limit_inside", CompilerShapedLoop, 2011, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"compiler_shape_limit_at_the_store", CompilerShapedLoop, 2013, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // ... and in a round that takes the longest way, by the skipped statements.
+        JitCase{"compiler_shape_limit_in_a_long_round", CompilerShapedLoop, 2019, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"nested_loops", NestedLoops, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nested_loops_limit_inside", NestedLoops, 1003, no_preparation,
+                "runaway loop error\nError:Program error\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
         // starts the statement that meets it.
         JitCase{"runaway_limit_inside", EndlessLoop, 10007, no_preparation, "runaway loop error\nError:Program error\n"},
@@ -352,6 +446,24 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"error_store_outside_pool", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(90, 0, -4); },
                 "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+
+// A loop whose entries run few statements is tried for a while, then runs
+// in the interpreter alone: its code is entered far fewer times than its
+// rounds, and never again once it is dropped.
+TEST(JitTrial, ALoopThatLeavesInMostRoundsIsDropped) {
+    LoadEngineProgram(MostlyCallingLoop().w);
+    const ChildResult r = RunInChild([] {
+        pr_jit.enabled = true;
+        pr_jit.threshold = 1;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        const int32_t runs = pr_jit.runs;
+        progs.globals[I].f = 0;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        printf("entries %s, again %d, compiled %d\n", runs > 0 && runs <= 100 ? "some" : "wrong", pr_jit.runs - runs,
+               pr_jit.compiled);
+    });
+    EXPECT_EQ(r.output, "entries some, again 0, compiled 1\n");
+}
 
 // Statement hook for the test below: counts the statements it is shown.
 int32_t hooked_statements;
