@@ -20,20 +20,30 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0, false};
 #include "host/host.h"
 
 // The compiled form of a loop, in the words of the loop (exec/pr_exec.cpp):
-//   - One function per loop head, entered from the interpreter at a
-//     backward branch to that head with the statements left before the slow
-//     path. It loads every global word that the loop's statements name into
-//     a register, runs, and on every way out writes the words its
-//     statements may write back to the global store, then returns where the
+//   - One function per loop, entered from the interpreter with the
+//     statements left before the slow path: at its head (after a backward
+//     branch, in the instances that dispatch by the switch), or at the
+//     statement whose handler ends the round (the handler instance's
+//     jit_unit, the statement given back uncounted). The words the loop's
+//     statements name most (HOT_WORDS) live in registers: loaded on the
+//     way in, and those the loop writes written back on every way out.
+//     Every other word stays in the global store and is read and written
+//     there as a memory operand, with the register that holds a word just
+//     read or written reused within its block; a compare's word that only
+//     the IF right behind reads is stored by that IF as 1.0 or 0.0 on
+//     each of its ways (on the way out, when the way leaves the loop), so
+//     the store holds every word at every exit. Then it returns where the
 //     interpreter goes on and the count left.
-//   - Its statements are those from the head up to the backward branch
-//     that made it hot. Each straight run of them (a block: from a head, a
-//     branch target or the statement after a branch to the next) starts by
-//     testing the count: with fewer left than the block's statements, the
-//     code leaves at the block's first statement, so the interpreter starts
-//     each of them itself, and the statement that meets the limit, every
-//     trace line and the profile are its own. Otherwise the block's
-//     statements are counted at once.
+//   - Its statements are those from the head up to the backward branch.
+//     Each straight run of them (a block: from a head, a branch target or
+//     the statement after a branch to the next) counts its statements at
+//     once. When no way through a round comes back to a statement inside
+//     the loop but the head, the count is tested once a round, at the
+//     head, against the longest way through it; otherwise at every block.
+//     With fewer left than that, the code leaves at the head (or the
+//     block), so the interpreter starts each of those statements itself,
+//     and the statement that meets the limit, every trace line and the
+//     profile are its own.
 //   - A statement the compiler does not take (a call, a return, a text
 //     compare, anything that can reach a builtin or the hooks), a branch out
 //     of the loop or the end of the loop's statements leaves for the
@@ -43,7 +53,8 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0, false};
 //     over a free flag) tests the fast case only and otherwise leaves at
 //     itself, so the interpreter runs it again and does all it does.
 //     A commutative sum or product with a NaN operand leaves the same way
-//     (LeaveOnNaN), so that which NaN it gives is the loop's own choice.
+//     (LeaveOnNaN; a vector sum or a dot product by its NaN result), so
+//     that which NaN it gives is the loop's own choice.
 //   - Nothing in the code is a value of the program file but the operands
 //     chosen here: the displacements of global words, branch labels, the
 //     pool's bounds as immediates.
@@ -57,8 +68,9 @@ namespace {
 
 using namespace asmjit;
 
-// The compiled loop: the global store, the entity pool and the count left;
-// returns (left << 32) | the statement to go on with.
+// The compiled loop: the global store, the entity pool, the count left and
+// the statement it starts at (the head, or the second way in); returns
+// (left << 32) | the statement to go on with.
 using CompiledLoop = uint64_t (*)(PR_Word* g, uint8_t* pool, int32_t left, int32_t start);
 
 // The code of the loaded program.
@@ -66,12 +78,14 @@ struct JitCode {
     JitRuntime* runtime;            // owns the code pages; null until the first compile
     const Statement* statements;    // the statement table the tables below are for
     int32_t count;                  // its statements
-    CompiledLoop* loops;            // per statement: the loop compiled with its head there, or null
-    uint8_t* refused;               // per statement: a loop with its head there cannot be compiled or does not pay
+    // Per statement, for the loop whose heat count is there (its head, or
+    // in the handler instance the statement that ends its round):
+    CompiledLoop* loops;            // its code, or null
+    uint8_t* refused;               // it cannot be compiled or does not pay
     struct Runs {
         uint32_t entries;           // entries into the loop's code
         uint64_t statements;        // statements its code ran in all
-    }* runs;                        // per statement, for the loop with its head there
+    }* runs;
     bool unusable;                  // the runtime refused code pages: never compile again
 };
 JitCode jit;
