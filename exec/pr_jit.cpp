@@ -2,7 +2,7 @@
 // heat counts that decide what to compile; the loop calls it at backward branches only.
 #include "exec/pr_jit.h"
 
-PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0, false};
+PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, false};
 
 #if PR_JIT
 #include <asmjit/x86.h>
@@ -174,6 +174,7 @@ struct Emit {
     int32_t truth_word = -1;                       // the word whose truth the flags hold, or -1
     x86::CondCode truth_condition{};               // the condition on the flags that is that truth
     bool truth_stored = true;                      // false: the compare left the word's store to its IF
+    bool avx = false;                              // the processor has the three-operand float instructions
 };
 
 // The operand of global word [w] in the store.
@@ -343,11 +344,44 @@ x86::Gp VectorEqualBit(Emit& e, int32_t a, int32_t b) {
     return all;
 }
 
+// The three-operand form of the float instruction [inst] (addss, subss,
+// mulss, divss).
+InstId ThreeOperand(InstId inst) {
+    switch (inst) {
+    case x86::Inst::kIdAddss: return x86::Inst::kIdVaddss;
+    case x86::Inst::kIdSubss: return x86::Inst::kIdVsubss;
+    case x86::Inst::kIdMulss: return x86::Inst::kIdVmulss;
+    default: return x86::Inst::kIdVdivss;
+    }
+}
+
+// A new register := [a] op [b] (a held register or a memory operand), by
+// the float instruction [inst]: in one instruction where the processor has
+// the three-operand forms.
+x86::Xmm FloatValue(Emit& e, const x86::Xmm& a, const Operand& b, InstId inst) {
+    x86::Xmm t = e.cc->newXmmSs();
+    if (e.avx) {
+        e.cc->emit(ThreeOperand(inst), t, a, b);
+    } else {
+        e.cc->movaps(t, a);
+        e.cc->emit(inst, t, b);
+    }
+    return t;
+}
+
 // [c] := [a] op [b] for a float instruction [inst] that takes its second
 // operand in place.
 void FloatOp(Emit& e, int32_t a, int32_t b, int32_t c, InstId inst) {
     const x86::Xmm x = Read(e, a);
     const Operand y = Source(e, b);
+    if (e.avx) {  // the sources are read before the result is written: any of them may be c's register
+        auto it = e.hot.find(c);
+        const x86::Xmm t = it != e.hot.end() ? it->second : e.cc->newXmmSs();
+        if (it != e.hot.end()) Clobber(e, t);
+        e.cc->emit(ThreeOperand(inst), t, x, y);
+        Write(e, c, t);
+        return;
+    }
     const x86::Xmm t = Destination(e, c, {y});
     if (IsHot(e, c) && t.id() == e.hot.at(c).id()) Clobber(e, t);
     if (t.id() != x.id()) e.cc->movaps(t, x);
@@ -449,11 +483,7 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
             // The three sums first: a NaN among them is a NaN operand (or
             // one the sum makes), and the statement is left at once.
             x86::Xmm t[3];
-            for (int32_t k = 0; k < 3; k++) {
-                t[k] = cc.newXmmSs();
-                cc.movaps(t[k], Read(e, a + k));
-                cc.emit(x86::Inst::kIdAddss, t[k], Source(e, b + k));
-            }
+            for (int32_t k = 0; k < 3; k++) t[k] = FloatValue(e, Read(e, a + k), Source(e, b + k), x86::Inst::kIdAddss);
             cc.ucomiss(t[0], t[1]);
             cc.jp(fail);
             cc.ucomiss(t[2], t[2]);
@@ -798,6 +828,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     e.head = head;
     e.count = count;
     e.from = from;
+    e.avx = pr_jit.three_operand && CpuInfo::host().hasFeature(CpuFeatures::X86::kAVX);
     FuncNode* fn = cc.addFunc(FuncSignatureT<uint64_t, PR_Word*, uint8_t*, int32_t, int32_t>(CallConvId::kHost));
     e.g = cc.newGpq();
     e.pool = cc.newGpq();

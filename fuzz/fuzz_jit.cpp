@@ -130,6 +130,7 @@ void RunInput() {
     ED_CreatePool();
     pr_jit.enabled = compiled;
     pr_jit.threshold = 1;
+    pr_jit.three_operand = (input_size & 2) != 0;  // both forms of the float instructions, input by input
     // The runaway limit falls at another statement for each input's length.
     PR_SetLimits({RUNAWAY_LIMIT - static_cast<int32_t>(input_size % 509), MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
     PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);

@@ -344,11 +344,14 @@ struct JitRun {
     std::string compiled;  // "some" or "none"
 };
 
-// Runs [prepare] then main in a child with compiled code [on] or off.
-JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare) {
+// Runs [prepare] then main in a child with compiled code [on] or off,
+// using the three-operand float forms where the processor has them when
+// [three_operand].
+JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare, bool three_operand = true) {
     ChildResult r = RunInChild([&] {
         pr_jit.enabled = on;
         pr_jit.threshold = 1;
+        pr_jit.three_operand = three_operand;
         PR_SetLimits({statement_limit, MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
         prepare();
         atexit(DumpState);
@@ -380,9 +383,11 @@ TEST_P(JitDifferential, CompiledCodeLeavesWhatTheInterpreterLeaves) {
     LoadEngineProgram(c.program().w);
     const JitRun interpreted = RunProgram(false, c.statement_limit, c.prepare);
     const JitRun compiled = RunProgram(true, c.statement_limit, c.prepare);
+    const JitRun two_operand = RunProgram(true, c.statement_limit, c.prepare, false);
     EXPECT_EQ(interpreted.compiled, "none\n");
     EXPECT_EQ(compiled.compiled, "some\n") << "no loop ran as machine code";
     EXPECT_EQ(compiled.result, interpreted.result);
+    EXPECT_EQ(two_operand.result, interpreted.result) << "without the three-operand forms";
     const std::string& out = interpreted.result.output;
     const std::string tail = out.substr(0, out.find("\nstore:"));
     if (!*c.ends_with) {
