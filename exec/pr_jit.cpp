@@ -13,6 +13,7 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, fa
 #include <cstring>
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "entity/edict.h"
@@ -54,7 +55,9 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, fa
 //     itself, so the interpreter runs it again and does all it does.
 //     A commutative sum or product with a NaN operand leaves the same way
 //     (LeaveOnNaN; a vector sum or a dot product by its NaN result), so
-//     that which NaN it gives is the loop's own choice.
+//     that which NaN it gives is the loop's own choice; one whose operand
+//     no statement of the loop writes (a constant of the frame) needs no
+//     test, since that operand is tested once on the way in (NaNFree).
 //   - Nothing in the code is a value of the program file but the operands
 //     chosen here: the displacements of global words, branch labels, the
 //     pool's bounds as immediates.
@@ -175,6 +178,11 @@ struct Emit {
     x86::CondCode truth_condition{};               // the condition on the flags that is that truth
     bool truth_stored = true;                      // false: the compare left the word's store to its IF
     bool avx = false;                              // the processor has the three-operand float instructions
+    // The words no statement of the loop writes, which keep their value
+    // while its code runs, and those of them that the code takes to hold
+    // no NaN: tested once on the way in, which leaves at once when one does.
+    std::unordered_set<int32_t> invariant;
+    std::vector<int32_t> nan_free;
 };
 
 // The operand of global word [w] in the store.
@@ -423,6 +431,18 @@ void LeaveOnNaN(Emit& e, std::initializer_list<int32_t> words, Label fail) {
     }
 }
 
+// Whether the [n] words from [w] keep their value while the code runs
+// and are taken to hold no NaN (tested on the way in): then a sum or
+// product with them meets at most one NaN, the other operand's, and gives
+// that one whatever the operand order.
+bool NaNFree(Emit& e, int32_t w, int32_t n) {
+    for (int32_t k = 0; k < n; k++)
+        if (!e.invariant.count(w + k)) return false;
+    for (int32_t k = 0; k < n; k++)
+        if (std::find(e.nan_free.begin(), e.nan_free.end(), w + k) == e.nan_free.end()) e.nan_free.push_back(w + k);
+    return true;
+}
+
 // Whether the vector result at [c] overlaps the vector operand [a] or [b]
 // shifted by a word or two, so that a later component reads an earlier
 // one's result.
@@ -464,16 +484,20 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
     e.truth_word = -1;
     switch (st.op) {
     case OP_ADD_F:
-        LeaveOnNaN(e, {a, b}, fail);
+        if (!NaNFree(e, a, 1) && !NaNFree(e, b, 1)) LeaveOnNaN(e, {a, b}, fail);
         FloatOp(e, a, b, c, x86::Inst::kIdAddss);
         break;
     case OP_SUB_F: FloatOp(e, a, b, c, x86::Inst::kIdSubss); break;
     case OP_MUL_F:
-        LeaveOnNaN(e, {a, b}, fail);
+        if (!NaNFree(e, a, 1) && !NaNFree(e, b, 1)) LeaveOnNaN(e, {a, b}, fail);
         FloatOp(e, a, b, c, x86::Inst::kIdMulss);
         break;
     case OP_DIV: FloatOp(e, a, b, c, x86::Inst::kIdDivss); break;
     case OP_ADD_V:
+        if (NaNFree(e, a, 3) || NaNFree(e, b, 3)) {
+            for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdAddss);
+            break;
+        }
         if (ShiftedOverlap(a, b, c)) {
             LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
             for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdAddss);
@@ -495,11 +519,11 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdSubss);
         break;
     case OP_MUL_FV:  // ci := a * bi, a read afresh for each component
-        LeaveOnNaN(e, {a, b, b + 1, b + 2}, fail);
+        if (!NaNFree(e, a, 1) && !NaNFree(e, b, 3)) LeaveOnNaN(e, {a, b, b + 1, b + 2}, fail);
         for (int32_t k = 0; k < 3; k++) FloatOp(e, a, b + k, c + k, x86::Inst::kIdMulss);
         break;
     case OP_MUL_VF:  // ci := b * ai
-        LeaveOnNaN(e, {b, a, a + 1, a + 2}, fail);
+        if (!NaNFree(e, b, 1) && !NaNFree(e, a, 3)) LeaveOnNaN(e, {b, a, a + 1, a + 2}, fail);
         for (int32_t k = 0; k < 3; k++) FloatOp(e, b, a + k, c + k, x86::Inst::kIdMulss);
         break;
     case OP_MUL_V: {  // summed in double in the loop's order, rounded once
@@ -789,6 +813,8 @@ void ChooseHotWords(Emit& e) {
         note(shape.b, st.b, (shape.flags & OPF_WRITES_B) != 0);
         note(shape.c, st.c, (shape.flags & OPF_WRITES_C) != 0);
     }
+    for (const auto& [word, n] : uses)
+        if (!writes.count(word)) e.invariant.insert(word);
     std::vector<std::pair<int32_t, int32_t>> ranked(uses.begin(), uses.end());
     std::sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
         return x.second != y.second ? x.second > y.second : x.first < y.first;
@@ -858,6 +884,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     }
     ChooseHotWords(e);
     for (int32_t word : e.hot_order) cc.movss(e.hot.at(word), At(e, word));
+    BaseNode* const way_in = cc.cursor();  // the NaN tests go here once the statements have chosen them
 
     e.labels.resize(static_cast<size_t>(count) + 1);
     for (Label& l : e.labels) l = cc.newLabel();
@@ -919,6 +946,24 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
         }
         if (!e.leader[static_cast<size_t>(i)]) cc.sub(e.left, end - i);
         cc.jmp(e.labels[static_cast<size_t>(i)]);
+    }
+
+    // The way in: a word taken to hold no NaN that holds one leaves at once,
+    // where the code was entered, with nothing run.
+    if (!e.nan_free.empty()) {
+        BaseNode* const end = cc.setCursor(way_in);
+        Label refuse = cc.newLabel();
+        for (size_t k = 0; k < e.nan_free.size(); k += 2) {
+            const int32_t x = e.nan_free[k], y = e.nan_free[k + 1 < e.nan_free.size() ? k + 1 : k];
+            e.held.clear();
+            cc.emit(x86::Inst::kIdUcomiss, Read(e, x), Source(e, y));  // unordered when either is a NaN
+            cc.jp(refuse);
+        }
+        e.held.clear();
+        cc.setCursor(end);
+        cc.bind(refuse);
+        cc.mov(e.resume, e.start);
+        cc.jmp(e.leave);
     }
 
     // The exits, out of the way of the loop, then the one write-back.

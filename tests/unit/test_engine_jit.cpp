@@ -119,14 +119,21 @@ Program VectorLoop() {
 
 // Sums and products of two NaNs of different signs and payloads, whose
 // result is the loop's own choice of operand order: compiled code leaves
-// each such statement to the loop.
-Program NaNLoop() {
+// each such statement to the loop. With [written], the loop writes the
+// NaN words itself (a store onto themselves), so the code tests each
+// statement; without, they keep their value while the code runs, and the
+// code tests them once on the way in and leaves at once.
+Program NaNLoop(bool written) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, 200);
     w.SetInt(V, static_cast<int32_t>(0xFFFFFFFFu)), w.SetInt(V + 1, 0x7FFFFFFF), w.SetFloat(V + 2, 2);
     w.SetInt(W, 0x7FC00005), w.SetInt(W + 1, static_cast<int32_t>(0xFFC00009u)), w.SetFloat(W + 2, 1);
     const int head = w.Op(OP_ADD_F, I, ONE, I);
+    if (written) {
+        w.Op(OP_STORE_V, V, V);
+        w.Op(OP_STORE_V, W, W);
+    }
     w.Op(OP_MUL_V, V, W, ACC);
     w.Op(OP_ADD_F, V, W, T);
     w.Op(OP_MUL_F, V + 1, W + 1, X);
@@ -375,6 +382,8 @@ struct JitCase {
 void PrintTo(const JitCase& c, std::ostream* os) { *os << c.name; }
 
 Program Arithmetic() { return ArithmeticLoop(5000); }
+Program NaNsKept() { return NaNLoop(false); }
+Program NaNsWritten() { return NaNLoop(true); }
 
 class JitDifferential : public ::testing::TestWithParam<JitCase> {};
 
@@ -405,7 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JitCase{"arithmetic", Arithmetic, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"vectors", VectorLoop, RUNAWAY_LIMIT, no_preparation, ""},
-        JitCase{"nan_operands", NaNLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands", NaNsKept, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands_written", NaNsWritten, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"entity_chain", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(200, 0, 200 * RECORD + 4); }, ""},
         JitCase{"vector_store_over_a_free_flag", FlagLoop, RUNAWAY_LIMIT,
                 [] {
@@ -415,12 +425,23 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
         JitCase{"leaves_in_most_rounds", MostlyCallingLoop, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"compiler_shape", CompilerShapedLoop, RUNAWAY_LIMIT, no_preparation, ""},
-        // Two NaNs in the sums from the second round on: each such statement
-        // is left to the interpreter.
-        JitCase{"compiler_shape_nan_operands", CompilerShapedLoop, RUNAWAY_LIMIT,
+        // A NaN in a vector the loop never writes: the code leaves on the
+        // way in, every time.
+        JitCase{"compiler_shape_nan_constant", CompilerShapedLoop, RUNAWAY_LIMIT,
                 [] {
                     progs.globals[V + 1].u = 0xFFC00009u;
                     progs.globals[W + 1].u = 0x7FC00005u;
+                },
+                ""},
+        // NaNs in the words it writes: a sum with the constant vector keeps
+        // the one NaN; the dot product of two NaN components, and each sum
+        // with the NaN total (tested at the statement), are left to the
+        // interpreter.
+        JitCase{"compiler_shape_nan_operands", CompilerShapedLoop, RUNAWAY_LIMIT,
+                [] {
+                    progs.globals[V].u = 0xFFC00009u;
+                    progs.globals[V + 1].u = 0x7FC00005u;
+                    progs.globals[ACC].u = 0xFFC00003u;
                 },
                 ""},
         // The round's count is tested once at the head: near the limit the
