@@ -393,6 +393,15 @@ PR_PARAMETER_SHAPES(PR_MOVE_PARAMS, unused)
 #else
 #define PR_LOOP_ATTRIBUTES
 #endif
+// A label of the loop that programs seldom reach: GCC places the code
+// after it out of the way. On the step into compiled code, together with
+// a call that takes no arguments, it keeps the CALL path's descriptor
+// table in a register (docs/bench.md).
+#if defined(__GNUC__) && !defined(__clang__)
+#define PR_COLD_LABEL __attribute__((cold, unused))
+#else
+#define PR_COLD_LABEL __attribute__((unused))
+#endif
 
 #if PR_COMPUTED_GOTO
 // The fused pair (exec/pr_pairs.h) that statement [s] of the loaded
@@ -1472,7 +1481,7 @@ jit_unit: __attribute__((unused));
         if (--pr_jit.heat[STATEMENT_INDEX()] != 0) goto** own;
         goto jit_enter;
     }
-jit_enter: __attribute__((cold, unused));
+jit_enter: PR_COLD_LABEL;
     if constexpr (kHandlers && kJit) {
         void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
         void** const own = entry + progs.header->statement_count + 1;
