@@ -313,6 +313,19 @@ Program NestedLoops() {
     return p;
 }
 
+// A loop with a one-statement loop inside, an IF onto itself that spins
+// once the fifth round has set its truth: only the runaway limit stops it,
+// and the compiled loop around it must test the count at each turn.
+Program SpinningLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_GE, I, FIVE, C);
+    w.Op(OP_IF, C, 0);  // onto itself
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    return p;
+}
+
 // A loop that leaves at a builtin call in 63 rounds of 64: its code is
 // tried, then left to the interpreter.
 Program MostlyCallingLoop() {
@@ -454,6 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"compiler_shape_limit_in_a_long_round", CompilerShapedLoop, 2019, no_preparation,
                 "runaway loop error\nError:Program error\n"},
         JitCase{"nested_loops", NestedLoops, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"spin_inside_a_loop", SpinningLoop, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
         JitCase{"nested_loops_limit_inside", NestedLoops, 1003, no_preparation,
                 "runaway loop error\nError:Program error\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
