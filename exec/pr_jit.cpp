@@ -461,11 +461,19 @@ bool TestedNext(const Emit& e, int32_t s, int32_t c) {
     return (next.op == OP_IF || next.op == OP_IFNOT) && next.a == c;
 }
 
+void TruthOnFlags(Emit& e, int32_t s, int32_t c, x86::CondCode condition);
+
 // [c] := the truth of [a] and [b] compared by the flags' [condition] after
 // ucomiss a, b. When the next statement tests c, the flags keep the truth
 // for it, and a word in the store is written by that IF on each of its ways.
 void Compare(Emit& e, int32_t s, int32_t a, int32_t b, int32_t c, x86::CondCode condition) {
     e.cc->emit(x86::Inst::kIdUcomiss, Read(e, a), Source(e, b));
+    TruthOnFlags(e, s, c, condition);
+}
+
+// [c] := the truth that the flags' [condition] gives, for statement [s]:
+// kept on the flags for an IF or IFNOT of c right behind, as Compare does.
+void TruthOnFlags(Emit& e, int32_t s, int32_t c, x86::CondCode condition) {
     const bool tested = TestedNext(e, s, c);
     if (!tested || IsHot(e, c)) WriteBits(e, c, TruthBits(e, condition));  // moves only: the flags stay
     if (!tested) return;
@@ -568,13 +576,13 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         else
             cc.cmp(x, At(e, b));
         const bool equal = st.op == OP_EQ_E || st.op == OP_EQ_FNC;
-        WriteBits(e, c, TruthBits(e, equal ? x86::CondCode::kE : x86::CondCode::kNE));
+        TruthOnFlags(e, s, c, equal ? x86::CondCode::kE : x86::CondCode::kNE);
         break;
     }
     case OP_NOT_F: {
         x86::Xmm z = Zero(e);
         cc.ucomiss(Read(e, a), z);
-        WriteBits(e, c, TruthBits(e, x86::CondCode::kE));
+        TruthOnFlags(e, s, c, x86::CondCode::kE);
         break;
     }
     case OP_NOT_V: {
@@ -592,7 +600,7 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
         } else {
             cc.cmp(At(e, a), 0);
         }
-        WriteBits(e, c, TruthBits(e, x86::CondCode::kE));
+        TruthOnFlags(e, s, c, x86::CondCode::kE);
         break;
     }
     case OP_AND: case OP_OR: {
