@@ -313,6 +313,32 @@ Program NestedLoops() {
     return p;
 }
 
+// A loop of more much-used words than the registers hold, so that X and
+// P stay in the store: each is copied from a word in a register (B, ACC),
+// which a bit operation or a sum then rewrites in its register, and read
+// back in the same block: the register no longer holds the copy.
+Program CopiesOfHotWords() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    for (uint16_t k = 0; k < 8; k++) {
+        w.Op(OP_ADD_F, FRAME + k, ONE, FRAME + k);
+        w.Op(OP_ADD_F, ACC, FRAME + k, ACC);
+    }
+    w.Op(OP_ADD_F, B, ONE, B);
+    w.Op(OP_STORE_F, B, X);
+    w.Op(OP_BITAND, I, N, B);
+    w.Op(OP_ADD_F, X, HALF, T);
+    w.Op(OP_STORE_F, ACC, P);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_ADD_F, P, HALF, TF);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
 // A loop with a one-statement loop inside, an IF onto itself that spins
 // once the fifth round has set its truth: only the runaway limit stops it,
 // and the compiled loop around it must test the count at each turn.
@@ -466,6 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ... and in a round that takes the longest way, by the skipped statements.
         JitCase{"compiler_shape_limit_in_a_long_round", CompilerShapedLoop, 2019, no_preparation,
                 "runaway loop error\nError:Program error\n"},
+        JitCase{"copies_of_hot_words", CopiesOfHotWords, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"nested_loops", NestedLoops, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"spin_inside_a_loop", SpinningLoop, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
         JitCase{"nested_loops_limit_inside", NestedLoops, 1003, no_preparation,
