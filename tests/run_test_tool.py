@@ -445,6 +445,16 @@ def junit_checks(tool, work, expected, summary):
         shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, name))
         xml = run([tool, "test", "--format=junit", name], work).stdout.decode(errors='replace')
         check(f'<testsuite name="{name}" ' in xml and f'classname="{classname}"' in xml, f"junit: the class of {name}\n{xml}")
+    # A test's time is its own process's; the suite's is the sum of its tests'.
+    with open(os.path.join(work, "slow.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function test_slow()\n    STORE_S "sleep 0.3", PARM0\n    CALL1   system\n'
+                '    RETURN\n.end\n.function test_quick()\n    RETURN\n.end\n.function main\n    RETURN\n.end\n')
+    assemble(tool, "slow.pasm", "slow.dat", work)
+    run([tool, "test", "--format=junit", "-o", "slow.xml", "slow.dat"], work)
+    slow = list(JUnitXml.fromfile(os.path.join(work, "slow.xml")))[0]
+    times = {c.name: c.time for c in slow}
+    check(times["test_slow"] >= 0.3 and times["test_quick"] < 0.3 and
+          abs(slow.time - sum(times.values())) < 0.003, f"junit: the times {times}, the suite's {slow.time}")
     check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", suite.timestamp or ""),
           f"junit: the suite's timestamp {suite.timestamp!r}")
     # Skipped tests are cases with their skipped element and, --verbose
