@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "exec/pr_check.h"
+#include "exec/pr_jit.h"
 #include "host/host_assert.h"
 
 namespace {
@@ -76,6 +77,7 @@ void PR_DescribeFunction(int32_t i) {
     FunctionRecord& f = progs.functions[i];
     d = PR_CallDescriptor{};
     d.record = &f;
+    d.jit_heat = pr_jit.threshold ? pr_jit.threshold : 1;
     if (i == 0) {
         d.kind = CALL_NO_FUNCTION;
     } else if (f.entry_statement <= -PR_BUILTIN_COUNT) {

@@ -87,7 +87,13 @@ struct PR_CallDescriptor {
     // jump through the descriptor they hold already.
     const void* entry_label;
     const void* restore_label;
-    uint64_t padding[2];  // 64 bytes: a function's descriptor is one shift of its number away
+    // The compiler of hot code's own (exec/pr_jit.h): the function's
+    // machine code once compiled, the calls left before it is looked at
+    // again, and whether it was refused.
+    const void* jit_code;
+    uint32_t jit_heat;
+    uint8_t jit_refused;
+    uint8_t padding[3];  // 64 bytes: a function's descriptor is one shift of its number away
 };
 static_assert(sizeof(PR_CallDescriptor) == 64);
 
