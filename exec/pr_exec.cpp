@@ -587,7 +587,7 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 // After an entry has entered function [d] and set st to its first
 // statement: the call counts toward d's heat, and a hot function runs as
 // machine code (jit_function below).
-#if PR_JIT
+#if PR_JIT_FUNCTIONS
 #define JIT_AT_ENTRY(d)                                                                             \
     do {                                                                                            \
         if constexpr (kJit) {                                                                       \
@@ -1307,7 +1307,7 @@ call_GENERAL: __attribute__((unused));
         JIT_AT_ENTRY(callee);
         JUMP();
     }
-#if PR_JIT
+#if PR_JIT_FUNCTIONS
     // A hot function entered: its machine code runs from its first
     // statement (exec/pr_jit.h) with the loop's call state, and hands back
     // the state, the count left and where the loop goes on (after the CALL

@@ -620,6 +620,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last) {
     return loop;
 }
 
+#if PR_JIT_FUNCTIONS
 // The compiled form of a function, in the words of the loop's calls:
 //   - One function per compiled function, entered with the function's
 //     frame already entered (by the loop, or by the compiled code of its
@@ -776,12 +777,12 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     cc.cmp(word, fn);
     cc.jne(fail);
     if (builtin) {
-        InvokeNode* invoke;
-        cc.invoke(&invoke, reinterpret_cast<uint64_t>(&CallBuiltin),
-                  FuncSignatureT<int32_t, PR_JitCall*, int32_t, int32_t, int32_t>(CallConvId::kHost));
         x86::Gp s_reg = cc.newGpd(), fn_reg = cc.newGpd(), leave = cc.newGpd();
         cc.mov(s_reg, s);
         cc.mov(fn_reg, fn);
+        InvokeNode* invoke;
+        cc.invoke(&invoke, reinterpret_cast<uint64_t>(&CallBuiltin),
+                  FuncSignatureT<int32_t, PR_JitCall*, int32_t, int32_t, int32_t>(CallConvId::kHost));
         invoke->setArg(0, f.call);
         invoke->setArg(1, e.left);
         invoke->setArg(2, s_reg);
@@ -985,8 +986,6 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     code.init(jit.runtime->environment());
     EmitErrors errors;
     code.setErrorHandler(&errors);
-    FileLogger logger(stderr);
-    if (getenv("JDUMP")) code.setLogger(&logger);
     x86::Compiler cc(&code);
 
     Emit e{};
@@ -1100,6 +1099,7 @@ CompiledFunction CodeFor(PR_CallDescriptor* d) {
     pr_jit.functions++;
     return code;
 }
+#endif
 
 // The tables for the loaded program, made at the first compile.
 bool MakeTables() {
@@ -1163,6 +1163,7 @@ uint64_t PR_JitRun(int32_t target, int32_t last, int32_t left) {
     return exit;
 }
 
+#if PR_JIT_FUNCTIONS
 int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     PR_CallDescriptor* d = const_cast<PR_CallDescriptor*>(call.function);
     if (!pr_jit.enabled || trace_enabled || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) || jit.unusable) {
@@ -1208,6 +1209,7 @@ int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     if (!(exit & 1)) call.resume = call.frame->call + 1;  // returned: after the CALL of the frame it removed
     return static_cast<int32_t>(exit >> 32);
 }
+#endif
 
 void PR_JitReset() {
     delete jit.runtime;

@@ -14,6 +14,14 @@
 #define PR_JIT 0
 #endif
 
+// Whether the compiler also takes hot functions, their calls and returns
+// (PROGSVM_JIT_FUNCTIONS in CMake; off by default, see docs/bench.md).
+#if PR_JIT && defined(PROGSVM_JIT_FUNCTIONS)
+#define PR_JIT_FUNCTIONS 1
+#else
+#define PR_JIT_FUNCTIONS 0
+#endif
+
 // The compiler's settings and figures. progsvm keeps the defaults; progstool
 // clears [enabled] for --no-jit and for the runs a tool watches (tracing,
 // the debugger, --lines, coverage, the profiler run on the interpreter).
@@ -56,6 +64,7 @@ struct PR_JitCall {
     uintptr_t locals_end;               // the address of the locals stack's end
 };
 
+#if PR_JIT_FUNCTIONS
 // The loop has just entered function [call.function] (its frame saved, its
 // parameters moved) with [left] statements to start before the slow path,
 // and its heat count reached 0: compiles the function once, runs it as
@@ -65,6 +74,7 @@ struct PR_JitCall {
 // in the interpreter once the code meets what it does not take. With no
 // code run, call.resume is left as it was (the function's first statement).
 int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left);
+#endif
 
 // Frees the code and the tables of the loaded program (a reset or a new load).
 void PR_JitReset();

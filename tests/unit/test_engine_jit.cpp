@@ -253,6 +253,58 @@ Program EndlessLoop() {
     return p;
 }
 
+#if PR_JIT_FUNCTIONS
+// Words of the recursive programs: fib's frame (n, t, a), its function
+// word, a constant 2.
+enum : uint16_t { FIB_N = 110, FIB_T, FIB_A, FIB, TWO };
+
+// fib([depth]) by recursion, called from main: every call and return of fib
+// inside its compiled code. With [print_leaves], each leaf prints its n (a
+// builtin call inside the code); with [bad_leaf], the first leaf prints a
+// text reference that designates no text, a run-time error of the builtin.
+Program Recursion(float depth, bool print_leaves, bool bad_leaf) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, depth);
+    w.SetFloat(TWO, 2);
+    w.SetInt(TEXT_REF, 0x7FFFFFF0);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("fib", FIB_N, 3, {1}));
+    w.Op(OP_LT, FIB_N, TWO, FIB_T);
+    const int recurse = w.Op(OP_IFNOT, FIB_T, 0);
+    if (print_leaves) {
+        w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+        w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+        w.Op(OP_CALL2, PRINT);
+    }
+    if (bad_leaf) {
+        w.Op(OP_STORE_S, TEXT_REF, GLOBAL_PARM0);
+        w.Op(OP_CALL1, PRINT);
+    }
+    w.Op(OP_RETURN, FIB_N);
+    p.Patch(recurse, p.Here());
+    w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, FIB_A);
+    w.Op(OP_SUB_F, FIB_N, TWO, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, FIB_A, GLOBAL_RETURN, FIB_T);
+    w.Op(OP_RETURN, FIB_T);
+    return p;
+}
+Program Fib15() { return Recursion(15, false, false); }
+Program Fib40() { return Recursion(40, false, false); }
+Program PrintingFib() { return Recursion(7, true, false); }
+Program FailingFib() { return Recursion(9, false, true); }
+#endif
+
 // What the child prints when the run ends, either way: every word of the
 // store, the pool, each function's profile count and the statement shown.
 void DumpState() {
@@ -352,6 +404,25 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"error_store_outside_pool", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(90, 0, -4); },
                 "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+
+#if PR_JIT_FUNCTIONS
+// Compiled functions calling one another: the same store, output, profile
+// and report as the interpreter's, the limits met inside the code included.
+INSTANTIATE_TEST_SUITE_P(
+    Functions, JitDifferential,
+    ::testing::Values(
+        JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"builtin_calls_inside", PrintingFib, RUNAWAY_LIMIT, no_preparation, "1\n0\n1\n"},
+        // The runaway limit falls inside compiled code some calls deep.
+        JitCase{"runaway_limit_inside", Fib15, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"runaway_limit_at_block_start", Fib15, 3000, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // The depth limit refuses a call of the compiled code: the interpreter
+        // runs the CALL again and reports it.
+        JitCase{"depth_limit", Fib40, RUNAWAY_LIMIT, no_preparation, "stack overflow\nError:Program error\n"},
+        JitCase{"builtin_error_inside", FailingFib, RUNAWAY_LIMIT, no_preparation, "Error:Program error\n"}),
+    [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+#endif
 
 // Statement hook for the test below: counts the statements it is shown.
 int32_t hooked_statements;
