@@ -645,9 +645,13 @@ CompiledLoop CompileLoop(int32_t head, int32_t last) {
 //     reached, a builtin that switched tracing) returns through every
 //     compiled caller at once: the call stack in memory holds each
 //     caller's place, and the loop goes on there.
+// The call state lives in registers: the code is given the tops of the two
+// stacks, writes them to the PR_JitCall only where it leaves for the
+// interpreter, and a caller knows them again after a return (its own).
 // Returns (left << 32) | 1 when the loop must go on at call->resume, or
 // (left << 32) | 0 after the function returned.
-using CompiledFunction = uint64_t (*)(PR_Word* g, int32_t left, PR_JitCall* call);
+using CompiledFunction = uint64_t (*)(PR_Word* g, int32_t left, PR_JitCall* call, CallFrame* frame,
+                                      PR_Word* locals);
 
 // The machine stack that compiled functions calling one another may take
 // below the outermost entry into them (nested invocations, which a builtin
@@ -667,7 +671,9 @@ constexpr int32_t MAX_MOVED_PARAMETER_WORDS = 24;
 // What the code of one function needs besides the loop's Emit.
 struct FunctionEmit {
     x86::Gp call;                 // the PR_JitCall
+    x86::Gp frame, locals;        // the tops of the two stacks while the function runs
     const PR_CallDescriptor* d;   // the function compiled
+    Label entry;                  // the code's own entry, for a call of itself
 };
 
 // The field [field] of the PR_JitCall at [call].
@@ -721,22 +727,24 @@ void CopyWords(Emit& e, x86::Gp to, int32_t to_at, x86::Gp from, int32_t from_at
 }
 
 // The builtin that the CALL at statement [s] names, called from compiled
-// code as the loop calls it: the caller charged, the CALL noted, the call
-// state written for the builtin to read. Returns 1 when the interpreter
-// must go on after the CALL (the builtin switched tracing or set a hook).
-int32_t CallBuiltin(PR_JitCall* call, int32_t left, int32_t s, int32_t fn) {
-    FunctionRecord* caller = call->function->record;
+// code of [running] as the loop calls it: the caller charged, the CALL
+// noted, the call state (the stacks' tops [frame] and [locals]) written for
+// the builtin to read. Returns 1 when the interpreter must go on after the
+// CALL (the builtin switched tracing or set a hook).
+int32_t CallBuiltin(PR_JitCall* call, int32_t left, int32_t s, const PR_CallDescriptor* running, CallFrame* frame,
+                    PR_Word* locals) {
+    FunctionRecord* caller = running->record;
     caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +
                                                  static_cast<uint32_t>(call->profile_left - left));
     call->profile_left = left;
     const Statement* st = progs.statements + s;
     call->last_call = st;
     current_function = caller;
-    call_depth = static_cast<int32_t>(call->frame - call_stack);
-    locals_used = static_cast<int32_t>(call->locals - locals_stack);
+    call_depth = static_cast<int32_t>(frame - call_stack);
+    locals_used = static_cast<int32_t>(locals - locals_stack);
     current_statement = s;
     builtin_argc = st->op - OP_CALL0;
-    builtin_table[progs.calls[fn].builtin]();
+    builtin_table[progs.calls[progs.globals[st->a].i].builtin]();  // the word tested by the code
     return trace_enabled != call->trace || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) != 0;
 }
 
@@ -748,6 +756,24 @@ CompiledFunction CodeFor(PR_CallDescriptor* d);
 CompiledFunction CodeForCallee(PR_CallDescriptor* d) {
     if (d->jit_refused || --d->jit_heat != 0) return nullptr;
     return CodeFor(d);
+}
+
+// The signature of a compiled function's code.
+using FunctionSignature = FuncSignatureT<uint64_t, PR_Word*, int32_t, PR_JitCall*, CallFrame*, PR_Word*>;
+
+// Leaves for the interpreter at [resume] with function [running] and the
+// stacks' tops [frame] and [locals]: the call state written to the
+// PR_JitCall, then the return through every compiled caller.
+void LeaveForInterpreter(Emit& e, FunctionEmit& f, const PR_CallDescriptor* running, x86::Gp frame, x86::Gp locals,
+                         const Statement* resume) {
+    x86::Compiler& cc = *e.cc;
+    cc.mov(JIT_CALL(frame, 8), frame);
+    cc.mov(JIT_CALL(locals, 8), locals);
+    x86::Gp t = AddressOf(e, running);
+    cc.mov(JIT_CALL(function, 8), t);
+    x86::Gp at = AddressOf(e, resume);
+    cc.mov(JIT_CALL(resume, 8), at);
+    ReturnPacked(e, e.left, 1);
 }
 
 // The CALL at statement [s], the last of its block; [fail] leaves at it.
@@ -777,16 +803,18 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     cc.cmp(word, fn);
     cc.jne(fail);
     if (builtin) {
-        x86::Gp s_reg = cc.newGpd(), fn_reg = cc.newGpd(), leave = cc.newGpd();
+        x86::Gp s_reg = cc.newGpd(), running = AddressOf(e, f.d), leave = cc.newGpd();
         cc.mov(s_reg, s);
-        cc.mov(fn_reg, fn);
         InvokeNode* invoke;
         cc.invoke(&invoke, reinterpret_cast<uint64_t>(&CallBuiltin),
-                  FuncSignatureT<int32_t, PR_JitCall*, int32_t, int32_t, int32_t>(CallConvId::kHost));
+                  FuncSignatureT<int32_t, PR_JitCall*, int32_t, int32_t, const PR_CallDescriptor*, CallFrame*,
+                                 PR_Word*>(CallConvId::kHost));
         invoke->setArg(0, f.call);
         invoke->setArg(1, e.left);
         invoke->setArg(2, s_reg);
-        invoke->setArg(3, fn_reg);
+        invoke->setArg(3, running);
+        invoke->setArg(4, f.frame);
+        invoke->setArg(5, f.locals);
         invoke->setRet(0, leave);
         cc.test(leave, leave);
         cc.jnz(ExitTo(e, s + 1, 0));
@@ -794,14 +822,12 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     }
 
     // Both limits first: a refused call leaves at itself, before any change.
-    x86::Gp frame = cc.newGpq(), locals = cc.newGpq(), t = cc.newGpq();
-    cc.mov(frame, JIT_CALL(frame, 8));
-    cc.lea(t, x86::ptr(frame, static_cast<int32_t>(sizeof(CallFrame))));
-    cc.cmp(t, JIT_CALL(call_stack_end, 8));
+    x86::Gp frame = cc.newGpq(), locals = cc.newGpq();
+    cc.lea(frame, x86::ptr(f.frame, static_cast<int32_t>(sizeof(CallFrame))));
+    cc.cmp(frame, JIT_CALL(call_stack_end, 8));
     cc.je(fail);
-    cc.mov(locals, JIT_CALL(locals, 8));
-    cc.lea(t, x86::ptr(locals, callee->frame_bytes));
-    cc.cmp(t, JIT_CALL(locals_end, 8));
+    cc.lea(locals, x86::ptr(f.locals, callee->frame_bytes));
+    cc.cmp(locals, JIT_CALL(locals_end, 8));
     cc.ja(fail);
 
     // The caller charged the statements since the latest CALL, the CALL noted.
@@ -815,14 +841,10 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     cc.mov(JIT_CALL(last_call, 8), at);
 
     // The frame pushed, the callee's frame words saved, the arguments moved.
-    cc.mov(x86::qword_ptr(frame, offsetof(CallFrame, call)), at);
+    cc.mov(x86::qword_ptr(f.frame, offsetof(CallFrame, call)), at);
     x86::Gp caller = AddressOf(e, f.d);
-    cc.mov(x86::qword_ptr(frame, offsetof(CallFrame, caller)), caller);
-    cc.add(frame, static_cast<int32_t>(sizeof(CallFrame)));
-    cc.mov(JIT_CALL(frame, 8), frame);
-    CopyWords(e, locals, 0, e.g, 4 * r->frame_start, r->frame_words);
-    cc.add(locals, callee->frame_bytes);
-    cc.mov(JIT_CALL(locals, 8), locals);
+    cc.mov(x86::qword_ptr(f.frame, offsetof(CallFrame, caller)), caller);
+    CopyWords(e, f.locals, 0, e.g, 4 * r->frame_start, r->frame_words);
     int32_t o = r->frame_start;
     x86::Gp w = cc.newGpd();
     for (int32_t i = 0; i < r->param_count; i++)
@@ -830,54 +852,54 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
             cc.mov(w, x86::dword_ptr(e.g, 4 * (GLOBAL_PARM(i) + j)));
             cc.mov(x86::dword_ptr(e.g, 4 * o++), w);
         }
-    x86::Gp entered = AddressOf(e, callee);
-    cc.mov(JIT_CALL(function, 8), entered);
 
     // The callee's code, or the interpreter from its first statement.
-    Label in_interpreter = cc.newLabel(), has_code = cc.newLabel(), done = cc.newLabel();
-    x86::Gp code = cc.newGpq();
-    cc.mov(code, x86::qword_ptr(entered, offsetof(PR_CallDescriptor, jit_code)));
-    cc.test(code, code);
-    cc.jnz(has_code);
-    {
-        InvokeNode* invoke;
-        cc.invoke(&invoke, reinterpret_cast<uint64_t>(&CodeForCallee),
-                  FuncSignatureT<CompiledFunction, PR_CallDescriptor*>(CallConvId::kHost));
-        invoke->setArg(0, entered);
-        invoke->setRet(0, code);
-        cc.test(code, code);
-        cc.jz(in_interpreter);
-    }
-    cc.bind(has_code);
+    Label in_interpreter = cc.newLabel(), done = cc.newLabel();
     x86::Gp floor = AddressOf(e, &stack_floor);
     cc.cmp(x86::rsp, x86::qword_ptr(floor));
     cc.jb(in_interpreter);
-    {
-        InvokeNode* invoke;
-        cc.invoke(&invoke, code, FuncSignatureT<uint64_t, PR_Word*, int32_t, PR_JitCall*>(CallConvId::kHost));
-        invoke->setArg(0, e.g);
-        invoke->setArg(1, e.left);
-        invoke->setArg(2, f.call);
-        x86::Gp result = cc.newGpq();
-        invoke->setRet(0, result);
-        Label returned = cc.newLabel();
-        cc.test(result.r32(), result.r32());
-        cc.jz(returned);
-        cc.ret(result);  // the interpreter goes on where the callee left
-        cc.bind(returned);
-        cc.shr(result, 32);
-        cc.mov(e.left, result.r32());
-        cc.jmp(done);
+    InvokeNode* invoke;
+    if (callee == f.d) {
+        cc.invoke(&invoke, f.entry, FunctionSignature(CallConvId::kHost));  // itself
+    } else {
+        Label has_code = cc.newLabel();
+        x86::Gp entered = AddressOf(e, callee);
+        x86::Gp code = cc.newGpq();
+        cc.mov(code, x86::qword_ptr(entered, offsetof(PR_CallDescriptor, jit_code)));
+        cc.test(code, code);
+        cc.jnz(has_code);
+        InvokeNode* lookup;
+        cc.invoke(&lookup, reinterpret_cast<uint64_t>(&CodeForCallee),
+                  FuncSignatureT<CompiledFunction, PR_CallDescriptor*>(CallConvId::kHost));
+        lookup->setArg(0, entered);
+        lookup->setRet(0, code);
+        cc.test(code, code);
+        cc.jz(in_interpreter);
+        cc.bind(has_code);
+        cc.invoke(&invoke, code, FunctionSignature(CallConvId::kHost));
     }
+    invoke->setArg(0, e.g);
+    invoke->setArg(1, e.left);
+    invoke->setArg(2, f.call);
+    invoke->setArg(3, frame);
+    invoke->setArg(4, locals);
+    x86::Gp result = cc.newGpq();
+    invoke->setRet(0, result);
+    Label returned = cc.newLabel();
+    cc.test(result.r32(), result.r32());
+    cc.jz(returned);
+    cc.ret(result);  // the interpreter goes on where the callee left
+    cc.bind(returned);
+    cc.shr(result, 32);
+    cc.mov(e.left, result.r32());
+    cc.jmp(done);
     cc.bind(in_interpreter);
-    x86::Gp first = AddressOf(e, callee->entry);
-    cc.mov(JIT_CALL(resume, 8), first);
-    ReturnPacked(e, e.left, 1);
+    LeaveForInterpreter(e, f, callee, frame, locals, callee->entry);
     cc.bind(done);
 }
 
 // RETURN or DONE at statement [s]: the three return words, each read after
-// the write before it, the frame restored and the caller popped.
+// the write before it, and the frame restored; the caller pops its frame.
 void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
     x86::Compiler& cc = *e.cc;
     const Statement& st = progs.statements[s];
@@ -887,18 +909,13 @@ void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
         cc.mov(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
     }
     const FunctionRecord* r = f.d->record;
-    x86::Gp locals = cc.newGpq();
-    cc.mov(locals, JIT_CALL(locals, 8));
-    cc.sub(locals, f.d->frame_bytes);
-    cc.mov(JIT_CALL(locals, 8), locals);
-    CopyWords(e, e.g, 4 * r->frame_start, locals, 0, r->frame_words);
-    x86::Gp frame = cc.newGpq(), u = cc.newGpq();
-    cc.mov(frame, JIT_CALL(frame, 8));
-    cc.sub(frame, static_cast<int32_t>(sizeof(CallFrame)));
-    cc.mov(JIT_CALL(frame, 8), frame);
-    cc.mov(u, x86::qword_ptr(frame, offsetof(CallFrame, caller)));
-    cc.mov(JIT_CALL(function, 8), u);
+    CopyWords(e, e.g, 4 * r->frame_start, f.locals, -f.d->frame_bytes, r->frame_words);
     ReturnPacked(e, e.left, 0);
+}
+
+// Whether the code of [op] compares with 0.0.
+bool UsesZero(uint16_t op) {
+    return op == OP_NOT_F || op == OP_NOT_V || op == OP_AND || op == OP_OR;
 }
 
 // Whether [op] reads or writes the entity pool.
@@ -994,15 +1011,24 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     e.count = count;
     FunctionEmit f{};
     f.d = d;
-    FuncNode* fn = cc.addFunc(FuncSignatureT<uint64_t, PR_Word*, int32_t, PR_JitCall*>(CallConvId::kHost));
+    FuncNode* fn = cc.addFunc(FunctionSignature(CallConvId::kHost));
+    f.entry = fn->label();
     e.g = cc.newGpq();
     e.left = cc.newGpd();
     f.call = cc.newGpq();
+    f.frame = cc.newGpq();
+    f.locals = cc.newGpq();
     fn->setArg(0, e.g);
     fn->setArg(1, e.left);
     fn->setArg(2, f.call);
+    fn->setArg(3, f.frame);
+    fn->setArg(4, f.locals);
     e.zero = cc.newXmmSs();
-    cc.xorps(e.zero, e.zero);
+    for (int32_t i = 0; i < count; i++)
+        if (UsesZero(progs.statements[head + i].op)) {
+            cc.xorps(e.zero, e.zero);
+            break;
+        }
     // The pool's address, for a function that reads or writes records.
     e.pool = cc.newGpq();
     for (int32_t i = 0; i < count; i++)
@@ -1044,9 +1070,8 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
             block_length = 1;
             while (block_start + block_length < count && !leader[static_cast<size_t>(block_start + block_length)])
                 block_length++;
-            cc.cmp(e.left, block_length);
-            cc.jl(ExitTo(e, s, 0));
             cc.sub(e.left, block_length);
+            cc.jl(ExitTo(e, s, block_length));
         }
         const Label fail = ExitTo(e, s, block_length - (i - block_start));
         if (Calls(op)) {
@@ -1066,10 +1091,8 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     for (size_t k = 0; k < e.exits.size(); k++) {
         const Emit::Exit x = e.exits[k];
         cc.bind(x.label);
-        x86::Gp at = AddressOf(e, progs.statements + x.statement);
-        cc.mov(JIT_CALL(resume, 8), at);
         if (x.uncount) cc.add(e.left, x.uncount);
-        ReturnPacked(e, e.left, 1);
+        LeaveForInterpreter(e, f, d, f.frame, f.locals, progs.statements + x.statement);
     }
     cc.endFunc();
     if (cc.finalize() != kErrorOk || errors.failed) return nullptr;
@@ -1200,13 +1223,18 @@ int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     if (here < stack_floor) return left;
     native_depth++;
     pr_jit.runs++;
-    const uint64_t exit = code(progs.globals, left, &call);
+    const uint64_t exit = code(progs.globals, left, &call, call.frame, call.locals);
     native_depth--;
     if (runs.entries < TRIAL_ENTRIES) {
         runs.entries++;
         runs.statements += static_cast<uint64_t>(static_cast<int64_t>(left) - static_cast<int32_t>(exit >> 32));
     }
-    if (!(exit & 1)) call.resume = call.frame->call + 1;  // returned: after the CALL of the frame it removed
+    if (!(exit & 1)) {  // returned: the frame popped, and on after the CALL that pushed it
+        call.locals = reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(call.locals) - d->frame_bytes);
+        call.frame--;
+        call.function = call.frame->caller;
+        call.resume = call.frame->call + 1;
+    }
     return static_cast<int32_t>(exit >> 32);
 }
 #endif
