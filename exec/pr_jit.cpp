@@ -699,7 +699,7 @@ void ReturnPacked(Emit& e, x86::Gp left, uint32_t status) {
 }
 
 // Copies [words] words from [from] + [from_at] bytes to [to] + [to_at]
-// bytes, in ascending order, two at a time.
+// bytes, in ascending order, four at a time.
 void CopyWords(Emit& e, x86::Gp to, int32_t to_at, x86::Gp from, int32_t from_at, int32_t words) {
     x86::Compiler& cc = *e.cc;
     if (words > 32) {
@@ -716,6 +716,11 @@ void CopyWords(Emit& e, x86::Gp to, int32_t to_at, x86::Gp from, int32_t from_at
     }
     int32_t k = 0;
     x86::Gp t = cc.newGpq();
+    x86::Xmm v = cc.newXmm();
+    for (; k + 4 <= words; k += 4) {
+        cc.movups(v, x86::xmmword_ptr(from, from_at + 4 * k));
+        cc.movups(x86::xmmword_ptr(to, to_at + 4 * k), v);
+    }
     for (; k + 2 <= words; k += 2) {
         cc.mov(t, x86::qword_ptr(from, from_at + 4 * k));
         cc.mov(x86::qword_ptr(to, to_at + 4 * k), t);
@@ -822,11 +827,18 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     }
 
     // Both limits first: a refused call leaves at itself, before any change.
-    x86::Gp frame = cc.newGpq(), locals = cc.newGpq();
-    cc.lea(frame, x86::ptr(f.frame, static_cast<int32_t>(sizeof(CallFrame))));
+    // (The callee's tops are made again where they are used, so that no
+    // register holds them across the work between.)
+    const auto callee_tops = [&](x86::Gp& frame, x86::Gp& locals) {
+        frame = cc.newGpq();
+        locals = cc.newGpq();
+        cc.lea(frame, x86::ptr(f.frame, static_cast<int32_t>(sizeof(CallFrame))));
+        cc.lea(locals, x86::ptr(f.locals, callee->frame_bytes));
+    };
+    x86::Gp frame, locals;
+    callee_tops(frame, locals);
     cc.cmp(frame, JIT_CALL(call_stack_end, 8));
     cc.je(fail);
-    cc.lea(locals, x86::ptr(f.locals, callee->frame_bytes));
     cc.cmp(locals, JIT_CALL(locals_end, 8));
     cc.ja(fail);
 
@@ -859,7 +871,9 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     cc.cmp(x86::rsp, x86::qword_ptr(floor));
     cc.jb(in_interpreter);
     InvokeNode* invoke;
+    x86::Gp args_frame, args_locals;
     if (callee == f.d) {
+        callee_tops(args_frame, args_locals);
         cc.invoke(&invoke, f.entry, FunctionSignature(CallConvId::kHost));  // itself
     } else {
         Label has_code = cc.newLabel();
@@ -876,13 +890,14 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
         cc.test(code, code);
         cc.jz(in_interpreter);
         cc.bind(has_code);
+        callee_tops(args_frame, args_locals);
         cc.invoke(&invoke, code, FunctionSignature(CallConvId::kHost));
     }
     invoke->setArg(0, e.g);
     invoke->setArg(1, e.left);
     invoke->setArg(2, f.call);
-    invoke->setArg(3, frame);
-    invoke->setArg(4, locals);
+    invoke->setArg(3, args_frame);
+    invoke->setArg(4, args_locals);
     x86::Gp result = cc.newGpq();
     invoke->setRet(0, result);
     Label returned = cc.newLabel();
@@ -894,6 +909,7 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     cc.mov(e.left, result.r32());
     cc.jmp(done);
     cc.bind(in_interpreter);
+    callee_tops(frame, locals);
     LeaveForInterpreter(e, f, callee, frame, locals, callee->entry);
     cc.bind(done);
 }
@@ -940,7 +956,11 @@ void EmitInStore(Emit& e, int32_t s, Label fail) {
     NoteWords(e, shape.a, st.a, false);
     if (!writes_b) NoteWords(e, shape.b, st.b, false);
     if (!writes_c) NoteWords(e, shape.c, st.c, false);
-    for (auto& [word, reg] : e.words) e.cc->movss(reg, x86::dword_ptr(e.g, 4 * word));  // the words it reads
+    // The words it reads; an IF or IFNOT right behind the compare of its
+    // word reads the compare's flags instead.
+    const bool on_flags = (st.op == OP_IF || st.op == OP_IFNOT) && e.truth_word == st.a;
+    if (!on_flags)
+        for (auto& [word, reg] : e.words) e.cc->movss(reg, x86::dword_ptr(e.g, 4 * word));
     if (writes_b) NoteWords(e, shape.b, st.b, true);
     if (writes_c) NoteWords(e, shape.c, st.c, true);
     EmitStatement(e, s, fail);
