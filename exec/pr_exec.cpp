@@ -586,11 +586,13 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 #endif
 // After an entry has entered function [d] and set st to its first
 // statement: the call counts toward d's heat, and a hot function runs as
-// machine code (jit_function below).
+// machine code (jit_function below). The handler instance counts at the
+// heat count's own entry instead (call_JIT_HEAT), which a function leaves
+// once the loop no longer enters its code.
 #if PR_JIT_FUNCTIONS
 #define JIT_AT_ENTRY(d)                                                                             \
     do {                                                                                            \
-        if constexpr (kJit) {                                                                       \
+        if constexpr (kJit && !kHandlers) {                                                         \
             if (--const_cast<PR_CallDescriptor*>(d)->jit_heat == 0) [[unlikely]] goto jit_function; \
         }                                                                                           \
     } while (0)
@@ -1325,6 +1327,20 @@ jit_function: __attribute__((unused));
         if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, SlowPathLimit());
         if constexpr (kHandlers) BEGIN_STATEMENT();
         else BEGIN_STATEMENT_BY_OP();
+    }
+    // The handler instance's entry of a compiled function that may still
+    // be compiled: its call counted, then its kind's entry; at 0 the
+    // general entry and the machine code.
+call_JIT_HEAT: __attribute__((unused));
+    if constexpr (kHandlers && kJit) {
+        if (--const_cast<PR_CallDescriptor*>(callee)->jit_heat != 0)
+            HANDLER_GOTO(dispatch_table[OP_COUNT + callee->kind]);
+        builtin_call.call = nullptr;
+        current_statement = STATEMENT_INDEX();
+        CallState entered = state;
+        st = statements + EnterFunction(entered, g, st, callee) + 1;
+        state = entered;
+        goto jit_function;
     }
 #endif
 

@@ -755,6 +755,13 @@ int32_t CallBuiltin(PR_JitCall* call, int32_t left, int32_t s, const PR_CallDesc
 
 CompiledFunction CodeFor(PR_CallDescriptor* d);
 
+// The loop enters [d]'s code no more: its calls are no longer counted
+// (the handler instance enters it by its kind's own entry again).
+void StopEntering(PR_CallDescriptor* d) {
+    d->jit_heat = UINT32_MAX;
+    if (pr_call_labels) PR_LabelDescriptor(*d);
+}
+
 // The code of [d] for a call from compiled code that found none: counts the
 // call toward d's heat and compiles d once it is hot. Null when d has no
 // code yet, or never will.
@@ -1134,7 +1141,7 @@ CompiledFunction CodeFor(PR_CallDescriptor* d) {
     CompiledFunction code = CompileFunction(d);
     if (!code) {
         d->jit_refused = 1;
-        d->jit_heat = UINT32_MAX;
+        StopEntering(d);
         return nullptr;
     }
     d->jit_code = reinterpret_cast<const void*>(code);
@@ -1207,17 +1214,19 @@ uint64_t PR_JitRun(int32_t target, int32_t last, int32_t left) {
 }
 
 #if PR_JIT_FUNCTIONS
+bool PR_JitMayEnter(const PR_CallDescriptor& d) { return CallsOrLoops(&d); }
+
 int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     PR_CallDescriptor* d = const_cast<PR_CallDescriptor*>(call.function);
     if (!pr_jit.enabled || trace_enabled || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) || jit.unusable) {
-        d->jit_heat = UINT32_MAX;
+        StopEntering(d);
         return left;
     }
     // A function that neither calls nor loops gains nothing from an entry
     // by the loop, which costs more than its statements: it is compiled
     // only for the code of its callers (CodeForCallee).
-    if (!d->jit_code && !CallsOrLoops(d)) {
-        d->jit_heat = UINT32_MAX;
+    if (!d->jit_code && !PR_JitMayEnter(*d)) {
+        StopEntering(d);
         return left;
     }
     CompiledFunction code = CodeFor(d);
@@ -1234,7 +1243,7 @@ int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     }
     JitCode::Runs& runs = jit.function_runs[index];
     if (runs.entries >= TRIAL_ENTRIES && runs.statements < TRIAL_ENTRIES * PAYING_STATEMENTS) {
-        d->jit_heat = UINT32_MAX;
+        StopEntering(d);
         return left;
     }
     d->jit_heat = 1;

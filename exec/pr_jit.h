@@ -15,7 +15,7 @@
 #endif
 
 // Whether the compiler also takes hot functions, their calls and returns
-// (PROGSVM_JIT_FUNCTIONS in CMake; off by default, see docs/bench.md).
+// (PROGSVM_JIT_FUNCTIONS in CMake, on by default).
 #if PR_JIT && defined(PROGSVM_JIT_FUNCTIONS)
 #define PR_JIT_FUNCTIONS 1
 #else
@@ -74,6 +74,11 @@ struct PR_JitCall {
 // in the interpreter once the code meets what it does not take. With no
 // code run, call.resume is left as it was (the function's first statement).
 int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left);
+
+// Whether the loop may enter the code of compiled function [d]: only a
+// function that calls or loops, since an entry by the loop costs more than
+// a few statements (its callers' code calls the others).
+bool PR_JitMayEnter(const PR_CallDescriptor& d);
 #endif
 
 // Frees the code and the tables of the loaded program (a reset or a new load).

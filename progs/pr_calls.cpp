@@ -63,8 +63,15 @@ uint8_t CompiledKind(const FunctionRecord& f, int32_t n) {
 
 const void* const* pr_call_labels = nullptr;
 
+const void* pr_call_heat_label = nullptr;
+
 void PR_LabelDescriptor(PR_CallDescriptor& d) {
     d.entry_label = pr_call_labels[d.kind];
+#if PR_JIT_FUNCTIONS
+    if (pr_call_heat_label && pr_jit.enabled && d.kind >= CALL_GENERAL && d.jit_heat != UINT32_MAX &&
+        PR_JitMayEnter(d))
+        d.entry_label = pr_call_heat_label;
+#endif
     d.restore_label = d.kind == CALL_UNDESCRIBED ? nullptr : pr_call_labels[CALL_KIND_COUNT + d.restore];
 }
 

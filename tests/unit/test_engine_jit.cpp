@@ -261,13 +261,15 @@ enum : uint16_t { FIB_N = 110, FIB_T, FIB_A, FIB, TWO };
 // fib([depth]) by recursion, called from main: every call and return of fib
 // inside its compiled code. With [print_leaves], each leaf prints its n (a
 // builtin call inside the code); with [bad_leaf], the first leaf prints a
-// text reference that designates no text, a run-time error of the builtin.
-Program Recursion(float depth, bool print_leaves, bool bad_leaf) {
+// text reference that designates no text, a run-time error of the builtin;
+// with [trace_leaf], every leaf switches tracing on.
+Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, depth);
     w.SetFloat(TWO, 2);
     w.SetInt(TEXT_REF, 0x7FFFFFF0);
+    w.SetInt(B, w.Builtin("traceon", 12));
     w.Op(OP_STORE_F, N, GLOBAL_PARM0);
     w.Op(OP_CALL1, FIB);
     w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
@@ -286,6 +288,7 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf) {
         w.Op(OP_STORE_S, TEXT_REF, GLOBAL_PARM0);
         w.Op(OP_CALL1, PRINT);
     }
+    if (trace_leaf) w.Op(OP_CALL0, B);
     w.Op(OP_RETURN, FIB_N);
     p.Patch(recurse, p.Here());
     w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
@@ -303,6 +306,7 @@ Program Fib15() { return Recursion(15, false, false); }
 Program Fib40() { return Recursion(40, false, false); }
 Program PrintingFib() { return Recursion(7, true, false); }
 Program FailingFib() { return Recursion(9, false, true); }
+Program TracingFib() { return Recursion(6, false, false, true); }
 #endif
 
 // What the child prints when the run ends, either way: every word of the
@@ -420,7 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The depth limit refuses a call of the compiled code: the interpreter
         // runs the CALL again and reports it.
         JitCase{"depth_limit", Fib40, RUNAWAY_LIMIT, no_preparation, "stack overflow\nError:Program error\n"},
-        JitCase{"builtin_error_inside", FailingFib, RUNAWAY_LIMIT, no_preparation, "Error:Program error\n"}),
+        JitCase{"builtin_error_inside", FailingFib, RUNAWAY_LIMIT, no_preparation, "Error:Program error\n"},
+        // Tracing switched on by a builtin inside the code: the interpreter
+        // prints every statement from the next one on.
+        JitCase{"tracing_switched_on_inside", TracingFib, RUNAWAY_LIMIT, no_preparation, "RETURN     54(?]                \n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 #endif
 
@@ -456,6 +463,71 @@ TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryStatement) {
     EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
     EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
 }
+
+#if PR_JIT_FUNCTIONS
+// The same for compiled functions: the code that the first invocation
+// compiled runs no more once a hook watches.
+TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryCall) {
+    LoadEngineProgram(Recursion(12, false, false).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            const int32_t main = progs.globals[GLOBAL_MAIN_FUNCTION].i;
+            PR_ExecuteProgram(main);
+            const int32_t runs = pr_jit.runs;
+            hooked_statements = 0;
+            PR_AddHook(CountHooked, PR_HOOK_STATEMENT);
+            PR_ExecuteProgram(main);
+            PR_RemoveHook(CountHooked);
+            printf("first %s, hooked %d, runs after %d, acc %08x\n", runs > 0 ? "compiled" : "interpreted",
+                   hooked_statements, pr_jit.runs - runs, progs.globals[ACC].u);
+        });
+    };
+    const ChildResult interpreted = run(false);
+    const ChildResult compiled = run(true);
+    ASSERT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.output.substr(0, 15), "first compiled,");
+    EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
+    EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
+}
+
+// Spawn functions of an entity text, each invocation nested in the reading
+// of the text, call a compiled function: the code made in the first serves
+// the others.
+TEST(JitSpawn, SpawnFunctionsCallCompiledFunctions) {
+    Program p = Recursion(10, false, false);
+    ProgramWriter& w = p.w;
+    w.FieldDef(TYPE_STRING, 0, "classname");
+    w.FieldDef(TYPE_FLOAT, 5, "health");
+    w.Function("worldspawn");
+    w.Op(OP_RETURN, 0);
+    w.Function("counter");
+    w.Op(OP_ADDRESS, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, P);
+    w.Op(OP_INDIRECT_F, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, X);
+    w.Op(OP_ADD_F, X, N, X);
+    w.Op(OP_STORE_F, X, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STOREP_F, GLOBAL_RETURN, P);
+    w.Op(OP_RETURN, 0);
+    LoadEngineProgram(w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            ED_LoadFromFile(
+                "{ \"classname\" \"worldspawn\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"3\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"-7\" }\n"
+                "{ \"classname\" \"counter\" }\n");
+            for (int32_t r = 1; r <= 3; r++) printf("%g ", reinterpret_cast<PR_Word*>(edict_pool + r * RECORD + 24)->f);
+            printf("functions compiled %d\n", pr_jit.functions);
+        });
+    };
+    EXPECT_EQ(run(false).output, "0 entities inhibited\n233 2 55 functions compiled 0\n");
+    EXPECT_EQ(run(true).output, "0 entities inhibited\n233 2 55 functions compiled 1\n");
+}
+#endif
 
 // Tracing switched on by the program inside a hot loop prints every later
 // statement, each once, exactly as the interpreter does.
