@@ -1,5 +1,5 @@
-// exec/pr_jit.cpp: the compiler of hot loops to x86-64 machine code, its code pages and the
-// heat counts that decide what to compile; the loop calls it at backward branches only.
+// exec/pr_jit.cpp: the compiler of hot loops and hot functions to x86-64 machine code, its code
+// pages and the heat counts that decide what to compile; the loop calls it at backward branches and entries.
 #include "exec/pr_jit.h"
 
 PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0};
@@ -810,6 +810,15 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
         cc.jmp(fail);
         return;
     }
+#ifdef PROGSVM_FUZZ
+    // The fuzz builds' fatal exit unwinds by an exception, which cannot
+    // pass machine code (it has no unwind tables): their builtins run from
+    // the interpreter only.
+    if (builtin) {
+        cc.jmp(fail);
+        return;
+    }
+#endif
     x86::Gp word = cc.newGpd();
     cc.mov(word, x86::dword_ptr(e.g, 4 * st.a));
     cc.cmp(word, fn);
