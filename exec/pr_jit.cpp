@@ -674,6 +674,7 @@ struct FunctionEmit {
     x86::Gp frame, locals;        // the tops of the two stacks while the function runs
     const PR_CallDescriptor* d;   // the function compiled
     Label entry;                  // the code's own entry, for a call of itself
+    std::unordered_map<int32_t, x86::Xmm> cache;  // words whose value a register holds, in this block
 };
 
 // The field [field] of the PR_JitCall at [call].
@@ -875,8 +876,16 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     CopyWords(e, f.locals, 0, e.g, 4 * r->frame_start, r->frame_words);
     int32_t o = r->frame_start;
     x86::Gp w = cc.newGpd();
+    // A slot's value from the register that holds it, where no frame word
+    // moved before it can be that slot.
+    const bool apart = r->frame_start >= GLOBAL_PARM(8) || r->frame_start + r->frame_words <= GLOBAL_PARM0;
     for (int32_t i = 0; i < r->param_count; i++)
         for (int32_t j = 0; j < r->param_words[i]; j++) {
+            auto it = f.cache.find(GLOBAL_PARM(i) + j);
+            if (apart && it != f.cache.end()) {
+                cc.movss(x86::dword_ptr(e.g, 4 * o++), it->second);
+                continue;
+            }
             cc.mov(w, x86::dword_ptr(e.g, 4 * (GLOBAL_PARM(i) + j)));
             cc.mov(x86::dword_ptr(e.g, 4 * o++), w);
         }
@@ -963,12 +972,27 @@ bool Returns(uint16_t op) { return op == OP_RETURN || op == OP_DONE; }
 
 // Emits statement [s] of a function: its words read from the store into
 // registers, the statement, the words it writes stored back.
-void EmitInStore(Emit& e, int32_t s, Label fail) {
+// A word a statement before it in the block read or wrote is taken from
+// the register that held it (the store stays current: every write is
+// stored at once, so only the load is saved).
+void EmitInStore(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     const Statement& st = progs.statements[s];
     const OpShape& shape = op_shapes[st.op];
     const bool writes_b = (shape.flags & OPF_WRITES_B) != 0, writes_c = (shape.flags & OPF_WRITES_C) != 0;
     e.words.clear();
     e.written.clear();
+    const auto cached = [&](Role role, uint16_t w) {
+        if (role != ROLE_W && role != ROLE_V) return;
+        for (int32_t k = 0; k < (role == ROLE_V ? 3 : 1); k++) {
+            auto it = f.cache.find(w + k);
+            if (it != f.cache.end()) e.words.emplace(w + k, it->second);
+        }
+    };
+    cached(shape.a, st.a);
+    cached(shape.b, st.b);
+    cached(shape.c, st.c);
+    std::vector<int32_t> known;
+    for (auto& [word, reg] : e.words) known.push_back(word);
     NoteWords(e, shape.a, st.a, false);
     if (!writes_b) NoteWords(e, shape.b, st.b, false);
     if (!writes_c) NoteWords(e, shape.c, st.c, false);
@@ -976,11 +1000,15 @@ void EmitInStore(Emit& e, int32_t s, Label fail) {
     // word reads the compare's flags instead.
     const bool on_flags = (st.op == OP_IF || st.op == OP_IFNOT) && e.truth_word == st.a;
     if (!on_flags)
-        for (auto& [word, reg] : e.words) e.cc->movss(reg, x86::dword_ptr(e.g, 4 * word));
+        for (auto& [word, reg] : e.words)
+            if (std::find(known.begin(), known.end(), word) == known.end())
+                e.cc->movss(reg, x86::dword_ptr(e.g, 4 * word));
     if (writes_b) NoteWords(e, shape.b, st.b, true);
     if (writes_c) NoteWords(e, shape.c, st.c, true);
     EmitStatement(e, s, fail);
     for (int32_t word : e.written) e.cc->movss(x86::dword_ptr(e.g, 4 * word), Word(e, word));
+    if (!on_flags)
+        for (auto& [word, reg] : e.words) f.cache[word] = reg;
 }
 
 // The last statement of the function [d] that some way from its first
@@ -1102,6 +1130,7 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
         }
         if (leader[static_cast<size_t>(i)]) {
             e.truth_word = -1;
+            f.cache.clear();  // other ways lead here
             block_start = i;
             block_length = 1;
             while (block_start + block_length < count && !leader[static_cast<size_t>(block_start + block_length)])
@@ -1113,10 +1142,11 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
         if (Calls(op)) {
             e.truth_word = -1;
             EmitCall(e, f, s, fail);
+            f.cache.clear();  // the callee may write any word
         } else if (Returns(op)) {
             EmitReturn(e, f, s);
         } else {
-            EmitInStore(e, s, fail);
+            EmitInStore(e, f, s, fail);
         }
     }
     cc.bind(e.labels[static_cast<size_t>(count)]);
