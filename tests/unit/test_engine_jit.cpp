@@ -262,8 +262,11 @@ enum : uint16_t { FIB_N = 110, FIB_T, FIB_A, FIB, TWO };
 // inside its compiled code. With [print_leaves], each leaf prints its n (a
 // builtin call inside the code); with [bad_leaf], the first leaf prints a
 // text reference that designates no text, a run-time error of the builtin;
-// with [trace_leaf], every leaf switches tracing on.
-Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false) {
+// with [trace_leaf], every leaf switches tracing on; with [builtin_first],
+// each call that recurses calls fib(n - 2) first, then runs a text
+// instruction, which leaves the code, and a builtin in the interpreter
+// before fib(n - 1).
+Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false, bool builtin_first = false) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, depth);
@@ -291,11 +294,16 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
     if (trace_leaf) w.Op(OP_CALL0, B);
     w.Op(OP_RETURN, FIB_N);
     p.Patch(recurse, p.Here());
-    w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? TWO : ONE, FIB_T);
     w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
     w.Op(OP_CALL1, FIB);
     w.Op(OP_STORE_F, GLOBAL_RETURN, FIB_A);
-    w.Op(OP_SUB_F, FIB_N, TWO, FIB_T);
+    if (builtin_first) {
+        w.Op(OP_NOT_S, NL, 0, X);
+        w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+    }
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? ONE : TWO, FIB_T);
     w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
     w.Op(OP_CALL1, FIB);
     w.Op(OP_ADD_F, FIB_A, GLOBAL_RETURN, FIB_T);
@@ -307,6 +315,7 @@ Program Fib40() { return Recursion(40, false, false); }
 Program PrintingFib() { return Recursion(7, true, false); }
 Program FailingFib() { return Recursion(9, false, true); }
 Program TracingFib() { return Recursion(6, false, false, true); }
+Program Fib40AfterABuiltin() { return Recursion(40, false, false, false, true); }
 #endif
 
 // What the child prints when the run ends, either way: every word of the
@@ -424,6 +433,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The depth limit refuses a call of the compiled code: the interpreter
         // runs the CALL again and reports it.
         JitCase{"depth_limit", Fib40, RUNAWAY_LIMIT, no_preparation, "stack overflow\nError:Program error\n"},
+        // The same after a builtin call in the interpreter: the report
+        // shows the refused CALL and the whole call stack, not what the
+        // builtin call left.
+        JitCase{"depth_limit_after_a_builtin", Fib40AfterABuiltin, RUNAWAY_LIMIT, no_preparation,
+                "stack overflow\nError:Program error\n"},
         JitCase{"builtin_error_inside", FailingFib, RUNAWAY_LIMIT, no_preparation, "Error:Program error\n"},
         // Tracing switched on by a builtin inside the code: the interpreter
         // prints every statement from the next one on.
