@@ -265,8 +265,10 @@ enum : uint16_t { FIB_N = 110, FIB_T, FIB_A, FIB, TWO };
 // with [trace_leaf], every leaf switches tracing on; with [builtin_first],
 // each call that recurses calls fib(n - 2) first, then runs a text
 // instruction, which leaves the code, and a builtin in the interpreter
-// before fib(n - 1).
-Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false, bool builtin_first = false) {
+// before fib(n - 1); with [print_result], main prints the result (calls
+// of the interpreter after compiled code returned to it).
+Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false, bool builtin_first = false,
+                  bool print_result = false) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, depth);
@@ -276,6 +278,13 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
     w.Op(OP_STORE_F, N, GLOBAL_PARM0);
     w.Op(OP_CALL1, FIB);
     w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    if (print_result) {
+        w.Op(OP_STORE_F, ACC, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+        w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+        w.Op(OP_CALL2, PRINT);
+    }
     w.Op(OP_RETURN, ACC);
     w.SetInt(FIB, w.Function("fib", FIB_N, 3, {1}));
     w.Op(OP_LT, FIB_N, TWO, FIB_T);
@@ -316,6 +325,7 @@ Program PrintingFib() { return Recursion(7, true, false); }
 Program FailingFib() { return Recursion(9, false, true); }
 Program TracingFib() { return Recursion(6, false, false, true); }
 Program Fib40AfterABuiltin() { return Recursion(40, false, false, false, true); }
+Program PrintedFib() { return Recursion(15, false, false, false, false, true); }
 #endif
 
 // What the child prints when the run ends, either way: every word of the
@@ -425,6 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
     Functions, JitDifferential,
     ::testing::Values(
         JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
+        // The caller goes on in the interpreter with its own frame and
+        // profile once the compiled code has returned to it.
+        JitCase{"caller_goes_on_after_the_return", PrintedFib, RUNAWAY_LIMIT, no_preparation, "610\n"},
         JitCase{"builtin_calls_inside", PrintingFib, RUNAWAY_LIMIT, no_preparation, "1\n0\n1\n"},
         // The runaway limit falls inside compiled code some calls deep.
         JitCase{"runaway_limit_inside", Fib15, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
