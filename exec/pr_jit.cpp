@@ -1154,11 +1154,24 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
 
     // The exits: the statement where the interpreter goes on, the count
     // given back, through every compiled caller.
-    for (size_t k = 0; k < e.exits.size(); k++) {
-        const Emit::Exit x = e.exits[k];
-        cc.bind(x.label);
-        if (x.uncount) cc.add(e.left, x.uncount);
-        LeaveForInterpreter(e, f, d, f.frame, f.locals, progs.statements + x.statement);
+    // Each sets where and jumps to one tail, which writes the call state.
+    if (!e.exits.empty()) {
+        x86::Gp at = cc.newGpq();
+        Label tail = cc.newLabel();
+        for (size_t k = 0; k < e.exits.size(); k++) {
+            const Emit::Exit x = e.exits[k];
+            cc.bind(x.label);
+            if (x.uncount) cc.add(e.left, x.uncount);
+            cc.mov(at, reinterpret_cast<uint64_t>(progs.statements + x.statement));
+            cc.jmp(tail);
+        }
+        cc.bind(tail);
+        cc.mov(JIT_CALL(frame, 8), f.frame);
+        cc.mov(JIT_CALL(locals, 8), f.locals);
+        cc.mov(JIT_CALL(resume, 8), at);
+        cc.mov(at, reinterpret_cast<uint64_t>(d));
+        cc.mov(JIT_CALL(function, 8), at);
+        ReturnPacked(e, e.left, 1);
     }
     cc.endFunc();
     if (cc.finalize() != kErrorOk || errors.failed) return nullptr;
