@@ -7,6 +7,8 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0};
 #if PR_JIT
 #include <asmjit/x86.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -659,8 +661,42 @@ using CompiledFunction = uint64_t (*)(PR_Word* g, int32_t left, PR_JitCall* call
 // interpreter, which leaves the machine stack as it found it. Each
 // compiled function takes a few dozen bytes there, so any --max-depth fits.
 constexpr uintptr_t NATIVE_STACK_BYTES = 1 << 20;
+// What stays free above the stack's own end, for the builtins, the loop
+// and the library below the last compiled call.
+constexpr uintptr_t STACK_RESERVE_BYTES = 256 << 10;
 int32_t native_depth;    // entries from the loop into compiled functions that have not returned
 uintptr_t stack_floor;   // the lowest stack address a compiled call may start at
+
+// The lowest address of the running thread's stack, looked up once per
+// thread stack (a smaller ulimit -s or a thread's own stack shrinks it);
+// 0 when the system does not say.
+uintptr_t StackLow(uintptr_t here) {
+    static uintptr_t low = 0, high = 0;
+    if (here < low || here >= high) {
+        low = high = 0;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* base = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &base, &size) == 0) {
+                low = reinterpret_cast<uintptr_t>(base);
+                high = low + size;
+            }
+            pthread_attr_destroy(&attr);
+        }
+        if (here < low || here >= high) return low = high = 0;
+    }
+    return low;
+}
+
+// The floor for compiled calls below the outermost entry at [here]: 1 MiB
+// down, and never within STACK_RESERVE_BYTES of the stack's end.
+uintptr_t StackFloor(uintptr_t here) {
+    uintptr_t floor = here > NATIVE_STACK_BYTES ? here - NATIVE_STACK_BYTES : 0;
+    const uintptr_t low = StackLow(here);
+    if (low && floor < low + STACK_RESERVE_BYTES) floor = low + STACK_RESERVE_BYTES;
+    return floor;
+}
 
 // The longest function compiled, in statements.
 constexpr int32_t MAX_FUNCTION_STATEMENTS = 4096;
@@ -1300,7 +1336,7 @@ int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     }
     d->jit_heat = 1;
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (native_depth == 0) stack_floor = here > NATIVE_STACK_BYTES ? here - NATIVE_STACK_BYTES : 0;
+    if (native_depth == 0) stack_floor = StackFloor(here);
     if (here < stack_floor) return left;
     native_depth++;
     pr_jit.runs++;

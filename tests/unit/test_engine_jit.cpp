@@ -1,6 +1,7 @@
 // Hot loops as machine code against the interpreter alone: each program runs
 // twice in a child, compiled code off and on (every loop compiled at once), and
 // output, status, every word of the store, the pool and the profile must agree.
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <fstream>
@@ -517,6 +518,55 @@ TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryCall) {
     EXPECT_EQ(compiled.output.substr(0, 15), "first compiled,");
     EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
     EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
+}
+
+// down([depth]): a recursion [depth] calls deep, each adding 1 on its way back.
+Program DeepRecursion(float depth) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, depth);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("down", FIB_N, 2, {1}));
+    const int base = w.Op(OP_IFNOT, FIB_N, 0);
+    w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, GLOBAL_RETURN, ONE, FIB_T);
+    w.Op(OP_RETURN, FIB_T);
+    p.Patch(base, p.Here());
+    w.Op(OP_RETURN, FIB_N);
+    return p;
+}
+
+// Compiled functions calling one another take no more machine stack than
+// the thread has: a recursion 30,000 calls deep, on a thread whose stack is
+// 512 KiB, runs to its end as with the interpreter alone (the calls past
+// the compiled code's share of the stack go on in the interpreter).
+TEST(JitStack, ADeepRecursionFitsASmallStack) {
+    LoadEngineProgram(DeepRecursion(30000).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            PR_SetLimits({RUNAWAY_LIMIT, PR_CALL_DEPTH_MAX, PR_LOCALS_WORDS_MAX});
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstacksize(&attr, 512 << 10);
+            pthread_t thread;
+            auto body = [](void*) -> void* {
+                PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attr, body, nullptr) != 0) abort();
+            pthread_join(thread, nullptr);
+            printf("%g, compiled runs %s\n", progs.globals[ACC].f, pr_jit.runs > 0 ? "some" : "none");
+        });
+    };
+    EXPECT_EQ(run(false).output, "30000, compiled runs none\n");
+    EXPECT_EQ(run(true).output, "30000, compiled runs some\n");
 }
 
 // Spawn functions of an entity text, each invocation nested in the reading
