@@ -8,6 +8,7 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0};
 #include <asmjit/x86.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -57,6 +58,8 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0, 0};
 // runs through another that is readable and executable, so no page is ever
 // writable and executable at once. Where the system refuses dual mapping,
 // nothing is compiled and the interpreter runs alone.
+
+extern "C" void* __libc_stack_end;  // the C library's: the top of the main thread's stack
 
 namespace {
 
@@ -669,11 +672,20 @@ uintptr_t stack_floor;   // the lowest stack address a compiled call may start a
 
 // The lowest address of the running thread's stack, looked up once per
 // thread stack (a smaller ulimit -s or a thread's own stack shrinks it);
-// 0 when the system does not say.
+// 0 when the system does not say. The main thread's is its top less its
+// limit (asking the thread library would read the process's maps).
 uintptr_t StackLow(uintptr_t here) {
     static uintptr_t low = 0, high = 0;
     if (here < low || here >= high) {
         low = high = 0;
+        const uintptr_t top = reinterpret_cast<uintptr_t>(__libc_stack_end);
+        rlimit limit;
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && top > limit.rlim_cur &&
+            here < top && here >= top - limit.rlim_cur) {
+            low = top - limit.rlim_cur;
+            high = top;
+            return low;
+        }
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             void* base = nullptr;
