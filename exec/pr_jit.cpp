@@ -847,7 +847,9 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
         return;
     }
     const PR_CallDescriptor* callee = PR_CallDescriptorOf(fn);
-    const bool builtin = callee->kind == CALL_BUILTIN;
+    // A builtin of a known signature is called by its general entry here,
+    // which has the same effects as its direct one.
+    const bool builtin = callee->kind >= CALL_BUILTIN && callee->kind < CALL_GENERAL;
     if (!builtin && callee->kind < CALL_GENERAL) {
         cc.jmp(fail);
         return;
