@@ -335,7 +335,7 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
     if (trace_leaf) w.Op(OP_CALL0, B);
     w.Op(OP_RETURN, FIB_N);
     p.Patch(recurse, p.Here());
-    w.Op(OP_SUB_F, FIB_N, static_cast<uint16_t>(builtin_first ? TWO : ONE), FIB_T);
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? uint16_t{TWO} : uint16_t{ONE}, FIB_T);
     w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
     w.Op(OP_CALL1, FIB);
     w.Op(OP_STORE_F, GLOBAL_RETURN, FIB_A);
@@ -344,7 +344,7 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
         w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
         w.Op(OP_CALL1, FTOS);
     }
-    w.Op(OP_SUB_F, FIB_N, static_cast<uint16_t>(builtin_first ? ONE : TWO), FIB_T);
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? uint16_t{ONE} : uint16_t{TWO}, FIB_T);
     w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
     w.Op(OP_CALL1, FIB);
     w.Op(OP_ADD_F, FIB_A, GLOBAL_RETURN, FIB_T);
