@@ -59,7 +59,8 @@ def main():
     def session(work, program, steps):
         """Runs the debugger on [program] in a new pane and plays [steps]:
         (keys, text to wait for, how often it must show); keys "C-c" and
-        "C-d" and "Up" are sent as keys, anything else typed with Enter behind it."""
+        "C-d" and "Up" are sent as keys, "pause" waits half a second,
+        anything else typed with Enter behind it."""
         command = f"cd '{work}' && '{tool}' debug {program}; echo \"debugger status $?\"; sleep 60"
         socket[0] = sockets[program != "heal.dat"]
         tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "50", command)
@@ -72,6 +73,8 @@ def main():
                     tmux("send-keys", "-t", "t", keys)
                     if keys == "Up":
                         tmux("send-keys", "-t", "t", "Enter")
+                elif keys == "pause":
+                    time.sleep(0.5)  # the debugger takes up the run again
                 elif keys is not None and keys.startswith("partial:"):
                     tmux("send-keys", "-t", "t", "-l", keys[len("partial:"):])  # no Enter
                 elif keys is not None:
@@ -96,7 +99,8 @@ def main():
         # The program waits in a read of the terminal: Ctrl-C stops it there
         # at once; the read then takes the word typed after continue.
         # Ctrl-C at the prompt cancels the line typed so far and prompts
-        # again, before a run and at a stop after an interruption alike.
+        # again, before a run and at a stop after an interruption alike;
+        # a second Ctrl-C in the same read interrupts the program again.
         ok = ok and session(work, "state.dat", [
             ("partial:print 999", "print 999", 1),
             ("C-c", "(progs)", 2),
@@ -109,6 +113,9 @@ def main():
             ("C-c", "(progs)", 6),
             ("print 2", "$2 = 2", 1),
             ("continue", "continue", 1),
+            ("pause", "continue", 1),
+            ("C-c", "Program interrupted.", 2),  # caught again once the program goes on
+            ("continue", "continue", 2),
             ("hello", "hello", 2),
             (None, "Program stopped by the fatal error above", 1),
             ("quit", "debugger status 1", 1)])
