@@ -311,6 +311,32 @@ TEST(DebugTool, SourcesRecordedWithAFolder) {
               "@1\tDONE\n(progs) stepi\nProgram exited normally.\n(progs) list\n@0\tDONE\n@1\tDONE\n");
 }
 
+// run ARGS and set args: words that fill the argument text to its last
+// character run; one character more is refused before the run starts.
+TEST(DebugTool, RunArgumentsAtTheirLimit) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-arguments.dat");
+    w.Write(program);
+    const std::string fits(1022, 'a'), over(1023, 'b');  // each word and its blank
+    ProcessResult r = Session("debug-arguments", program,
+                              "run " + fits + "\nprint argument_text\nrun " + over + "\nset args x " + fits +
+                                  "\nrun\nprint argument_text\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("Program exited normally.\n(progs) print argument_text\n$1 = \"" + fits + " \"\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("(progs) run " + over + "\nThe arguments do not fit in 1023 characters.\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("(progs) run\nThe arguments do not fit in 1023 characters.\n(progs) print argument_text\n$2 = \"" +
+                            fits + " \"\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // stepi and nexti that stop inside a line show the statement as well as
 // the line; next and step go by lines.
 TEST(DebugTool, StepiInsideALineShowsTheStatement) {
