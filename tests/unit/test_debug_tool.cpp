@@ -514,10 +514,11 @@ TEST(DebugTool, StatementTextsKeepABlankBehindLongNames) {
 
 // A frame title shows each parameter by the width the function record
 // gives it, whatever width the definition on its word has: a vector
-// parameter under a float definition, a float one under a vector definition.
+// parameter under a float definition, a float one under a vector definition,
+// and one whose frame ends at the last word of the globals.
 TEST(DebugTool, FrameTitlesShowParametersByTheirWidth) {
     ProgramWriter w;
-    w.globals.assign(64, PR_Word{});
+    w.globals.assign(68, PR_Word{});  // g's frame ends at the last word
     w.GlobalDef(TYPE_FLOAT, 50, "v");
     w.GlobalDef(TYPE_VECTOR, 53, "n");
     w.SetFloat(56, 1);
@@ -528,17 +529,23 @@ TEST(DebugTool, FrameTitlesShowParametersByTheirWidth) {
     int32_t f = w.Function("f", 50, 4, {3, 1});
     w.Op(OP_RETURN, 0);
     w.SetInt(60, f);
+    int32_t g = w.Function("g", 65, 3, {3});
+    w.Op(OP_RETURN, 0);
+    w.SetInt(64, g);
     int32_t main = w.Function("main");
     w.Op(OP_STORE_V, 56, GLOBAL_PARM(0));
     w.Op(OP_STORE_F, 59, GLOBAL_PARM(1));
     w.Op(OP_CALL2, 60);
+    w.Op(OP_STORE_V, 56, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, 64);
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-widths.dat");
     w.Write(program);
-    ProcessResult r = Session("debug-widths", program, "break f\nrun\nbacktrace\n");
+    ProcessResult r = Session("debug-widths", program, "break f\nbreak g\nrun\nbacktrace\ncontinue\n");
     EXPECT_NE(r.output.find("Breakpoint 1, f (v = '1 2 3', n = 7) at statement 1\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("#0  f (v = '1 2 3', n = 7)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Breakpoint 2, g (#65 = '1 2 3') at statement 2\n"), std::string::npos) << r.output;
 }
 
 }  // namespace
