@@ -413,7 +413,7 @@ TEST(DebugTool, SourceAndEcho) {
     std::ofstream(self) << "echo deeper\\n\nsource " + self + "\n";
     ProcessResult r = Session("debug-source", program,
                               "source " + sourced + "\nrun\necho a\\\\b \\\"c\\\"\\n\nsource " + self +
-                                  "\nsource " + TempPath("no-such.inc") + "\nsource\n");
+                                  "\nsource " + TempPath("no-such.inc") + "\nsource\necho   two  \\a\\e\\n\necho end\\\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) source " + sourced + "\n(progs) break main\nBreakpoint 1 at statement 1\n"
                             "(progs) commands\n> print x + 1\n> end\n(progs) echo sourced\\tfile\\n\nsourced\tfile\n"
@@ -427,6 +427,8 @@ TEST(DebugTool, SourceAndEcho) {
     EXPECT_NE(r.output.find("source files nest deeper than 16; " + self + " is not read.\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("no-such.inc"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("(progs) source\nsource takes a file of commands.\n"), std::string::npos) << r.output;
+    // Blanks after the first one are the text's own; a backslash at the end stands for nothing.
+    EXPECT_NE(r.output.find("\n  two  \a\033\n(progs) echo end\\\nend"), std::string::npos) << r.output;
 }
 
 // A sourced file whose commands block has no end: the block ends with the
