@@ -342,20 +342,31 @@ describe('progstool debug --dap', () => {
     }));
   }
 
-  it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
+  it('refuses a condition, hit count or log message it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
       source: { path: source('counter') },
       breakpoints: [{ line: line('counter', 'show-first'), condition: 'n ==' }, { line: line('counter', 'loop-add'), hitCondition: 'often' },
-        { line: line('counter', 'loop-test'), condition: 'n' + ' == 1'.repeat(20000) }],
+        { line: line('counter', 'loop-test'), condition: 'n' + ' == 1'.repeat(20000) },
+        { line: line('counter', 'after-show'), hitCondition: '>=' }, { line: line('counter', 'call-show'), hitCondition: '% 0' },
+        { line: line('counter', 'print-total'), logMessage: 'total={total' }, { line: line('counter', 'show-return'), logMessage: 'n={n +}' }],
     });
-    const [cond, hits, deep] = set.body.breakpoints;
+    const [cond, hits, deep, bare, every, open, bad] = set.body.breakpoints;
     assert.strictEqual(cond.verified, false);
     assert.match(cond.message, /^condition: /);
     assert.strictEqual(hits.verified, false);
     assert.match(hits.message, /hit condition 'often'/);
     assert.strictEqual(deep.verified, false);
     assert.strictEqual(deep.message, "condition: expression nested too deeply at '==' (column 1003): at most 200 levels");
+    // An operator without its count, and every 0th pass.
+    for (const [b, text] of [[bare, '>='], [every, '% 0']]) {
+      assert.strictEqual(b.verified, false);
+      assert.ok(b.message.includes(`hit condition '${text}': expected a count`), b.message);
+    }
+    assert.strictEqual(open.verified, false);
+    assert.strictEqual(open.message, "log message: '{' without '}'");
+    assert.strictEqual(bad.verified, false);
+    assert.strictEqual(bad.message, 'log message: expected a value at column 4, found end of expression');
   }));
 
   it('prints a log point with its {expressions} and does not stop', () => withClient(async (dc) => {
