@@ -369,17 +369,18 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(bad.message, 'log message: expected a value at column 4, found end of expression');
   }));
 
-  it('prints a log point with its {expressions} and does not stop', () => withClient(async (dc) => {
+  it('prints a log point with its {expressions}, one it cannot read as <the reason>, and does not stop', () => withClient(async (dc) => {
     const terminated = dc.waitForEvent('terminated');
     await Promise.all([
       dc.waitForEvent('initialized').then(() => dc.setBreakpointsRequest({
         source: { path: source('counter') },
-        breakpoints: [{ line: line('counter', 'after-show'), logMessage: 'i={i} total={total} home.z={home.z}' }],
+        breakpoints: [{ line: line('counter', 'after-show'), logMessage: 'i={i} total={total} home.z={home.z} {nosuch}' }],
       })).then(() => dc.configurationDoneRequest()),
       dc.launch({ program: program('counter') }),
     ]);
     await terminated;
-    assert.strictEqual(dc.output.console, 'i=1 total=0 home.z=3\ni=2 total=1 home.z=3\ni=3 total=3 home.z=3\n');
+    const unread = " <no global or local called 'nosuch'>\n";
+    assert.strictEqual(dc.output.console, 'i=1 total=0 home.z=3' + unread + 'i=2 total=1 home.z=3' + unread + 'i=3 total=3 home.z=3' + unread);
     assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
   }));
 
