@@ -796,13 +796,16 @@ bool CmdIgnore(const std::string& args) {
     return false;
 }
 
-// enable and disable [N...]: the numbered ones, or all.
+// enable and disable [N...]: the numbered ones, or all. A watch enabled
+// again sees the value now as its old one: what changed while it was off
+// is no change it stops at.
 void SetEnabled(const std::string& args, bool enabled) {
     std::vector<std::string> words = Words(args);
     if (words.empty())
         for (DBG_Breakpoint& b : dbg.breakpoints) b.enabled = enabled;
     for (const std::string& w : words)
         if (DBG_Breakpoint* b = BreakpointNamed(w)) b->enabled = enabled;
+    if (enabled) DBG_RereadWatches();
 }
 
 // enable [N...].
