@@ -337,6 +337,23 @@ TEST(DebugTool, RunArgumentsAtTheirLimit) {
         << r.output;
 }
 
+// Source lines end at a line feed, a carriage return before it dropped; a
+// last line without one is a line too.
+TEST(DebugTool, SourceLinesEndWithOrWithoutACarriageReturn) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.functions[static_cast<size_t>(main)].source_file = w.String("crlf.pr");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-crlf.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 2});
+    std::ofstream(TempPath("crlf.pr")) << "// crlf.pr\r\nvoid() main = {\n};";
+    ProcessResult r = Session("debug-crlf", program, "list main\n");
+    EXPECT_EQ(r.output, "(progs) list main\n1\t// crlf.pr\n2\tvoid() main = {\n3\t};\n");
+}
+
 // stepi and nexti that stop inside a line show the statement as well as
 // the line; next and step go by lines.
 TEST(DebugTool, StepiInsideALineShowsTheStatement) {
