@@ -5,7 +5,8 @@ assembled again while the debugger waits at its prompt, and `run` reads
 the rebuilt file again (saying so), the breakpoints by function and by
 FILE:LINE stopping in the new code, one whose line went away kept
 pending, one by statement disabled (the statement count changed), a
-watch on a global or a field that went away deleted, the display kept. An untouched or rewritten-but-equal file is not read
+watch or display of a global or a field that went away deleted, the
+other display kept. An untouched or rewritten-but-equal file is not read
 again. Then `run > FILE` and `run >> FILE` fill and extend a file.
 The debugger reads its commands at a pseudo-terminal of its own.
 
@@ -153,6 +154,7 @@ def main():
             s.command("break @2")            # bump's RETURN
             s.command("display result")
             s.command("watch spare")         # a global version 2 has not
+            s.command("display spare")
             s.command("watch 0.gone")        # a field version 2 has not
             out = s.command("run")
             expect(out, ["Breakpoint 1, twice (n = 3) at calc.pasm:12"], ["has changed"])
@@ -179,7 +181,8 @@ def main():
                          "Breakpoint 3 (calc.pasm:22) pending: no code at or after line 22 in calc.pasm.\n"
                          "Breakpoint 4 (@2) disabled: the program has 11 statements now, not 14.\n"
                          "Watchpoint 5 deleted: no global or local called 'spare'.\n"
-                         "Watchpoint 6 deleted: no field called 'gone'.\n",
+                         "Watchpoint 6 deleted: no field called 'gone'.\n"
+                         "Display 2 (spare) deleted: no global or local called 'spare'.\n",
                          "Breakpoint 1, twice (n = 3) at calc.pasm:8\n8\t    ADD_F    n, n, result\n1: result = 0"])
             out = s.command("info breakpoints")
             expect(out, ["bump <PENDING>: no function called 'bump'", "calc.pasm:22 <PENDING>",
