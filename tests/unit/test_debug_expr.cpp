@@ -76,6 +76,22 @@ const ExprCase kCases[] = {
     {"and_before_or", "1 || 0 && 0", kLoaded, "1"},
     {"comparison_before_and", "1 + 1 == 2 && 3 >= 3", kLoaded, "1"},
     {"sum_before_comparison", "3 <= 1 + 2", kLoaded, "1"},
+    {"quotient_before_sum", "1 + 4 / 2", kLoaded, "3"},
+    {"difference_before_comparison", "1 < 3 - 1", kLoaded, "1"},
+    {"comparison_before_and_first", "0 && 0 == 0", kLoaded, "0"},
+    // Each comparison binds looser than a sum and tighter than &&, in one
+    // left-to-right run with the others.
+    {"equal_after_sum", "1 == 1 + 2", kLoaded, "0"},
+    {"unequal_after_sum", "2 != 1 + 1", kLoaded, "0"},
+    {"less_after_sum", "1 < 0 + 2", kLoaded, "1"},
+    {"greater_after_sum", "2 > 1 + 1", kLoaded, "0"},
+    {"greater_or_equal_after_sum", "1 >= 1 + 1", kLoaded, "0"},
+    {"equal_then_less", "3 == 3 < 2", kLoaded, "1"},
+    {"unequal_then_less", "3 != 2 < 1", kLoaded, "0"},
+    {"less_then_equal", "2 < 3 == 1", kLoaded, "1"},
+    {"less_or_equal_then_equal", "2 <= 3 == 1", kLoaded, "1"},
+    {"greater_then_equal", "3 > 2 == 0", kLoaded, "0"},
+    {"greater_or_equal_then_equal", "2 >= 2 == 0", kLoaded, "0"},
     // The program's arithmetic on its values.
     {"global", "amount / 4", kLoaded, "2.5"},
     {"dot_product", "'1 2 3' * '4 5 6'", kLoaded, "32"},
