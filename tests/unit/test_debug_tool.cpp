@@ -354,6 +354,23 @@ TEST(DebugTool, SourceLinesEndWithOrWithoutACarriageReturn) {
     EXPECT_EQ(r.output, "(progs) list main\n1\t// crlf.pr\n2\tvoid() main = {\n3\t};\n");
 }
 
+// list before a run lists around the start function; when the start word
+// names no function or a builtin there is nothing to list.
+TEST(DebugTool, ListWithoutAStartFunction) {
+    for (bool builtin : {false, true}) {
+        ProgramWriter w;
+        w.Op(OP_DONE);
+        int32_t print = w.Builtin("print", 8);
+        w.Function("main");
+        w.Op(OP_DONE);
+        if (builtin) w.Main(print);
+        std::string program = TempPath(builtin ? "debug-start-builtin.dat" : "debug-start-none.dat");
+        w.Write(program);
+        ProcessResult r = Session(builtin ? "debug-start-builtin" : "debug-start-none", program, "list\n");
+        EXPECT_EQ(r.output, "(progs) list\nNothing to list.\n") << builtin;
+    }
+}
+
 // stepi and nexti that stop inside a line show the statement as well as
 // the line; next and step go by lines.
 TEST(DebugTool, StepiInsideALineShowsTheStatement) {
