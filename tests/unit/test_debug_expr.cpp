@@ -193,6 +193,8 @@ const ExprCase kCases[] = {
     {"fraction_alone", ".5 + 3.", kLoaded, "3.5"},
     {"text_escapes", "\"a\\tb\\n\\\"\"", kLoaded, "\"a\\tb\\n\\\"\""},
     {"word_zero", "#0 == 0", kLoaded, "1"},
+    {"last_word", "#63", kLoaded, "3"},  // the constant 3 of main
+    {"word_past_the_store", "#64", kLoaded, "no global word #64 (the store has 64 words)"},
     // The depth bound: 200 levels of each kind are read, the token past them is named.
     {"parentheses_at_the_bound", Repeat("(", 200) + "1" + Repeat(")", 200), kLoaded, "1"},
     {"parentheses_past_the_bound", Repeat("(", 201) + "1" + Repeat(")", 201), kLoaded,
