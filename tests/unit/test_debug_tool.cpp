@@ -35,13 +35,15 @@ TEST(DebugTool, MissingCommandsFileFails) {
 }
 
 // A compiler's file without a line table: breakpoints by function and
-// statement, stepping by statement, the value of a global, a normal end.
+// statement, stepping by statement, the value of a global, a normal end;
+// info globals names a one-letter global and leaves out a nameless one.
 TEST(DebugTool, SessionByStatementWithoutLines) {
     ProgramWriter w;
     w.Op(OP_DONE);
     w.GlobalDef(TYPE_FLOAT, 50, "x");
     w.SetFloat(51, 2.5f);
     w.GlobalDef(TYPE_FLOAT, 51, "IMMEDIATE");
+    w.GlobalDef(TYPE_FLOAT, 52, "");
     int32_t main = w.Function("main");
     w.Op(OP_STORE_F, 51, 50);
     w.Op(OP_ADD_F, 50, 50, 50);
@@ -50,7 +52,7 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
     std::string program = TempPath("debug-nolines.dat");
     w.Write(program);
     std::string commands = TempPath("debug-nolines.commands");
-    std::ofstream(commands) << "break main\nrun\nprint x\nstepi\nstepi\nprint x\ncontinue\nprint x\nbt\n";
+    std::ofstream(commands) << "break main\nrun\nprint x\nstepi\nstepi\nprint x\ncontinue\nprint x\nbt\ninfo globals\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
@@ -73,7 +75,9 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
               "(progs) print x\n"
               "$3 = 5\n"
               "(progs) bt\n"
-              "No stack.\n");
+              "No stack.\n"
+              "(progs) info globals\n"
+              "x = 5\n");
 }
 
 // A file as a compiler writes it, with its line table and its source
@@ -368,6 +372,33 @@ TEST(DebugTool, ListWithoutAStartFunction) {
         w.Write(program);
         ProcessResult r = Session(builtin ? "debug-start-builtin" : "debug-start-none", program, "list\n");
         EXPECT_EQ(r.output, "(progs) list\nNothing to list.\n") << builtin;
+    }
+}
+
+// until from a function's last line stops in the caller where the call
+// returns, in the middle of its line; next goes on to the caller's next line.
+TEST(DebugTool, UntilStopsWhereTheCallReturns) {
+    ProgramWriter w;
+    w.globals.assign(64, PR_Word{});
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    w.Op(OP_DONE);
+    int32_t f = w.Function("f");
+    w.Op(OP_RETURN, 0);
+    w.SetInt(60, f);
+    int32_t main = w.Function("main");
+    w.Op(OP_CALL0, 60);
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-until.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 4, 2, 2, 3});
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nf(); x = x + x;\n};\nvoid() f = {};\n";
+    for (const char* command : {"until", "next"}) {
+        ProcessResult r = Session(std::string("debug-until-") + command, program, std::string("break f\nrun\n") + command + "\n");
+        const std::string stop = std::string(command) == "until" ? "main () at test.pr:2\n2\tf(); x = x + x;\n"
+                                                                 : "main () at test.pr:3\n3\t};\n";
+        EXPECT_NE(r.output.find("(progs) " + std::string(command) + "\n" + stop), std::string::npos) << r.output;
     }
 }
 
