@@ -402,6 +402,24 @@ TEST(DebugTool, UntilStopsWhereTheCallReturns) {
     }
 }
 
+// A start function that is a builtin is refused when the run enters it:
+// the stop names no frame and no statement, as none runs, and the debugger
+// ends with the program's status.
+TEST(DebugTool, RunTimeErrorWithoutAFrame) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.Main(w.Builtin("error", 3));
+    std::string program = TempPath("debug-fatal-builtin.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-fatal-builtin", program, "run\nbt\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("PR_ExecuteProgram: function 1 (error) is a builtin, not compiled code\n\n"
+                            "Program stopped by the run-time error above.\n(progs) bt\nNo stack.\n"
+                            "The program ends with status 1.\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // stepi and nexti that stop inside a line show the statement as well as
 // the line; next and step go by lines.
 TEST(DebugTool, StepiInsideALineShowsTheStatement) {

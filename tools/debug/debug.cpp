@@ -640,8 +640,12 @@ void OnRuntimeError(const char*) {
     dbg.stop_statement = s;
     dbg.selected = 0;
     DBG_ListReset();
-    printf("\nProgram stopped by the run-time error above, in %s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
-    DBG_ShowPosition(0);
+    if (DBG_Frames().empty()) {  // the start function could not be entered: no place to show
+        printf("\nProgram stopped by the run-time error above.\n");
+    } else {
+        printf("\nProgram stopped by the run-time error above, in %s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
+        DBG_ShowPosition(0);
+    }
     ShowDisplays();
     CatchInterrupts(false);
     in_stop = true;
