@@ -844,7 +844,6 @@ bool CmdCommands(const std::string& args) {
     } else {
         printf("usage: commands [N]\n");
     }
-    const int number = b ? b->number : 0;
     // The lines up to "end" are the list, read even when N is wrong so that
     // they do not run as commands.
     std::vector<std::string> body;
@@ -861,7 +860,7 @@ bool CmdCommands(const std::string& args) {
         }
         if (!text.empty() && text[0] != '#') body.push_back(text);
     }
-    if (!ended && b) printf("The commands of breakpoint %d end without \"end\".\n", number);
+    if (!ended && b) printf("The commands of breakpoint %d end without \"end\".\n", b->number);
     if (!ended && !b) printf("The commands end without \"end\".\n");
     if (!b) return false;
     for (const std::string& c : body) {
@@ -876,8 +875,7 @@ bool CmdCommands(const std::string& args) {
             return false;
         }
     }
-    b = DBG_FindBreakpoint(number);
-    if (b) b->commands = body;
+    b->commands = body;
     return false;
 }
 
