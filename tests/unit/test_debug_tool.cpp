@@ -21,7 +21,7 @@ namespace {
 std::string Tool(const std::string& words) { return std::string(PROGSTOOL_BIN) + " " + words; }
 
 TEST(DebugTool, UsageErrors) {
-    for (const char* words : {"debug", "debug --bogus x.dat", "debug --commands", "debug --source-dir"}) {
+    for (const char* words : {"debug", "debug --bogus x.dat", "debug --commands", "debug --source-dir", "debug --commands - x.dat"}) {
         ProcessResult r = RunCommand(Tool(words));
         EXPECT_EQ(r.status, 2) << words;
         EXPECT_EQ(r.output, "") << words;  // usage errors go to standard error
