@@ -105,6 +105,13 @@ std::vector<uint8_t> BuildProgram() {
         }
         // The calls go to the builtins above only.
         if (op >= OP_CALL1 && op <= OP_CALL3) operand[0] = static_cast<uint16_t>(builtin_words + raw.a % BUILTINS);
+        // Half the IFs and IFNOTs right behind a compare test its truth, as
+        // a compiler writes them.
+        const Statement& before = w.statements.back();
+        if ((op == OP_IF || op == OP_IFNOT) && (raw.c & 1) && k > 0 && pr_opcode_info[before.op].role[2] == ROLE_W &&
+            (before.op == OP_EQ_F || before.op == OP_NE_F || before.op == OP_LE || before.op == OP_GE ||
+             before.op == OP_LT || before.op == OP_GT))
+            operand[0] = before.c;
         w.statements.push_back({op, operand[0], operand[1], operand[2]});
     }
     w.statements.push_back({OP_RETURN, 0, 0, 0});
@@ -135,6 +142,9 @@ void RunInput() {
     ED_CreatePool();
     pr_jit.enabled = run_kind == COMPILED;
     pr_jit.threshold = 1;
+    pr_jit.three_operand = (input_size & 2) != 0;  // both forms of the float instructions, input by input
+    // The runaway limit falls at another statement for each input's length.
+    PR_SetLimits({RUNAWAY_LIMIT - static_cast<int32_t>(input_size % 509), MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
     if (run_kind == WATCHED) PR_AddHook(WatchNothing, PR_HOOK_CALL);
     PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
 }
