@@ -416,7 +416,7 @@ void Arrive(int32_t s) {
             if (h.temporary) spent.push_back(h.number);
         }
     for (int n : spent) DBG_DeleteBreakpoint(n);
-    DBG_RefreshWatches();  // going on, each watch compares with its value here
+    DBG_RereadWatches();  // going on, each watch compares with its value here, a local's through its frame
     rec.front.present(s, DBG_ReverseStop{r.kind, r.history_start, r.hits, r.changes});
 }
 
