@@ -45,17 +45,31 @@ const line = (name, mark) => {
   return lines[name + ':' + mark];
 };
 
+// The tests that waited in vain for a response or an event: after three,
+// the adapter is taken for one that does not answer, and the tests left
+// fail at once, naming the first wait, instead of each waiting its time.
+const unanswered = [];
+const late = (error) => error && (error.late || /received after \d+ ms/.test(error.message));
+
 // Runs [body] with a started client; the adapter, given the command-line
-// [options], is stopped after it.
+// [options], is stopped after it. Every request has a deadline for its
+// response (dc.responseTimeout, ms), events have dc.defaultTimeout.
 async function withClient(body, options = '') {
+  if (unanswered.length >= 3) throw new Error(`not run: ${unanswered.length} tests before got no answer in time; the first: ${unanswered[0]}`);
   const dc = new DebugClient('/bin/sh', adapter, 'progs', { env: { ...process.env, PROGSTOOL, ADAPTER_OPTIONS: options } });
-  dc.defaultTimeout = 10000;
+  dc.defaultTimeout = 5000;
+  dc.responseTimeout = 5000;
+  const send = dc.send.bind(dc);
+  dc.send = (command, args) => within(send(command, args), dc.responseTimeout, `the response to ${command}`);
   await dc.start();
   // Every output event, by category, as it comes.
   dc.output = { stdout: '', stderr: '', console: '' };
   dc.on('output', (e) => { dc.output[e.body.category] = (dc.output[e.body.category] || '') + e.body.output; });
   try {
     await body(dc);
+  } catch (error) {
+    if (late(error)) unanswered.push(error.message);
+    throw error;
   } finally {
     // A client whose adapter has ended sends no disconnect; one that does not
     // answer it within five seconds is ended all the same.
@@ -131,9 +145,11 @@ async function runToEnd(dc, name = 'counter') {
 // long before the suite's time limit.
 async function within(promise, ms, what) {
   let timer;
-  const late = new Promise((resolve, reject) => { timer = setTimeout(() => reject(new Error(`${what}: nothing within ${ms} ms`)), ms); });
+  const deadline = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(Object.assign(new Error(`${what}: nothing within ${ms} ms`), { late: true })), ms);
+  });
   try {
-    return await Promise.race([promise, late]);
+    return await Promise.race([promise, deadline]);
   } finally {
     clearTimeout(timer);
   }
@@ -204,6 +220,17 @@ describe('progstool debug --dap', () => {
     assert.strictEqual((await exited).body.exitCode, 0);
     await terminated;
     assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
+  }));
+
+  it('gives the program its arguments, and sends characters that the pipe cuts in two whole', () => withClient(async (dc) => {
+    const exited = dc.waitForEvent('exited', 20000);
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('wide'), args: ['one', 'two words'] })]);
+    assert.strictEqual((await exited).body.exitCode, 0);
+    const lines = dc.output.stdout.split('\n');
+    assert.strictEqual(lines[0], 'one two words ');
+    assert.strictEqual(lines.length, 4002);
+    const cut = lines.slice(1, -1).findIndex((l) => l !== '\u20ac'.repeat(100));
+    assert.strictEqual(cut, -1, `line ${cut + 2}: ${JSON.stringify(lines[cut + 1])}`);
   }));
 
   it('refuses an unknown opcode by its function and line, and runs it with --unknown-opcodes=at-run', async () => {
@@ -632,10 +659,11 @@ describe('progstool debug --dap', () => {
   }));
 
   it('answers malformed messages, unknown requests and bad arguments with errors, and goes on', () => withClient(async (dc) => {
-    const raw = (text) => new Promise((resolve) => {
-      dc.pendingRequests.set(0, resolve);  // responses to what has no seq come with request_seq 0
+    // Each answer within two seconds: a frame the adapter waits on fails here, not at the suite's time limit.
+    const raw = (text, seq = 0) => within(new Promise((resolve) => {
+      dc.pendingRequests.set(seq, resolve);  // responses to what has no seq come with request_seq 0
       dc.outputStream.write(text);
-    });
+    }), 2000, 'the answer to ' + JSON.stringify(text.slice(-60)));
     let answer = await raw('Content-Length: 9\r\n\r\n{"seq": 1');
     assert.strictEqual(answer.success, false);
     assert.match(answer.message, /not JSON/);
@@ -652,15 +680,27 @@ describe('progstool debug --dap', () => {
     };
     answer = await raw(`${padded(8192, 2)}[]`);
     assert.match(answer.message, /not a JSON object/);
+    // The same header in two pieces, its last line's end not yet there: the adapter waits for the rest.
+    dc.outputStream.write(padded(8192, 2).slice(0, -1));
+    await new Promise((r) => setTimeout(r, 100));
+    answer = await raw('\n[]');
+    assert.match(answer.message, /not a JSON object/);
     answer = await raw(padded(8193, 0));
     assert.match(answer.message, /a header longer than 8192 bytes/);
-    answer = await new Promise((resolve) => {
-      dc.pendingRequests.set(77, resolve);
-      const body = JSON.stringify({ seq: 77, type: 'request' });
-      dc.outputStream.write(`Content-Length: ${body.length}\r\n\r\n${body}`);
-    });
+    const frame = (message) => `Content-Length: ${JSON.stringify(message).length}\r\n\r\n${JSON.stringify(message)}`;
+    answer = await raw(frame({ seq: 77, type: 'request' }), 77);
     assert.strictEqual(answer.request_seq, 77);
     assert.match(answer.message, /without a 'command'/);
+    // Blank lines between two messages are passed over.
+    answer = await raw('\r\n' + frame({ seq: 78, type: 'request', command: 'threads' }), 78);
+    assert.strictEqual(answer.success, true);
+    for (const [seq, args, message] of [
+      [79, { adapterID: 5 }, "initialize: 'adapterID' must be a string"],
+      [80, { linesStartAt1: 'yes' }, "initialize: 'linesStartAt1' must be true or false"],
+    ]) {
+      answer = await raw(frame({ seq, type: 'request', command: 'initialize', arguments: args }), seq);
+      assert.deepStrictEqual([answer.success, answer.message], [false, message]);
+    }
     await assert.rejects(dc.customRequest('frobnicate'), /unknown request 'frobnicate'/);
     await assert.rejects(dc.launchRequest({ program: 42 }), /launch: 'program' must be a string/);
     await assert.rejects(dc.launchRequest({ program: path.join(work, 'missing.dat') }), /missing\.dat/);
@@ -701,13 +741,23 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(code, 0);
   }));
 
+  it('ends with status 0 when the client stops reading its output', async () => {
+    const a = rawAdapter();
+    a.send(a.frame(1, 'initialize', { adapterID: 'progs' }));
+    await within(new Promise((resolve) => { const wait = () => (a.messages.length ? resolve() : setTimeout(wait, 10)); wait(); }),
+      5000, 'the initialize response');
+    a.child.stdout.destroy();  // the client has gone: the next write fails
+    a.send(a.frame(2, 'launch', { program: program('loud') }) + a.frame(3, 'configurationDone'));
+    assert.strictEqual(await within(a.exited, 5000, 'the exit after the client went'), 0);
+  });
+
   // A request whose arguments are the JSON text [args] as written (numbers
   // past what a double holds exactly); its response.
-  const rawRequest = (dc, seq, command, args) => new Promise((resolve) => {
+  const rawRequest = (dc, seq, command, args) => within(new Promise((resolve) => {
     dc.pendingRequests.set(seq, resolve);
     const body = `{"seq": ${seq}, "type": "request", "command": "${command}", "arguments": ${args}}`;
     dc.outputStream.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
-  });
+  }), 5000, `the response to ${command} ${args}`);
 
   it('opens locals that hold an entity and a vector, and pages lists from any start by any count', () => withClient(async (dc) => {
     await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
@@ -756,7 +806,8 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual(page.body.variables.map((v) => v.name), ['entity 150000', 'entity 150001']);
     // Only the page's entities were given references: the next one is the fifth of this stop.
     assert.strictEqual(page.body.variables[0].variablesReference, 4);
-    const whole = await within(dc.variablesRequest({ variablesReference: entities.variablesReference }), 20000, 'the whole Entities scope');
+    dc.responseTimeout = 20000;
+    const whole = await dc.variablesRequest({ variablesReference: entities.variablesReference });
     assert.strictEqual(whole.body.variables.length, 160000);
     assert.strictEqual(whole.body.variables[159999].name, 'entity 159999');
     assert.strictEqual(whole.body.variables[150000].variablesReference, 4);
