@@ -314,10 +314,9 @@ std::vector<DBG_StopInfo::Hit> Hits(int32_t s, std::vector<std::string>* errors)
     return hits;
 }
 
-// Throws to go on from state [k] for [purpose].
-[[noreturn]] void Rewind(size_t k, Purpose purpose) {
+// Throws to go on from state [k].
+[[noreturn]] void Rewind(size_t k) {
     rec.resume_index = k;
-    rec.reverse.purpose = purpose;
     throw DBG_Rewind{};
 }
 
@@ -520,7 +519,7 @@ bool DBG_RecordStatement(int32_t s) {
         if (rec.now <= rec.frontier && !rec.barriers.empty() && rec.barriers.count(rec.now) &&
             rec.reverse.purpose == GO_NONE) {
             rec.now--;
-            Rewind(StateAtOrBefore(rec.now + 1), GO_NONE);
+            Rewind(StateAtOrBefore(rec.now + 1));
         }
     }
     const int64_t end = TimelineEnd();
