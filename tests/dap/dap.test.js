@@ -798,6 +798,26 @@ describe('progstool debug --dap', () => {
     }
   }));
 
+  it('lists each name once by its first definition, and reads and sets a caller\'s own locals', () => withClient(async (dc) => {
+    await launchTo(dc, 'twins', [{ mark: 'bottom' }], 'breakpoint');
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepStrictEqual(frames.map((f) => f.name.replace(/ +@.*/, '')), ['down (n = 1)', 'down (n = 2)', 'down (n = 3)', 'main ()']);
+    const scopes = async (frame) => Object.fromEntries((await dc.scopesRequest({ frameId: frame.id })).body.scopes.map((s) => [s.name, s.variablesReference]));
+    const list = async (ref) => (await dc.variablesRequest({ variablesReference: ref })).body.variables.map((v) => [v.name, v.value]);
+    const inner = await scopes(frames[0]);
+    const caller = await scopes(frames[1]);
+    assert.deepStrictEqual(await list(inner.Locals), [['n', '1'], ['left', '0']]);
+    assert.deepStrictEqual(await list(caller.Locals), [['n', '2'], ['left', '1']]);
+    assert.deepStrictEqual((await list(inner.Globals)).map(([name]) => name), ['health', 'total']);
+    const world = (await dc.variablesRequest({ variablesReference: inner.Entities })).body.variables[0];
+    assert.deepStrictEqual(await list(world.variablesReference), [['health', '0']]);
+    // The caller's n is its own word, kept while the inner calls run: set there, read there.
+    assert.strictEqual((await dc.setVariableRequest({ variablesReference: caller.Locals, name: 'n', value: '7' })).body.value, '7');
+    assert.deepStrictEqual(await list(caller.Locals), [['n', '7'], ['left', '1']]);
+    assert.deepStrictEqual(await list(inner.Locals), [['n', '1'], ['left', '0']]);
+    assert.strictEqual((await dc.evaluateRequest({ expression: 'n', frameId: frames[1].id })).body.result, '7');
+  }));
+
   it('lists a pool of 160,000 entities, whole and by pages', () => withClient(async (dc) => {
     await launchTo(dc, 'crowd', [{ mark: 'full' }], 'breakpoint');
     const frame = await topFrame(dc);
