@@ -533,6 +533,18 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, 'reading\ntotal: 17\n');
   }));
 
+  it('records a restarted run afresh: going back stops at its start, not in the run before', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { record: true });
+    let stopped = dc.waitForEvent('stopped');
+    await dc.restartRequest({});
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    stopped = dc.waitForEvent('stopped');
+    await dc.customRequest('reverseContinue', { threadId: 1 });
+    const back = (await stopped).body;
+    assert.deepStrictEqual([back.reason, back.description], ['step', 'No more reverse-execution history.']);
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
+  }));
+
   it('steps back only over a record', () => withClient(async (dc) => {
     const caps = (await dc.initializeRequest()).body;
     assert.ok(!caps.supportsStepBack);
@@ -638,6 +650,39 @@ describe('progstool debug --dap', () => {
     }
     assert.strictEqual(dc.output.stdout, 'hello\nworld\n');
   }));
+
+  it('recording, takes a change at a statement stop and refuses one while stopped inside a read', () => withClient(async (dc) => {
+    const fifo = path.join(work, 'gate.fifo');
+    fs.rmSync(fifo, { force: true });
+    childProcess.execFileSync('mkfifo', [fifo]);
+    const writer = fs.openSync(fifo, 'r+');  // a writer that has not written yet: the read waits
+    try {
+      await Promise.all([dc.configurationSequence(), dc.launch({ program: program('gate'), stdin: fifo, record: true })]);
+      const pauseAt = async (mark) => {
+        const stopped = dc.waitForEvent('stopped');
+        await dc.pauseRequest({ threadId: 1 });
+        assert.strictEqual((await stopped).body.reason, 'pause');
+        assert.strictEqual((await topFrame(dc)).line, line('gate', mark));
+        return (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Globals');
+      };
+      let globals = await pauseAt('wait');
+      assert.strictEqual((await dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'open', value: '1' })).body.value, '1');
+      await dc.continueRequest({ threadId: 1 });
+      await new Promise((r) => setTimeout(r, 200));
+      globals = await pauseAt('read');
+      await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'open', value: '2' }),
+        /setVariable: The program is recording and stopped inside a statement/);
+      const exited = dc.waitForEvent('exited');
+      await dc.continueRequest({ threadId: 1 });
+      fs.writeSync(writer, 'through\n');
+      fs.closeSync(writer);
+      assert.strictEqual((await exited).body.exitCode, 0);
+    } catch (e) {
+      try { fs.closeSync(writer); } catch (ignored) { /* closed already */ }
+      throw e;
+    }
+    assert.strictEqual(dc.output.stdout, 'through');
+  }, '--max-statements=none'));
 
   it('pauses a program waiting to open a FIFO, which then opens it', () => withClient(async (dc) => {
     const fifo = path.join(work, 'opener.fifo');
@@ -865,9 +910,11 @@ describe('progstool debug --dap', () => {
       [{ program: program('counter'), stdin: folder }, /'stdin': .*a-folder is a directory/],
       [{ program: folder }, /launch: .*a-folder is a directory/],
       [{ program: broken }, /Error: cannot load the program: Error:progs\.dat system vars have been modified/],
+      // Each word takes its blank: one more than 1,023 characters in all does not fit (1,023 do, below).
+      [{ program: program('counter'), args: ['a'.repeat(1000), 'b'.repeat(22)] }, /^Error: launch: the arguments do not fit in 1023 characters$/],
     ]) await assert.rejects(dc.launchRequest(args), message, JSON.stringify(args));
     const exited = dc.waitForEvent('exited', 5000);
-    await dc.launchRequest({ program: program('counter') });
+    await dc.launchRequest({ program: program('counter'), args: ['a'.repeat(1000), 'b'.repeat(21)] });
     await dc.configurationDoneRequest();
     assert.strictEqual((await exited).body.exitCode, 0);
     assert.match(dc.output.stdout, /total 6\n$/);
@@ -1024,7 +1071,10 @@ describe('progstool debug --dap', () => {
     const thing = entities.body.variables.find((v) => v.name === 'entity 1');
     const field = (await dc.dataBreakpointInfoRequest({ variablesReference: thing.variablesReference, name: 'health' })).body;
     assert.strictEqual(field.dataId, '1.health');
-    await assert.rejects(dc.setDataBreakpointsRequest({}), /'breakpoints' must be given/);
+    for (const [breakpoints, message] of [
+      [undefined, "setDataBreakpoints: 'breakpoints' must be given"], [[5], 'setDataBreakpoints: each breakpoint must be an object'],
+      [[{}], "setDataBreakpoints: 'dataId' must be given"], [[{ dataId: 5 }], "setDataBreakpoints: 'dataId' must be a string"],
+    ]) await assert.rejects(dc.setDataBreakpointsRequest({ breakpoints }), (e) => e.message === message, message);
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.dataId }, { dataId: 'nosuch' }] });
     assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
     const hit = dc.waitForEvent('stopped');
