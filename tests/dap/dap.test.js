@@ -129,6 +129,13 @@ async function evaluate(dc, expression, context = 'watch') {
   return (await dc.evaluateRequest({ expression, frameId: frame.id, context })).body.result;
 }
 
+// The number of statements of the program stopped at: the first address
+// the disassembly marks invalid.
+async function statementCount(dc) {
+  const list = (await dc.disassembleRequest({ memoryReference: '@0', instructionCount: 1000 })).body.instructions;
+  return list.findIndex((i) => i.presentationHint === 'invalid');
+}
+
 // Continues without the breakpoints and waits for the end: the exit status.
 async function runToEnd(dc, name = 'counter') {
   await dc.setBreakpointsRequest({ source: { path: source(name) }, breakpoints: [] });
@@ -759,6 +766,112 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(await evaluate(dc, 'n'), '1');
     assert.strictEqual(await runToEnd(dc), 0);
   }));
+
+  // Each [command, arguments, the refusal's exact text]; a row whose text is
+  // an object is answered, with that body.
+  const refusals = async (dc, rows) => {
+    for (const [command, args, want] of rows) {
+      if (typeof want === 'string') await assert.rejects(dc.customRequest(command, args), (e) => e.message === want, `${command}: ${want}`);
+      else assert.deepStrictEqual((await dc.customRequest(command, args)).body, want, command);
+    }
+  };
+
+  it('refuses requests out of their place, and bad arguments, each by its own text', () => withClient(async (dc) => {
+    await dc.initializeRequest();
+    const counter = program('counter');
+    await refusals(dc, [
+      ['configurationDone', {}, 'configurationDone: no program is launched'],
+      ['attach', {}, 'attach: progstool debug only launches programs'],
+      ['restart', {}, 'restart: no program is running'],
+      ['stackTrace', { threadId: 1 }, 'stackTrace: the program is not stopped'],
+      ['launch', { program: counter, recordLimit: '5T' }, "launch: 'recordLimit' takes a size: bytes, or a number with K, M or G"],
+      ['launch', { program: counter, cwd: '/nonexistent-folder' }, "launch: cannot change to the folder '/nonexistent-folder': No such file or directory"],
+      ['launch', { program: counter, args: ['a', 5] }, "launch: 'args' must be an array of strings"],
+      ['setBreakpoints', { source: { path: 1 } }, "setBreakpoints: 'source.path' must be a string"],
+      ['setBreakpoints', { source: { path: 'x' }, lines: ['a'] }, "setBreakpoints: 'lines' must hold integers"],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [5] }, 'setBreakpoints: each breakpoint must be an object'],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{}] }, "setBreakpoints: 'line' must be given"],
+      ['setFunctionBreakpoints', {}, "setFunctionBreakpoints: 'breakpoints' must be given"],
+      ['setFunctionBreakpoints', { breakpoints: [{ name: 'show', condition: 1 }] }, "setFunctionBreakpoints: 'condition' must be a string"],
+      ['setExceptionBreakpoints', {}, "setExceptionBreakpoints: 'filters' must be given"],
+      ['setExceptionBreakpoints', { filters: [1] }, "setExceptionBreakpoints: 'filters' must hold texts"],
+      ['setInstructionBreakpoints', {}, "setInstructionBreakpoints: 'breakpoints' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [{}] }, "setInstructionBreakpoints: 'instructionReference' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1' }] },
+        { breakpoints: [{ id: 1, verified: false, message: 'the program is not loaded yet' }] }],
+      ['dataBreakpointInfo', { name: 'total' }, { dataId: null, description: 'the program is not loaded' }],
+      ['source', { sourceReference: 1 }, 'source: no sourceReference 1'],
+      ['source', { source: { sourceReference: 'x' } }, "source: 'sourceReference' must be an integer"],
+    ]);
+    await dc.launchRequest({ program: counter, stopOnEntry: true });
+    const entry = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await entry;
+    await refusals(dc, [
+      ['launch', { program: counter }, 'launch: a program is launched already'],
+      ['configurationDone', {}, {}],  // answered again; the program runs once
+      ['exceptionInfo', { threadId: 1 }, 'exceptionInfo: the program is not stopped at an error'],
+      ['scopes', {}, "scopes: 'frameId' must be given"],
+      ['next', { threadId: 'one' }, "next: 'threadId' must be an integer"],
+      ['stepBack', { granularity: 5 }, "stepBack: 'granularity' must be a string"],
+      ['evaluate', { expression: 'i', frameId: 9 }, 'evaluate: no frame 9'],
+      ['setExpression', { expression: 'i', value: '1', frameId: 9 }, 'setExpression: no frame 9'],
+      ['setVariable', { variablesReference: 99, name: 'i', value: '1' }, 'setVariable: no variablesReference 99'],
+      ['dataBreakpointInfo', { name: 'total', variablesReference: 99 }, 'dataBreakpointInfo: no variablesReference 99'],
+      ['disassemble', { memoryReference: 'pc', instructionCount: 1 }, "disassemble: 'memoryReference' must be a statement reference @N, not 'pc'"],
+      ['disassemble', { memoryReference: '@0', instructionCount: 100001 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
+      ['disassemble', { memoryReference: '@0', instructionCount: -1 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
+      ['disassemble', { memoryReference: '@2', offset: 16, instructionCount: 1 },
+        (await dc.disassembleRequest({ memoryReference: '@4', instructionCount: 1 })).body],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@999' }] },
+        { breakpoints: [{ id: 2, verified: false, message: `no statement @999 (the program has statements 0 to ${(await statementCount(dc)) - 1})` }] }],
+    ]);
+    assert.strictEqual(await runToEnd(dc), 0);
+  }));
+
+  it('numbers lines from 0 for a client that asks so', () => withClient(async (dc) => {
+    const at = line('counter', 'show-first') - 1;
+    await dc.initializeRequest({ adapterID: 'progs', linesStartAt1: false });
+    await dc.launchRequest({ program: program('counter') });
+    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: at }] });
+    assert.strictEqual(set.body.breakpoints[0].line, at);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await stopped;
+    const frame = await topFrame(dc);
+    assert.strictEqual(frame.line, at);
+    const listing = (await dc.disassembleRequest({ memoryReference: frame.instructionPointerReference, instructionCount: 1 })).body;
+    assert.strictEqual(listing.instructions[0].line, at);
+  }));
+
+  it('runs without stopping with noDebug, and ends a program on terminate', async () => {
+    await withClient(async (dc) => {
+      const exited = dc.waitForEvent('exited');
+      await Promise.all([
+        dc.waitForEvent('initialized').then(() => dc.setBreakpointsRequest({ source: { path: source('counter') },
+          breakpoints: [{ line: line('counter', 'show-first') }] })).then(() => dc.configurationDoneRequest()),
+        dc.launch({ program: program('counter'), noDebug: true }),
+      ]);
+      assert.strictEqual((await exited).body.exitCode, 0);
+      assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
+    });
+    await withClient(async (dc) => {
+      await Promise.all([dc.configurationSequence(), dc.launch({ program: program('spin') })]);
+      const terminated = dc.waitForEvent('terminated');
+      let exitedEvent = false;
+      dc.on('exited', () => { exitedEvent = true; });
+      await dc.terminateRequest({});
+      await terminated;
+      // The program goes no further; the session answers until the client disconnects.
+      assert.strictEqual((await dc.threadsRequest()).body.threads.length, 1);
+      await assert.rejects(dc.continueRequest({ threadId: 1 }), (e) => e.message === 'continue: the program is not stopped');
+      const child = dc._adapterProcess;
+      const gone = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+      await dc.disconnectRequest({});
+      assert.strictEqual(await within(gone, 3000, 'the exit after disconnect'), 0);
+      assert.strictEqual(exitedEvent, false);
+    });
+  });
 
   it('stops at a function breakpoint and on entry', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter'), stopOnEntry: true });
