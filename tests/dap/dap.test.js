@@ -712,10 +712,10 @@ describe('progstool debug --dap', () => {
 
   it('answers malformed messages, unknown requests and bad arguments with errors, and goes on', () => withClient(async (dc) => {
     // Each answer within two seconds: a frame the adapter waits on fails here, not at the suite's time limit.
-    const raw = (text, seq = 0) => within(new Promise((resolve) => {
+    const raw = (text, seq = 0, ms = 2000) => within(new Promise((resolve) => {
       dc.pendingRequests.set(seq, resolve);  // responses to what has no seq come with request_seq 0
       dc.outputStream.write(text);
-    }), 2000, 'the answer to ' + JSON.stringify(text.slice(-60)));
+    }), ms, 'the answer to ' + JSON.stringify(text.slice(-60)));
     let answer = await raw('Content-Length: 9\r\n\r\n{"seq": 1');
     assert.strictEqual(answer.success, false);
     assert.match(answer.message, /not JSON/);
@@ -739,6 +739,16 @@ describe('progstool debug --dap', () => {
     assert.match(answer.message, /not a JSON object/);
     answer = await raw(padded(8193, 0));
     assert.match(answer.message, /a header longer than 8192 bytes/);
+    // A body of 16 MiB is read; one byte more is refused and skipped, and the next message is read.
+    const limit = 16 * 1024 * 1024;
+    const big = (bytes, seq) => {
+      const head = `{"seq": ${seq}, "type": "request", "command": "threads", "arguments": {"pad": "`;
+      return head + 'a'.repeat(bytes - head.length - 3) + '"}}';
+    };
+    answer = await raw(`Content-Length: ${limit}\r\n\r\n${big(limit, 81)}`, 81, 10000);
+    assert.strictEqual(answer.success, true);
+    answer = await raw(`Content-Length: ${limit + 1}\r\n\r\n${big(limit + 1, 82)}`, 0, 10000);
+    assert.strictEqual(answer.message, `malformed message: a body of ${limit + 1} bytes is larger than the limit of ${limit}`);
     const frame = (message) => `Content-Length: ${JSON.stringify(message).length}\r\n\r\n${JSON.stringify(message)}`;
     answer = await raw(frame({ seq: 77, type: 'request' }), 77);
     assert.strictEqual(answer.request_seq, 77);
