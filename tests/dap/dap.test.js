@@ -322,8 +322,9 @@ describe('progstool debug --dap', () => {
   it('moves a breakpoint to the next line with code and refuses one past the code', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const blank = line('counter', 'loop-add') - 2;  // the empty line above "loop:"
-    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: blank }, { line: 9999 }] });
-    const [moved, past] = set.body.breakpoints;
+    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: blank }, { line: 9999 }, { line: 0 }] });
+    const [moved, past, none] = set.body.breakpoints;
+    assert.deepStrictEqual([none.verified, none.message], [false, 'no line 0']);
     assert.strictEqual(moved.verified, true);
     assert.strictEqual(moved.line, line('counter', 'loop-add'));
     assert.strictEqual(past.verified, false);
@@ -375,6 +376,18 @@ describe('progstool debug --dap', () => {
       assert.deepStrictEqual(seen, passes);
     }));
   }
+
+  it('counts on the hits of a breakpoint that stays when its source\'s list is set again', () => withClient(async (dc) => {
+    const kept = { line: line('counter', 'loop-test'), hitCondition: '>= 2' };
+    await launchTo(dc, 'counter', [kept], 'breakpoint');
+    assert.strictEqual(await evaluate(dc, 'i'), '2');
+    // The editor sends the whole list again as a breakpoint is added: the third pass is the third hit.
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [kept, { line: line('counter', 'print-total') }] });
+    const next = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    await next;
+    assert.deepStrictEqual([(await topFrame(dc)).line, await evaluate(dc, 'i')], [line('counter', 'loop-test'), '3']);
+  }));
 
   it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
@@ -812,6 +825,13 @@ describe('progstool debug --dap', () => {
       ['dataBreakpointInfo', { name: 'total' }, { dataId: null, description: 'the program is not loaded' }],
       ['source', { sourceReference: 1 }, 'source: no sourceReference 1'],
       ['source', { source: { sourceReference: 'x' } }, "source: 'sourceReference' must be an integer"],
+      ['threads', {}, { threads: [{ id: 1, name: 'main' }] }],
+      ['setExceptionBreakpoints', { filters: ['runtime'] }, { breakpoints: [{ verified: true }] }],
+      ['setBreakpoints', { source: { path: 'x' }, lines: Array(10001).fill(1) }, 'setBreakpoints: more than 10000 breakpoints in one source'],
+      ['setFunctionBreakpoints', { breakpoints: Array(10001).fill({ name: 'show' }) }, 'setFunctionBreakpoints: more than 10000 breakpoints'],
+      ['setDataBreakpoints', { breakpoints: Array(10001).fill({ dataId: 'total' }) }, 'setDataBreakpoints: more than 10000 breakpoints'],
+      ['setInstructionBreakpoints', { breakpoints: Array(10001).fill({ instructionReference: '@1' }) },
+        'setInstructionBreakpoints: more than 10000 breakpoints'],
     ]);
     await dc.launchRequest({ program: counter, stopOnEntry: true });
     const entry = dc.waitForEvent('stopped');
@@ -828,6 +848,8 @@ describe('progstool debug --dap', () => {
       ['setExpression', { expression: 'i', value: '1', frameId: 9 }, 'setExpression: no frame 9'],
       ['setVariable', { variablesReference: 99, name: 'i', value: '1' }, 'setVariable: no variablesReference 99'],
       ['dataBreakpointInfo', { name: 'total', variablesReference: 99 }, 'dataBreakpointInfo: no variablesReference 99'],
+      ['dataBreakpointInfo', { name: 'i' }, { dataId: null, description: "'i' is a local: only globals and entity fields can be watched" }],
+      ['dataBreakpointInfo', { name: 'total' }, { dataId: 'total', description: 'total', accessTypes: ['write'], canPersist: false }],
       ['disassemble', { memoryReference: 'pc', instructionCount: 1 }, "disassemble: 'memoryReference' must be a statement reference @N, not 'pc'"],
       ['disassemble', { memoryReference: '@0', instructionCount: 100001 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
       ['disassemble', { memoryReference: '@0', instructionCount: -1 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
@@ -1257,6 +1279,12 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(sources.length, 1);
     assert.strictEqual(sources[0].name, 'counter.pasm');
     assert.strictEqual(sources[0].path, undefined);
+    assert.deepStrictEqual([sources[0].presentationHint, sources[0].origin],
+      ['deemphasize', "the program's statements: the source file is not found"]);
+    // A frame without its source names its statement instead.
+    const frame = await topFrame(dc);
+    assert.match(frame.name, /^main \(\)  @\d+  CALL0 +spawn/);
+    assert.deepStrictEqual([frame.source, frame.presentationHint], [undefined, 'subtle']);
     const content = (await dc.sourceRequest({ sourceReference: sources[0].sourceReference })).body.content.split('\n');
     assert.match(content[line('counter', 'show-first') - 1], /^@\d+  MUL_F/);
     assert.match(content[line('counter', 'main-first') - 1], /CALL0/);
