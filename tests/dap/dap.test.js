@@ -1201,6 +1201,20 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, '6\n');
   }));
 
+  it('restarts the program as loaded when its file was replaced by one the loader refuses', () => withClient(async (dc) => {
+    const again = path.join(work, 'again.dat');
+    for (const ext of ['.dat', '.lno']) fs.copyFileSync(path.join(work, 'counter' + ext), path.join(work, 'again' + ext));
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { program: again });
+    fs.writeFileSync(again, Buffer.from([6, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8]));
+    const stopped = dc.waitForEvent('stopped');
+    await dc.restartRequest({});
+    await stopped;
+    assert.match(dc.output.console, /^`.*again\.dat' has changed, but is not read again: .*; the program as loaded before runs\.\n$/);
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'show-first'));
+    assert.strictEqual(await runToEnd(dc), 0);
+    assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
+  }));
+
   it('stops when a data breakpoint on a global or a field is written', () => withClient(async (dc) => {
     await launchTo(dc, 'counter', [{ mark: 'loop-add' }], 'breakpoint');
     const frame = await topFrame(dc);
