@@ -236,8 +236,22 @@ describe('progstool debug --dap', () => {
     const lines = dc.output.stdout.split('\n');
     assert.strictEqual(lines[0], 'one two words ');
     assert.strictEqual(lines.length, 4002);
-    const cut = lines.slice(1, -1).findIndex((l) => l !== '\u20ac'.repeat(100));
+    const cut = lines.slice(1, -1).findIndex((l) => l !== 'a\u00e9\u20ac\u{1f600}'.repeat(25));
     assert.strictEqual(cut, -1, `line ${cut + 2}: ${JSON.stringify(lines[cut + 1])}`);
+  }));
+
+  it('holds back the start of a character until its end is printed, and sends it whole', () => withClient(async (dc) => {
+    await launchTo(dc, 'halves', ['second', 'third', 'fourth'].map((mark) => ({ mark })), 'breakpoint');
+    const seen = [dc.output.stdout];
+    for (let stop = 0; stop < 2; stop++) {
+      const next = dc.waitForEvent('stopped');
+      await dc.continueRequest({ threadId: 1 });
+      await next;
+      seen.push(dc.output.stdout);
+    }
+    assert.deepStrictEqual(seen, ['a', 'a\u{1f600}b', 'a\u{1f600}b\u20acc']);
+    assert.strictEqual(await runToEnd(dc, 'halves'), 0);
+    assert.strictEqual(dc.output.stdout, 'a\u{1f600}b\u20acc\u00e9\n');
   }));
 
   it('refuses an unknown opcode by its function and line, and runs it with --unknown-opcodes=at-run', async () => {

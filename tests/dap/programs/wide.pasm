@@ -1,5 +1,5 @@
 ; wide.pasm: prints its argument text on a line, then 4,000 lines of 100
-; three-byte characters each: the pipe's reads cut some of them in two.
+; characters of one to four bytes each: the pipe's reads cut some in two.
 .builtin print 8
 
 .global float left
@@ -10,7 +10,7 @@
     CALL2    print
     STORE_F  4000, left
 loop:
-    STORE_S  "€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€€\n", PARM0
+    STORE_S  "aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀aé€😀\n", PARM0
     CALL1    print
     SUB_F    left, 1, left
     IF       left, loop
