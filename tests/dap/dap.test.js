@@ -202,8 +202,11 @@ describe('progstool debug --dap', () => {
       'supportsLogPoints', 'supportsFunctionBreakpoints', 'supportsEvaluateForHovers', 'supportsSetVariable',
       'supportsSteppingGranularity', 'supportsTerminateRequest', 'supportsRestartRequest', 'supportsSetExpression',
       'supportsDataBreakpoints', 'supportsDisassembleRequest', 'supportsInstructionBreakpoints',
-      'supportsLoadedSourcesRequest']) assert.strictEqual(caps[c], true, c);
-    assert.deepStrictEqual(caps.exceptionBreakpointFilters.map((f) => f.filter), ['runtime', 'fatal']);
+      'supportsLoadedSourcesRequest', 'supportTerminateDebuggee', 'supportsExceptionInfoRequest']) assert.strictEqual(caps[c], true, c);
+    assert.deepStrictEqual(caps.exceptionBreakpointFilters, [
+      { filter: 'runtime', label: 'Run-time errors', default: true, description: 'Stop where the program makes a run-time error, before it ends' },
+      { filter: 'fatal', label: 'Fatal errors', default: true, description: 'Stop at a fatal error of a builtin, before the program ends' },
+    ]);
   }));
 
   it('reads every launch attribute that the editor extension declares', () => withClient(async (dc) => {
@@ -783,6 +786,16 @@ describe('progstool debug --dap', () => {
     // Blank lines between two messages are passed over.
     answer = await raw('\r\n' + frame({ seq: 78, type: 'request', command: 'threads' }), 78);
     assert.strictEqual(answer.success, true);
+    // An event is refused; a response is passed over (the adapter asks nothing): the next answer is the threads request's.
+    answer = await raw(frame({ seq: 83, type: 'event', event: 'x' }), 83);
+    assert.strictEqual(answer.message, "malformed message: 'type' is 'event', not 'request'");
+    let answeredResponse = false;
+    dc.pendingRequests.set(84, () => { answeredResponse = true; });
+    answer = await raw(frame({ seq: 84, type: 'response', request_seq: 1, success: true }) + frame({ seq: 85, type: 'request', command: 'threads' }), 85);
+    assert.deepStrictEqual([answeredResponse, answer.success], [false, true]);
+    dc.pendingRequests.delete(84);
+    answer = await raw(frame({ seq: 86, type: 'request', command: 'threads', arguments: 5 }), 86);
+    assert.strictEqual(answer.message, "threads: 'arguments' must be an object");
     for (const [seq, args, message] of [
       [79, { adapterID: 5 }, "initialize: 'adapterID' must be a string"],
       [80, { linesStartAt1: 'yes' }, "initialize: 'linesStartAt1' must be true or false"],
@@ -824,6 +837,8 @@ describe('progstool debug --dap', () => {
       ['launch', { program: counter, recordLimit: '5T' }, "launch: 'recordLimit' takes a size: bytes, or a number with K, M or G"],
       ['launch', { program: counter, cwd: '/nonexistent-folder' }, "launch: cannot change to the folder '/nonexistent-folder': No such file or directory"],
       ['launch', { program: counter, args: ['a', 5] }, "launch: 'args' must be an array of strings"],
+      ['launch', { program: counter, stdin: path.join(work, 'no-such-input') },
+        `launch: 'stdin': cannot open ${path.join(work, 'no-such-input')}: No such file or directory`],
       ['setBreakpoints', { source: { path: 1 } }, "setBreakpoints: 'source.path' must be a string"],
       ['setBreakpoints', { source: { path: 'x' }, lines: ['a'] }, "setBreakpoints: 'lines' must hold integers"],
       ['setBreakpoints', { source: { path: 'x' }, breakpoints: [5] }, 'setBreakpoints: each breakpoint must be an object'],
@@ -1094,6 +1109,18 @@ describe('progstool debug --dap', () => {
       /setVariable: no variable 'twice' here/);
     await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'home', value: '5' }),
       /expected a vector 'X Y Z', found '5'/);
+    const set = async (name, value) => (await dc.setVariableRequest({ variablesReference: globals.variablesReference, name, value })).body.value;
+    assert.deepStrictEqual([await set('home', "'4 5 6'"), await set('home', ' 7 8 9 '), await set('thing', '0'), await set('thing', 'entity 1')],
+      ["'4 5 6'", "'7 8 9'", 'entity 0', 'entity 1']);
+    for (const value of ['-1', 'entity x', '', '1.5']) {
+      await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'thing', value }),
+        new RegExp(`expected an entity number from 0 to \\d+, found '${value}'`), value);
+    }
+    // The last record of the pool can be named, the one past it not.
+    const last = Number(/from 0 to (\d+)/.exec((await dc.setVariableRequest({ variablesReference: globals.variablesReference,
+      name: 'thing', value: 'x' }).catch((e) => e)).message)[1]);
+    assert.strictEqual(await set('thing', String(last)), `entity ${last}`);
+    await assert.rejects(set('thing', String(last + 1)), /expected an entity number/);
   }));
 
   it('answers after more than 16 MiB of output events', () => withClient(async (dc) => {
