@@ -36,7 +36,18 @@ before(() => {
   fs.writeFileSync(adapter, 'exec "$PROGSTOOL" debug --dap $ADAPTER_OPTIONS "$@"\n');
 });
 
-after(() => fs.rmSync(work, { recursive: true, force: true }));
+// Adapters the tests start without a client: those a failed test left running are ended at the end.
+const spawned = [];
+const spawnAdapter = (options = []) => {
+  const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap', ...options], { stdio: ['pipe', 'pipe', 'pipe'] });
+  spawned.push(child);
+  return child;
+};
+
+after(() => {
+  for (const child of spawned) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  fs.rmSync(work, { recursive: true, force: true });
+});
 
 const source = (name) => path.join(work, name + '.pasm');
 const program = (name) => path.join(work, name + '.dat');
@@ -166,7 +177,7 @@ async function within(promise, ms, what) {
 // requests (several may go in one write), [messages] is every frame read
 // so far, [exited] resolves to the exit status.
 function rawAdapter(options = []) {
-  const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap', ...options], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawnAdapter(options);
   let raw = Buffer.alloc(0);
   let at = 0;
   const list = [];
@@ -273,7 +284,7 @@ describe('progstool debug --dap', () => {
 
   it('keeps the program\'s output and its commands\' off the protocol stream', async () => {
     // The adapter run directly: every byte it writes must belong to a frame.
-    const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    const child = spawnAdapter();
     let raw = Buffer.alloc(0);
     child.stdout.on('data', (d) => { raw = Buffer.concat([raw, d]); });
     const send = (seq, command, args) => {
