@@ -766,6 +766,13 @@ describe('progstool debug --dap', () => {
     assert.match(answer.message, /without Content-Length/);
     answer = await raw('Content-Length 2\r\n\r\n');
     assert.match(answer.message, /a header line without ':'/);
+    for (const value of ['12a', '', '1234567890123456789', '-1']) {
+      answer = await raw(`Content-Length: ${value}\r\n\r\n`);
+      assert.strictEqual(answer.message, `malformed message: Content-Length '${value}' is not a byte count`);
+    }
+    // Other fields are passed over, the name is read in any case, blanks around the value too.
+    answer = await raw('Content-Type: application/json\r\ncontent-LENGTH:  2 \r\n\r\n[]');
+    assert.strictEqual(answer.message, 'malformed message: the body is not a JSON object');
     // A header of 8192 bytes is read; one byte more is refused.
     const padded = (bytes, length) => {
       const head = `Content-Length: ${length}\r\nX-Pad: `;
