@@ -417,6 +417,12 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual([(await topFrame(dc)).line, await evaluate(dc, 'i')], [line('counter', 'loop-test'), '3']);
   }));
 
+  it('stops where a condition cannot be tested, saying why in the console', () => withClient(async (dc) => {
+    const event = await launchTo(dc, 'counter', [{ mark: 'show-first', condition: 'n.health > 0' }], 'breakpoint');
+    assert.deepStrictEqual(event.body.hitBreakpointIds, [1]);
+    assert.strictEqual(dc.output.console, "breakpoint 1: condition 'n.health > 0': 'n' is a float, not an entity or a vector\n");
+  }));
+
   it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
@@ -900,6 +906,11 @@ describe('progstool debug --dap', () => {
       ['disassemble', { memoryReference: 'pc', instructionCount: 1 }, "disassemble: 'memoryReference' must be a statement reference @N, not 'pc'"],
       ['disassemble', { memoryReference: '@0', instructionCount: 100001 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
       ['disassemble', { memoryReference: '@0', instructionCount: -1 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
+      // References reach 2^40 statements either way; none of them past the program's end is an instruction.
+      ['disassemble', { memoryReference: '@1099511627777', instructionCount: 1 },
+        "disassemble: 'memoryReference' must be a statement reference @N, not '@1099511627777'"],
+      ['disassemble', { memoryReference: '@-1099511627776', instructionOffset: -5, instructionCount: 1 },
+        { instructions: [{ address: '@-1099511627781', instruction: '', presentationHint: 'invalid' }] }],
       ['disassemble', { memoryReference: '@2', offset: 16, instructionCount: 1 },
         (await dc.disassembleRequest({ memoryReference: '@4', instructionCount: 1 })).body],
       ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@999' }] },
