@@ -652,6 +652,8 @@ describe('progstool debug --dap', () => {
     for (let round = 0; round < 2; round++) {
       const stopped = dc.waitForEvent('stopped', 2000);
       const start = process.hrtime.bigint();
+      // Two requests while it runs: the first is served where the program is, the second after it.
+      if (round === 1) await dc.threadsRequest();
       await dc.pauseRequest({ threadId: 1 });
       assert.strictEqual((await stopped).body.reason, 'pause');
       const ms = Number(process.hrtime.bigint() - start) / 1e6;
