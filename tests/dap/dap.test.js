@@ -765,6 +765,7 @@ describe('progstool debug --dap', () => {
       dc.pendingRequests.set(seq, resolve);  // responses to what has no seq come with request_seq 0
       dc.outputStream.write(text);
     }), ms, 'the answer to ' + JSON.stringify(text.slice(-60)));
+    const frame = (message) => `Content-Length: ${JSON.stringify(message).length}\r\n\r\n${JSON.stringify(message)}`;
     let answer = await raw('Content-Length: 9\r\n\r\n{"seq": 1');
     assert.strictEqual(answer.success, false);
     assert.match(answer.message, /not JSON/);
@@ -803,9 +804,11 @@ describe('progstool debug --dap', () => {
     };
     answer = await raw(`Content-Length: ${limit}\r\n\r\n${big(limit, 81)}`, 81, 10000);
     assert.strictEqual(answer.success, true);
-    answer = await raw(`Content-Length: ${limit + 1}\r\n\r\n${big(limit + 1, 82)}`, 0, 10000);
+    const refused = raw(`Content-Length: ${limit + 1}\r\n\r\n${big(limit + 1, 82)}${frame({ seq: 87, type: 'request', command: 'threads' })}`, 0, 10000);
+    const after = new Promise((resolve) => dc.pendingRequests.set(87, resolve));
+    answer = await refused;
     assert.strictEqual(answer.message, `malformed message: a body of ${limit + 1} bytes is larger than the limit of ${limit}`);
-    const frame = (message) => `Content-Length: ${JSON.stringify(message).length}\r\n\r\n${JSON.stringify(message)}`;
+    assert.strictEqual((await within(after, 5000, 'the answer to the message after the refused body')).success, true);
     answer = await raw(frame({ seq: 77, type: 'request' }), 77);
     assert.strictEqual(answer.request_seq, 77);
     assert.match(answer.message, /without a 'command'/);
@@ -1345,7 +1348,7 @@ describe('progstool debug --dap', () => {
     await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
     const set = await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@' + at, offset: 1 },
       { instructionReference: '@999999' }] });
-    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.instructionReference]), [[true, '@' + (at + 1)], [false, undefined]]);
     let stopped = dc.waitForEvent('stopped');
     await dc.continueRequest({ threadId: 1 });
     assert.strictEqual((await stopped).body.reason, 'instruction breakpoint');
