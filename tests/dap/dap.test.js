@@ -766,6 +766,13 @@ describe('progstool debug --dap', () => {
       dc.outputStream.write(text);
     }), ms, 'the answer to ' + JSON.stringify(text.slice(-60)));
     const frame = (message) => `Content-Length: ${JSON.stringify(message).length}\r\n\r\n${JSON.stringify(message)}`;
+    const unnumbered = [];  // the messages of every answer to what has no seq
+    const dispatch = dc.dispatch.bind(dc);
+    dc.dispatch = (body) => {
+      const m = JSON.parse(body);
+      if (m.type === 'response' && m.request_seq === 0) unnumbered.push(m.message);
+      dispatch(body);
+    };
     let answer = await raw('Content-Length: 9\r\n\r\n{"seq": 1');
     assert.strictEqual(answer.success, false);
     assert.match(answer.message, /not JSON/);
@@ -809,6 +816,7 @@ describe('progstool debug --dap', () => {
     answer = await refused;
     assert.strictEqual(answer.message, `malformed message: a body of ${limit + 1} bytes is larger than the limit of ${limit}`);
     assert.strictEqual((await within(after, 5000, 'the answer to the message after the refused body')).success, true);
+    assert.strictEqual(unnumbered.at(-1), answer.message, 'an answer to the refused body\'s bytes');
     answer = await raw(frame({ seq: 77, type: 'request' }), 77);
     assert.strictEqual(answer.request_seq, 77);
     assert.match(answer.message, /without a 'command'/);
