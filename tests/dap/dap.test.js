@@ -493,7 +493,7 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(await evaluate(dc, 'thing.health > 50 && i == 1'), '1');
     const frame = await topFrame(dc);
     const result = await dc.evaluateRequest({ expression: 'thing', frameId: frame.id, context: 'watch' });
-    assert.ok(result.body.variablesReference > 0, 'an entity opens into its fields');
+    assert.strictEqual((await children(dc, { name: 'thing', ...result.body })).health.value, '100', 'an entity opens into its fields');
     await assert.rejects(dc.evaluateRequest({ expression: 'nosuch', frameId: frame.id }), /nosuch/);
     await assert.rejects(dc.evaluateRequest({ expression: 'thing.nofield', frameId: frame.id }), /nofield/);
     const deep = '('.repeat(5000) + '1' + ')'.repeat(5000);
