@@ -1402,5 +1402,10 @@ describe('progstool debug --dap', () => {
     const locals = await scopeVariables(dc, 'Locals');
     assert.strictEqual(locals['(return value)'].value, '"seven"');
     assert.strictEqual(locals['(return value)'].type, 'string');
+    // It is the first of the list: a page from the second on leaves it out, and only it.
+    const ref = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes[0].variablesReference;
+    const names = Object.keys(locals);
+    assert.ok(names.length >= 2, 'a local beside the return value');
+    assert.deepStrictEqual((await dc.variablesRequest({ variablesReference: ref, start: 1 })).body.variables.map((v) => v.name), names.slice(1));
   }));
 });
