@@ -1407,5 +1407,10 @@ describe('progstool debug --dap', () => {
     const names = Object.keys(locals);
     assert.ok(names.length >= 2, 'a local beside the return value');
     assert.deepStrictEqual((await dc.variablesRequest({ variablesReference: ref, start: 1 })).body.variables.map((v) => v.name), names.slice(1));
+    // The next stop is no step out: no return value there.
+    const next = dc.waitForEvent('stopped');
+    await dc.nextRequest({ threadId: 1 });
+    await next;
+    assert.deepStrictEqual(Object.keys(await scopeVariables(dc, 'Locals')), names.slice(1));
   }));
 });
