@@ -437,6 +437,10 @@ describe('progstool debug --dap', () => {
     assert.match(hits.message, /hit condition 'often'/);
     assert.strictEqual(deep.verified, false);
     assert.strictEqual(deep.message, "condition: expression nested too deeply at '==' (column 1003): at most 200 levels");
+    // None of them stops the program.
+    const first = Promise.race([dc.waitForEvent('stopped'), dc.waitForEvent('exited')]);
+    await dc.configurationDoneRequest();
+    assert.deepStrictEqual([(await first).event, dc.output.stdout], ['exited', '1\n2\n3\ntotal 6\n']);
   }));
 
   it('prints a log point with its {expressions} and does not stop', () => withClient(async (dc) => {
@@ -472,6 +476,7 @@ describe('progstool debug --dap', () => {
     // Out of show: its print has run, and main goes on after the call.
     await stepTo((a) => dc.stepOutRequest(a), 'after-show');
     assert.strictEqual(dc.output.stdout, '1\n');
+    assert.deepStrictEqual(Object.keys(await scopeVariables(dc, 'Locals')), ['i', 'more', 'p', 'who', 'spot'], 'show returns no value');
     assert.match((await topFrame(dc)).name, /^main/);
     // Over a whole call.
     await stepTo((a) => dc.nextRequest(a), 'loop-test');
@@ -1394,23 +1399,23 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual(sources, [{ name: 'counter.pasm', path: source('counter') }]);
   }));
 
-  it('shows the text a function returns after a step out', () => withClient(async (dc) => {
-    await launchTo(dc, 'texts', [{ mark: 'label-first' }], 'breakpoint');
-    const stopped = dc.waitForEvent('stopped');
-    await dc.stepOutRequest({ threadId: 1 });
-    await stopped;
-    const locals = await scopeVariables(dc, 'Locals');
-    assert.strictEqual(locals['(return value)'].value, '"seven"');
-    assert.strictEqual(locals['(return value)'].type, 'string');
+  it('shows the text a function returns after a step out, and at no other stop', () => withClient(async (dc) => {
+    await launchTo(dc, 'texts', [{ mark: 'call-label' }], 'breakpoint');
+    const step = async (request) => {
+      const stopped = dc.waitForEvent('stopped');
+      await request({ threadId: 1 });
+      await stopped;
+      return scopeVariables(dc, 'Locals');
+    };
+    await step((a) => dc.stepInRequest(a));
+    const locals = await step((a) => dc.stepOutRequest(a));
+    assert.deepStrictEqual([locals['(return value)'].value, locals['(return value)'].type], ['"seven"', 'string']);
     // It is the first of the list: a page from the second on leaves it out, and only it.
     const ref = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes[0].variablesReference;
-    const names = Object.keys(locals);
-    assert.ok(names.length >= 2, 'a local beside the return value');
-    assert.deepStrictEqual((await dc.variablesRequest({ variablesReference: ref, start: 1 })).body.variables.map((v) => v.name), names.slice(1));
-    // The next stop is no step out: no return value there.
-    const next = dc.waitForEvent('stopped');
-    await dc.nextRequest({ threadId: 1 });
-    await next;
-    assert.deepStrictEqual(Object.keys(await scopeVariables(dc, 'Locals')), names.slice(1));
+    assert.deepStrictEqual((await dc.variablesRequest({ variablesReference: ref, start: 1 })).body.variables.map((v) => v.name), ['said']);
+    // The next stop, and a step over the call in a run again, are no step out.
+    assert.deepStrictEqual(Object.keys(await step((a) => dc.nextRequest(a))), ['said']);
+    await step(() => dc.restartRequest({}));
+    assert.deepStrictEqual(Object.keys(await step((a) => dc.nextRequest(a))), ['said']);
   }));
 });
