@@ -563,6 +563,10 @@ describe('progstool debug --dap', () => {
 
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.body.dataId }] });
     assert.strictEqual(set.body.breakpoints[0].verified, true);
+    // The references of this stop go with it when the program goes back.
+    const entities = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Entities');
+    const stale = Math.max(...(await dc.variablesRequest({ variablesReference: entities.variablesReference })).body.variables
+      .map((v) => v.variablesReference));
     const back = [
       ['reverseContinue', {}, 'data breakpoint', 'again', '17 <- 12'],
       ['reverseContinue', {}, 'data breakpoint', 'add', '12 <- 7'],
@@ -576,6 +580,7 @@ describe('progstool debug --dap', () => {
       assert.strictEqual(event.body.reason, reason, command);
       if (values) assert.match(event.body.description, new RegExp(values), command);
       assert.strictEqual((await topFrame(dc)).line, line('total', mark) - (command === 'stepBack' && args.granularity ? 1 : 0), command);
+      await assert.rejects(dc.variablesRequest({ variablesReference: stale }), new RegExp(`no variablesReference ${stale}`), command);
     }
     assert.strictEqual(await evaluate(dc, 'total'), '7');
     // The past is not changed; forward again replays: the data breakpoint
@@ -602,6 +607,16 @@ describe('progstool debug --dap', () => {
     const back = (await stopped).body;
     assert.deepStrictEqual([back.reason, back.description], ['step', 'No more reverse-execution history.']);
     assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
+  }));
+
+  it('watches a local of the frame it stops in, by a data breakpoint on its name', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint');
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: 'twice' }] });
+    assert.strictEqual(set.body.breakpoints[0].verified, true);
+    const hit = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.deepStrictEqual([(await hit).body.reason, (await hit).body.description], ['data breakpoint', 'twice: 0 -> 2']);
   }));
 
   it('steps back only over a record', () => withClient(async (dc) => {
