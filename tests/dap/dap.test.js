@@ -906,6 +906,9 @@ describe('progstool debug --dap', () => {
       ['setExceptionBreakpoints', { filters: [1] }, "setExceptionBreakpoints: 'filters' must hold texts"],
       ['setInstructionBreakpoints', {}, "setInstructionBreakpoints: 'breakpoints' must be given"],
       ['setInstructionBreakpoints', { breakpoints: [{}] }, "setInstructionBreakpoints: 'instructionReference' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', condition: 5 }] }, "setInstructionBreakpoints: 'condition' must be a string"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', hitCondition: 5 }] },
+        "setInstructionBreakpoints: 'hitCondition' must be a string"],
       ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1' }] },
         { breakpoints: [{ id: 1, verified: false, message: 'the program is not loaded yet' }] }],
       ['dataBreakpointInfo', { name: 'total' }, { dataId: null, description: 'the program is not loaded' }],
@@ -1097,6 +1100,9 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual(await list(caller.Locals), [['n', '7'], ['left', '1']]);
     assert.deepStrictEqual(await list(inner.Locals), [['n', '1'], ['left', '0']]);
     assert.strictEqual((await dc.evaluateRequest({ expression: 'n', frameId: frames[1].id })).body.result, '7');
+    // A function whose first statement is statement 0 is no builtin.
+    const first = (await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'first' }] })).body.breakpoints[0];
+    assert.deepStrictEqual([first.verified, first.message], [true, undefined]);
   }));
 
   it('lists a pool of 160,000 entities, whole and by pages', () => withClient(async (dc) => {

@@ -2,7 +2,7 @@
 ; name, as a compiler may write them: each list shows a name once, by its
 ; first definition, and none without a name. The first global definition
 ; is down's parameter n; down(3) recurses to down(1), each call with its
-; own n and left.
+; own n and left. Function first begins at statement 0.
 .explicit
 .globals 50
 
@@ -34,6 +34,7 @@ L6:
     STORE_F    #49, #4
     CALL1      #44
     DONE
+.funcdef entry_statement=0 name="first" source_file="twins.pasm"
 
 .globaldef float #45 "n"
 .globaldef float #46 "left"
