@@ -86,8 +86,9 @@ inline void StoreStacks(const CallState& state) {
     locals_used = static_cast<int32_t>(state.locals - locals_stack);
 }
 
-// A builtin that the loop calls finds current_function and builtin_argc
-// written and the rest of the call state as the loop left it: the tops of
+// A builtin that the loop calls (by its general entry, call_BUILTIN) finds
+// current_function and builtin_argc written and the rest of the call state
+// as the loop left it: the tops of
 // the two stacks and the CALL, kept here. call_depth, locals_used and
 // current_statement are written from them (WriteBuiltinCallState) only when
 // something looks: a run-time error report, a nested invocation, a call or
@@ -1279,6 +1280,112 @@ call_BUILTIN: __attribute__((unused));
         if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
         NEXT();
     }
+    // The entries of the builtins of a known signature, call_BUILTIN_<signature>
+    // (PR_BUILTIN_SIGNATURES): the arguments read once from their parameter
+    // words, the builtin's direct entry called with them and its result
+    // stored in RETURN. They write no call state, since a direct entry never
+    // looks at it, and no builtin of theirs switches tracing. A text
+    // argument that designates no text, or a refusal of the direct entry,
+    // sends the CALL on to call_BUILTIN, where the builtin itself fails with
+    // the call state written. Only the instance that watches nothing takes
+    // them: the others run every builtin at call_BUILTIN, which reports its
+    // call and return to the hooks.
+#define DIRECT_ENTRY(signature)                        \
+    call_BUILTIN_##signature : __attribute__((unused)); \
+    if constexpr (!kShapedEntries) goto call_BUILTIN;   \
+    else
+#define DIRECT(signature) reinterpret_cast<PF_Direct_##signature>(callee->direct)
+#define PARM(i) g[GLOBAL_PARM(i)]
+#define RESULT g[GLOBAL_RETURN]
+#define TEXT_PARM(text, n)                              \
+    const char* const text = PR_StringText(PARM(n).i); \
+    if (!text) [[unlikely]] goto call_BUILTIN
+#define REFUSABLE_RESULT(call)                          \
+    do {                                                \
+        const int32_t result = (call);                  \
+        if (result == PF_REFUSED) [[unlikely]]          \
+            goto call_BUILTIN;                          \
+        RESULT.i = result;                              \
+    } while (0)
+    DIRECT_ENTRY(F_F) {
+        RESULT.f = DIRECT(F_F)(PARM(0).f);
+        NEXT();
+    }
+    DIRECT_ENTRY(FF_F) {
+        RESULT.f = DIRECT(FF_F)(PARM(0).f, PARM(1).f);
+        NEXT();
+    }
+    DIRECT_ENTRY(FFF_F) {
+        RESULT.f = DIRECT(FFF_F)(PARM(0).f, PARM(1).f, PARM(2).f);
+        NEXT();
+    }
+    // Two floats at least; the builtin refuses fewer.
+    DIRECT_ENTRY(FLOATS_F) {
+        const int32_t count = st->op - OP_CALL0;
+        if (count < 2) goto call_BUILTIN;
+        float values[8];
+        for (int32_t i = 0; i < count; i++) values[i] = PARM(i).f;
+        RESULT.f = DIRECT(FLOATS_F)(values, count);
+        NEXT();
+    }
+    DIRECT_ENTRY(F_T) {
+        RESULT.i = DIRECT(F_T)(PARM(0).f);
+        NEXT();
+    }
+    DIRECT_ENTRY(V_T) {
+        const PR_Word* const v = &PARM(0);
+        RESULT.i = DIRECT(V_T)(v[0].f, v[1].f, v[2].f);
+        NEXT();
+    }
+    DIRECT_ENTRY(T_F) {
+        TEXT_PARM(text, 0);
+        RESULT.f = DIRECT(T_F)(text);
+        NEXT();
+    }
+    DIRECT_ENTRY(T_V) {
+        TEXT_PARM(text, 0);
+        DIRECT(T_V)(text, &RESULT);
+        NEXT();
+    }
+    DIRECT_ENTRY(TFF_T) {
+        TEXT_PARM(text, 0);
+        RESULT.i = DIRECT(TFF_T)(text, PARM(1).f, PARM(2).f);
+        NEXT();
+    }
+    // The texts of the arguments, and that of parameter 0 also for a CALL0.
+    DIRECT_ENTRY(TEXTS_T) {
+        const int32_t count = std::max(st->op - OP_CALL0, 1);
+        const char* texts[8];
+        for (int32_t i = 0; i < count; i++) {
+            texts[i] = PR_StringText(PARM(i).i);
+            if (!texts[i]) [[unlikely]] goto call_BUILTIN;
+        }
+        REFUSABLE_RESULT(DIRECT(TEXTS_T)(texts, count));
+        NEXT();
+    }
+    DIRECT_ENTRY(E_E) {
+        REFUSABLE_RESULT(DIRECT(E_E)(PARM(0).i));
+        NEXT();
+    }
+    DIRECT_ENTRY(E_T) {
+        RESULT.i = DIRECT(E_T)(PARM(0).i);
+        NEXT();
+    }
+    DIRECT_ENTRY(N_E) {
+        REFUSABLE_RESULT(DIRECT(N_E)());
+        NEXT();
+    }
+    DIRECT_ENTRY(EET_E) {
+        TEXT_PARM(text, 2);
+        REFUSABLE_RESULT(DIRECT(EET_E)(PARM(0).i, PARM(1).i, text));
+        NEXT();
+    }
+#undef DIRECT_ENTRY
+#undef DIRECT
+#undef PARM
+#undef RESULT
+#undef TEXT_PARM
+#undef REFUSABLE_RESULT
     // The general entry, which serves every compiled function; its
     // refusals write the state themselves, showing the CALL.
 call_GENERAL: __attribute__((unused));

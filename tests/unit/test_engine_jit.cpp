@@ -238,6 +238,28 @@ Program PrintingLoop() {
     return p;
 }
 
+// A loop that takes a text's length every 64th round, of the text that the
+// round's count names as a reference: the first names none, so the direct
+// entry of strlen sends its CALL on to the builtin, which reports it.
+Program TextLengthLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    w.SetFloat(FIVE, 63);
+    w.SetInt(TEXT_REF, w.Builtin("strlen", 35));
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, FIVE, B);
+    const int skip = w.Op(OP_IF, B, 0);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, TEXT_REF);
+    w.Op(OP_ADD_F, ACC, GLOBAL_RETURN, ACC);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+
 // A loop without end: only the runaway limit stops it.
 Program EndlessLoop() {
     Program p;
@@ -350,7 +372,10 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"error_store_over_a_free_flag", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(120, 0, 7 * RECORD + 3); },
                 "Progs attempted to write to an engine edict field\n\nError:Program error\n"},
         JitCase{"error_store_outside_pool", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(90, 0, -4); },
-                "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
+                "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"},
+        // 64.0 read as a reference designates no text.
+        JitCase{"error_in_a_direct_builtin", TextLengthLoop, RUNAWAY_LIMIT, no_preparation,
+                "bad string reference 1115684864\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 
 // Statement hook for the test below: counts the statements it is shown.
