@@ -56,9 +56,11 @@ const line = (name, mark) => {
   return lines[name + ':' + mark];
 };
 
-// The tests that waited in vain for a response or an event: after three,
-// the adapter is taken for one that does not answer, and the tests left
-// fail at once, naming the first wait, instead of each waiting its time.
+// The tests that failed, and those of them that waited in vain for a
+// response or an event: after three such waits, or eight failures, the
+// adapter is taken for one that does not work at all, and the tests left
+// fail at once, naming the first failure, instead of each waiting its time.
+const failed = [];
 const unanswered = [];
 const late = (error) => error && (error.late || /received after \d+ ms/.test(error.message));
 
@@ -67,6 +69,7 @@ const late = (error) => error && (error.late || /received after \d+ ms/.test(err
 // response (dc.responseTimeout, ms), events have dc.defaultTimeout.
 async function withClient(body, options = '') {
   if (unanswered.length >= 3) throw new Error(`not run: ${unanswered.length} tests before got no answer in time; the first: ${unanswered[0]}`);
+  if (failed.length >= 8) throw new Error(`not run: ${failed.length} tests before failed; the first: ${failed[0]}`);
   const dc = new DebugClient('/bin/sh', adapter, 'progs', { env: { ...process.env, PROGSTOOL, ADAPTER_OPTIONS: options } });
   dc.defaultTimeout = 5000;
   dc.responseTimeout = 5000;
@@ -79,6 +82,7 @@ async function withClient(body, options = '') {
   try {
     await body(dc);
   } catch (error) {
+    failed.push(error.message);
     if (late(error)) unanswered.push(error.message);
     throw error;
   } finally {
