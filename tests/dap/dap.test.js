@@ -343,6 +343,7 @@ describe('progstool debug --dap', () => {
     const home = await children(dc, globals.home);
     assert.deepStrictEqual([home.x.value, home.y.value, home.z.value], ['1', '2', '3']);
     const entities = await scopeVariables(dc, 'Entities');
+    assert.strictEqual(entities['entity 1'].value, 'entity 1 (box)');
     const fields = await children(dc, entities['entity 1']);
     assert.strictEqual(fields.health.value, '100');
     assert.strictEqual(fields.classname.value, '"box"');
@@ -540,6 +541,7 @@ describe('progstool debug --dap', () => {
   it('stops at a run-time error as an exception with its text', () => withClient(async (dc) => {
     const event = await launchTo(dc, 'fail', [], 'exception');
     assert.match(event.body.description, /assignment to world entity/);
+    assert.strictEqual(event.body.text, event.body.description);
     const frame = await topFrame(dc);
     assert.match(frame.name, /^break_world/);
     assert.strictEqual(frame.line, line('fail', 'bad-store'));
@@ -603,6 +605,9 @@ describe('progstool debug --dap', () => {
 
   it('records a restarted run afresh: going back stops at its start, not in the run before', () => withClient(async (dc) => {
     await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { record: true });
+    // At a breakpoint at the end of the record a change is taken.
+    const locals = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes[0];
+    assert.strictEqual((await dc.setVariableRequest({ variablesReference: locals.variablesReference, name: 'twice', value: '5' })).body.value, '5');
     let stopped = dc.waitForEvent('stopped');
     await dc.restartRequest({});
     assert.strictEqual((await stopped).body.reason, 'breakpoint');
@@ -1212,6 +1217,7 @@ describe('progstool debug --dap', () => {
     const status = await within(a.exited, 5000, 'the exit after disconnect');
     const answered = a.messages.filter((m) => m.type === 'response').map((m) => m.request_seq);
     assert.strictEqual(status, 0);
+    assert.deepStrictEqual(a.messages.map((m) => m.seq), Array.from({ length: a.messages.length }, (_, i) => i + 1));
     assert.deepStrictEqual(answered, Array.from({ length: 1501 }, (_, i) => i + 1));
   });
 
@@ -1312,6 +1318,12 @@ describe('progstool debug --dap', () => {
     await dc.continueRequest({ threadId: 1 });
     assert.strictEqual((await exited).body.exitCode, 0);
     assert.strictEqual(dc.output.stdout, '6\n');
+    // Once more, unchanged since: the rebuilt program runs again.
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    const again = dc.waitForEvent('exited');
+    await dc.restartRequest({});
+    await again;
+    assert.strictEqual(dc.output.stdout, '6\n6\n');
   }));
 
   it('restarts the program as loaded when its file was replaced by one the loader refuses', () => withClient(async (dc) => {
