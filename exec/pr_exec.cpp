@@ -394,6 +394,15 @@ PR_PARAMETER_SHAPES(PR_MOVE_PARAMS, unused)
 #else
 #define PR_LOOP_ATTRIBUTES
 #endif
+// A label of the loop that programs seldom reach: GCC places the code
+// after it out of the way. On the step into compiled code, together with
+// a call that takes no arguments, it keeps the CALL path's descriptor
+// table in a register (docs/bench.md).
+#if defined(__GNUC__) && !defined(__clang__)
+#define PR_COLD_LABEL __attribute__((cold, unused))
+#else
+#define PR_COLD_LABEL __attribute__((unused))
+#endif
 
 #if PR_COMPUTED_GOTO
 // The fused pair (exec/pr_pairs.h) that statement [s] of the loaded
@@ -441,7 +450,9 @@ __attribute__((noinline)) void MakeHandlerTable(void* resolve, void* const* call
     for (int32_t i = 0; i < progs.header->function_count; i++) PR_LabelDescriptor(progs.calls[i]);
     const int32_t count = progs.header->statement_count;
     const size_t entries = static_cast<size_t>(count) + 1;  // not negative: checked
-    void** h = static_cast<void**>(malloc(sizeof(void*) * entries));
+    // With compiled loops, a second row behind the table: the own handler of
+    // each statement whose entry holds the step into compiled code (jit_unit).
+    void** h = static_cast<void**>(malloc(sizeof(void*) * entries * (PR_JIT ? 2 : 1)));
     if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
     std::fill(h, h + entries - 1, resolve);
     h[entries - 1] = end;
@@ -549,7 +560,7 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
     do {                                                       \
         [[maybe_unused]] const Statement* const branch = st;   \
         st += static_cast<int16_t>(st->a);                     \
-        if constexpr (kJit) {                                  \
+        if constexpr (kJit && !kHandlers) {                    \
             const Statement* const pair_target = st;           \
             JIT_AT_BRANCH(branch);                             \
             if (st != pair_target) JUMP();                     \
@@ -564,14 +575,17 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
-// After the branch at [branch] set st to its target: a backward branch
-// counts toward the target's heat, and once the loop from there is hot it
-// runs as machine code (exec/pr_jit.h), which leaves st at the first
-// statement it did not run, uncounted, and left at the count left.
+// After the branch at [branch] set st to its target, in the instances
+// that dispatch by the switch: a backward branch counts toward the
+// target's heat, and once the loop from there is hot it runs as machine
+// code (exec/pr_jit.h), which leaves st at the first statement it did not
+// run, uncounted, and left at the count left. The handler instance has no
+// test at its branches: the statement that ends a loop gets the step
+// jit_unit in its handler entry instead.
 #if PR_JIT
 #define JIT_AT_BRANCH(branch)                                                                         \
     do {                                                                                              \
-        if constexpr (kJit) {                                                                         \
+        if constexpr (kJit && !kHandlers) {                                                           \
             if (st <= (branch) && --pr_jit.heat[st - statements] == 0) [[unlikely]] {                 \
                 const uint64_t jit_exit =                                                             \
                     PR_JitRun(STATEMENT_INDEX(), static_cast<int32_t>((branch) - statements), left);  \
@@ -583,6 +597,23 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 #else
 #define JIT_AT_BRANCH(branch) \
     do {                      \
+    } while (0)
+#endif
+// After an entry has entered function [d] and set st to its first
+// statement: the call counts toward d's heat, and a hot function runs as
+// machine code (jit_function below). The handler instance counts at the
+// heat count's own entry instead (call_JIT_HEAT), which a function leaves
+// once the loop no longer enters its code.
+#if PR_JIT_FUNCTIONS
+#define JIT_AT_ENTRY(d)                                                                             \
+    do {                                                                                            \
+        if constexpr (kJit && !kHandlers) {                                                         \
+            if (--const_cast<PR_CallDescriptor*>(d)->jit_heat == 0) [[unlikely]] goto jit_function; \
+        }                                                                                           \
+    } while (0)
+#else
+#define JIT_AT_ENTRY(d) \
+    do {                \
     } while (0)
 #endif
 // Ends IF or IFNOT, and a pair whose second statement is one: on to the
@@ -1396,8 +1427,43 @@ call_GENERAL: __attribute__((unused));
         st = statements + EnterFunction(entered, g, st, callee) + 1;
         state = entered;
         if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls);
+        JIT_AT_ENTRY(callee);
         JUMP();
     }
+#if PR_JIT_FUNCTIONS
+    // A hot function entered: its machine code runs from its first
+    // statement (exec/pr_jit.h) with the loop's call state, and hands back
+    // the state, the count left and where the loop goes on (after the CALL
+    // that its return went back to, or where the code stopped), not yet counted.
+jit_function: __attribute__((unused));
+    if constexpr (kJit) {
+        PR_JitCall jit_call = {state.function, state.frame, state.locals, loop.profile_left, loop.trace,
+                               st, nullptr, loop.call_stack_end, loop.locals_end};
+        builtin_call.call = nullptr;
+        left = PR_JitEnterFunction(jit_call, left);
+        state = {jit_call.function, jit_call.frame, jit_call.locals};
+        loop.profile_left = jit_call.profile_left;
+        st = jit_call.resume;
+        if (jit_call.last_call) last_call = jit_call.last_call;
+        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, SlowPathLimit());
+        if constexpr (kHandlers) BEGIN_STATEMENT();
+        else BEGIN_STATEMENT_BY_OP();
+    }
+    // The handler instance's entry of a compiled function that may still
+    // be compiled: its call counted, then its kind's entry; at 0 the
+    // general entry and the machine code.
+call_JIT_HEAT: __attribute__((unused));
+    if constexpr (kHandlers && kJit) {
+        if (--const_cast<PR_CallDescriptor*>(callee)->jit_heat != 0)
+            HANDLER_GOTO(dispatch_table[OP_COUNT + callee->kind]);
+        builtin_call.call = nullptr;
+        current_statement = STATEMENT_INDEX();
+        CallState entered = state;
+        st = statements + EnterFunction(entered, g, st, callee) + 1;
+        state = entered;
+        goto jit_function;
+    }
+#endif
 
     // The entry of a compiled function of a parameter shape and a frame
     // class, call_<shape>_<class>: the frame is saved by the class's fixed
@@ -1424,6 +1490,7 @@ call_GENERAL: __attribute__((unused));
         MoveParams_##shape(o, g);                                                       \
         state.function = callee;                                                        \
         st = callee->entry;                                                             \
+        JIT_AT_ENTRY(callee);                                                           \
         JUMP();                                                                         \
     }
     PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, SHAPED_ENTRY)
@@ -1543,8 +1610,58 @@ resolve_handler: __attribute__((unused));
     if constexpr (kHandlers) {
         void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
         *entry = StatementHandler(static_cast<int32_t>(st - statements), dispatch_table, fused_table);
+#if PR_JIT
+        if constexpr (kJit) {
+            // A statement whose handler ends with a backward branch (alone,
+            // or the second of its fused pair) is where a loop's round ends:
+            // its entry gets the step into compiled code, its own handler
+            // the row behind.
+            const int32_t s = STATEMENT_INDEX();
+            const int pair = StatementPair(s);
+            const bool both = pair < FUSED_PAIR_COUNT && st->op != OP_GOTO;
+            if (PR_JitLoopEnd(s, both ? 2 : 1) >= 0) {
+                entry[progs.header->statement_count + 1] = *entry;
+                *entry = &&jit_unit;
+            }
+        }
+#endif
         goto** entry;
     }
+#if PR_JIT
+    // The step into compiled code at the statement whose handler ends a
+    // loop's round (the statement counted already): counts the round toward
+    // the loop's heat and, once it is hot, runs the loop from this
+    // statement; then the statement's own handler, unless compiled code ran.
+    // A loop that is refused gets its own handler back in the entry, so it
+    // costs nothing more.
+jit_unit: __attribute__((unused));
+    if constexpr (kHandlers && kJit) {
+        void* const* own = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
+        own += progs.header->statement_count + 1;
+        if (--pr_jit.heat[STATEMENT_INDEX()] != 0) goto** own;
+        goto jit_enter;
+    }
+jit_enter: PR_COLD_LABEL;
+    if constexpr (kHandlers && kJit) {
+        void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
+        void** const own = entry + progs.header->statement_count + 1;
+        const int32_t given = left + 1;  // the statement given back uncounted
+        pr_jit.unit_exit = (static_cast<uint64_t>(static_cast<uint32_t>(given)) << 32) |
+                           static_cast<uint32_t>(STATEMENT_INDEX());
+        PR_JitRunUnit();
+        const uint64_t jit_exit = pr_jit.unit_exit;
+        if (pr_jit.unhook) {
+            pr_jit.unhook = false;
+            *entry = *own;
+        }
+        const Statement* const to = statements + static_cast<int32_t>(static_cast<uint32_t>(jit_exit));
+        const int32_t now = static_cast<int32_t>(jit_exit >> 32);
+        if (to == st && now == given) goto** own;
+        st = to;
+        left = now;
+        JUMP();
+    }
+#endif
 #endif
 #undef CALL_BODY
 
@@ -1571,6 +1688,7 @@ ran_past_end:
 #undef NEXT
 #undef JUMP
 #undef JIT_AT_BRANCH
+#undef JIT_AT_ENTRY
 #undef BRANCH_IF
 #undef BRANCH
 #undef PAIR_CASE

@@ -1,6 +1,7 @@
 // Hot loops as machine code against the interpreter alone: each program runs
 // twice in a child, compiled code off and on (every loop compiled at once), and
 // output, status, every word of the store, the pool and the profile must agree.
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <fstream>
@@ -17,6 +18,8 @@ enum : uint16_t {
     E = 62, P, X, FIELD_HEALTH, FIELD_ORIGIN, FIELD_NEXT, FIELD_POINTER, PRINT, FTOS, TEXT_REF, NL,
     V = 80, W = 83, U = 86, S = 89,  // vectors, three words each
     FRAME = 100,                    // main's frame: 8 words
+    TV1 = 110, TV2 = 113, BACK = 116,  // vector temporaries and a constant vector
+    TF = 119, C2, BIG,                 // a float temporary, a second truth, a bound
 };
 constexpr int32_t FIELDS = 8;          // field words of a record: health 0, origin 1..3, next 4, pointer 5
 constexpr int32_t RECORD = 4 + 4 * FIELDS;
@@ -117,14 +120,21 @@ Program VectorLoop() {
 
 // Sums and products of two NaNs of different signs and payloads, whose
 // result is the loop's own choice of operand order: compiled code leaves
-// each such statement to the loop.
-Program NaNLoop() {
+// each such statement to the loop. With [written], the loop writes the
+// NaN words itself (a store onto themselves), so the code tests each
+// statement; without, they keep their value while the code runs, and the
+// code tests them once on the way in and leaves at once.
+Program NaNLoop(bool written) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, 200);
     w.SetInt(V, static_cast<int32_t>(0xFFFFFFFFu)), w.SetInt(V + 1, 0x7FFFFFFF), w.SetFloat(V + 2, 2);
     w.SetInt(W, 0x7FC00005), w.SetInt(W + 1, static_cast<int32_t>(0xFFC00009u)), w.SetFloat(W + 2, 1);
     const int head = w.Op(OP_ADD_F, I, ONE, I);
+    if (written) {
+        w.Op(OP_STORE_V, V, V);
+        w.Op(OP_STORE_V, W, W);
+    }
     w.Op(OP_MUL_V, V, W, ACC);
     w.Op(OP_ADD_F, V, W, T);
     w.Op(OP_MUL_F, V + 1, W + 1, X);
@@ -275,6 +285,190 @@ Program EndlessLoop() {
     return p;
 }
 
+#if PR_JIT_FUNCTIONS
+// Words of the recursive programs: fib's frame (n, t, a), its function
+// word, a constant 2.
+enum : uint16_t { FIB_N = 110, FIB_T, FIB_A, FIB, TWO };
+
+// fib([depth]) by recursion, called from main: every call and return of fib
+// inside its compiled code. With [print_leaves], each leaf prints its n (a
+// builtin call inside the code); with [bad_leaf], the first leaf prints a
+// text reference that designates no text, a run-time error of the builtin;
+// with [trace_leaf], every leaf switches tracing on; with [builtin_first],
+// each call that recurses calls fib(n - 2) first, then runs a text
+// instruction, which leaves the code, and a builtin in the interpreter
+// before fib(n - 1); with [print_result], main prints the result (calls
+// of the interpreter after compiled code returned to it).
+Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false, bool builtin_first = false,
+                  bool print_result = false) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, depth);
+    w.SetFloat(TWO, 2);
+    w.SetInt(TEXT_REF, 0x7FFFFFF0);
+    w.SetInt(B, w.Builtin("traceon", 12));
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    if (print_result) {
+        w.Op(OP_STORE_F, ACC, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+        w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+        w.Op(OP_CALL2, PRINT);
+    }
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("fib", FIB_N, 3, {1}));
+    w.Op(OP_LT, FIB_N, TWO, FIB_T);
+    const int recurse = w.Op(OP_IFNOT, FIB_T, 0);
+    if (print_leaves) {
+        w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+        w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+        w.Op(OP_CALL2, PRINT);
+    }
+    if (bad_leaf) {
+        w.Op(OP_STORE_S, TEXT_REF, GLOBAL_PARM0);
+        w.Op(OP_CALL1, PRINT);
+    }
+    if (trace_leaf) w.Op(OP_CALL0, B);
+    w.Op(OP_RETURN, FIB_N);
+    p.Patch(recurse, p.Here());
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? uint16_t{TWO} : uint16_t{ONE}, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, FIB_A);
+    if (builtin_first) {
+        w.Op(OP_NOT_S, NL, 0, X);
+        w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+    }
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? uint16_t{ONE} : uint16_t{TWO}, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, FIB_A, GLOBAL_RETURN, FIB_T);
+    w.Op(OP_RETURN, FIB_T);
+    return p;
+}
+Program Fib15() { return Recursion(15, false, false); }
+Program Fib40() { return Recursion(40, false, false); }
+Program PrintingFib() { return Recursion(7, true, false); }
+Program FailingFib() { return Recursion(9, false, true); }
+Program TracingFib() { return Recursion(6, false, false, true); }
+Program Fib40AfterABuiltin() { return Recursion(40, false, false, false, true); }
+Program PrintedFib() { return Recursion(15, false, false, false, false, true); }
+#endif
+
+// A loop in the shape a compiler writes: every result through a temporary
+// and then stored, the compares' truths tested by the IF right behind (one
+// leaving the loop, one skipping inside it, and that truth read again
+// later), a vector sum whose result overlaps its operand one word on, and
+// the round ended by a store and the GOTO back.
+Program CompilerShapedLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 400);
+    w.SetFloat(BIG, 40);
+    w.SetFloat(BACK, 30), w.SetFloat(BACK + 1, 20), w.SetFloat(BACK + 2, 10);
+    const int head = w.Op(OP_LT, I, N, C);
+    const int exit = w.Op(OP_IFNOT, C, 0);
+    w.Op(OP_ADD_V, V, W, TV1);
+    w.Op(OP_STORE_V, TV1, V);
+    w.Op(OP_MUL_V, V, W, TF);
+    w.Op(OP_STORE_F, TF, T);
+    w.Op(OP_GE, T, BIG, C2);
+    const int skip = w.Op(OP_IFNOT, C2, 0);
+    w.Op(OP_SUB_V, V, BACK, TV2);
+    w.Op(OP_STORE_V, TV2, V);
+    p.Patch(skip, p.Here());
+    w.Op(OP_ADD_V, U, W, U + 1);
+    w.Op(OP_NE_F, C2, ZERO, X);
+    w.Op(OP_ADD_F, ACC, X, ACC);
+    w.Op(OP_ADD_F, I, ONE, TF);
+    w.Op(OP_STORE_F, TF, I);
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    p.Patch(exit, p.Here());
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop with a loop inside: the inner one compiled on its own, the outer
+// one counted block by block, since its rounds have no bound.
+Program NestedLoops() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int outer = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_STORE_F, ZERO, T);
+    const int inner = w.Op(OP_ADD_F, T, ONE, T);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_LT, T, FIVE, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), inner));
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), outer));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop of more much-used words than the registers hold, so that X and
+// P stay in the store: each is copied from a word in a register (B, ACC),
+// which a bit operation or a sum then rewrites in its register, and read
+// back in the same block: the register no longer holds the copy.
+Program CopiesOfHotWords() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    for (uint16_t k = 0; k < 8; k++) {
+        w.Op(OP_ADD_F, FRAME + k, ONE, FRAME + k);
+        w.Op(OP_ADD_F, ACC, FRAME + k, ACC);
+    }
+    w.Op(OP_ADD_F, B, ONE, B);
+    w.Op(OP_STORE_F, B, X);
+    w.Op(OP_BITAND, I, N, B);
+    w.Op(OP_ADD_F, X, HALF, T);
+    w.Op(OP_STORE_F, ACC, P);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_ADD_F, P, HALF, TF);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop with a one-statement loop inside, an IF onto itself that spins
+// once the fifth round has set its truth: only the runaway limit stops it,
+// and the compiled loop around it must test the count at each turn.
+Program SpinningLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_GE, I, FIVE, C);
+    w.Op(OP_IF, C, 0);  // onto itself
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    return p;
+}
+
+// A loop that leaves at a builtin call in 63 rounds of 64: its code is
+// tried, then left to the interpreter.
+Program MostlyCallingLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 5000);
+    w.SetFloat(FIVE, 63);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, FIVE, B);
+    const int skip = w.Op(OP_IFNOT, B, 0);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FTOS);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+
 // What the child prints when the run ends, either way: every word of the
 // store, the pool, each function's profile count and the statement shown.
 void DumpState() {
@@ -294,11 +488,14 @@ struct JitRun {
     std::string compiled;  // "some" or "none"
 };
 
-// Runs [prepare] then main in a child with compiled code [on] or off.
-JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare) {
+// Runs [prepare] then main in a child with compiled code [on] or off,
+// using the three-operand float forms where the processor has them when
+// [three_operand].
+JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare, bool three_operand = true) {
     ChildResult r = RunInChild([&] {
         pr_jit.enabled = on;
         pr_jit.threshold = 1;
+        pr_jit.three_operand = three_operand;
         PR_SetLimits({statement_limit, MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
         prepare();
         atexit(DumpState);
@@ -322,6 +519,8 @@ struct JitCase {
 void PrintTo(const JitCase& c, std::ostream* os) { *os << c.name; }
 
 Program Arithmetic() { return ArithmeticLoop(5000); }
+Program NaNsKept() { return NaNLoop(false); }
+Program NaNsWritten() { return NaNLoop(true); }
 
 class JitDifferential : public ::testing::TestWithParam<JitCase> {};
 
@@ -330,9 +529,11 @@ TEST_P(JitDifferential, CompiledCodeLeavesWhatTheInterpreterLeaves) {
     LoadEngineProgram(c.program().w);
     const JitRun interpreted = RunProgram(false, c.statement_limit, c.prepare);
     const JitRun compiled = RunProgram(true, c.statement_limit, c.prepare);
+    const JitRun two_operand = RunProgram(true, c.statement_limit, c.prepare, false);
     EXPECT_EQ(interpreted.compiled, "none\n");
     EXPECT_EQ(compiled.compiled, "some\n") << "no loop ran as machine code";
     EXPECT_EQ(compiled.result, interpreted.result);
+    EXPECT_EQ(two_operand.result, interpreted.result) << "without the three-operand forms";
     const std::string& out = interpreted.result.output;
     const std::string tail = out.substr(0, out.find("\nstore:"));
     if (!*c.ends_with) {
@@ -350,7 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JitCase{"arithmetic", Arithmetic, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"vectors", VectorLoop, RUNAWAY_LIMIT, no_preparation, ""},
-        JitCase{"nan_operands", NaNLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands", NaNsKept, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands_written", NaNsWritten, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"entity_chain", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(200, 0, 200 * RECORD + 4); }, ""},
         JitCase{"vector_store_over_a_free_flag", FlagLoop, RUNAWAY_LIMIT,
                 [] {
@@ -358,6 +560,41 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 ""},
         JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
+        JitCase{"leaves_in_most_rounds", MostlyCallingLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"compiler_shape", CompilerShapedLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        // A NaN in a vector the loop never writes: the code leaves on the
+        // way in, every time.
+        JitCase{"compiler_shape_nan_constant", CompilerShapedLoop, RUNAWAY_LIMIT,
+                [] {
+                    progs.globals[V + 1].u = 0xFFC00009u;
+                    progs.globals[W + 1].u = 0x7FC00005u;
+                },
+                ""},
+        // NaNs in the words it writes: a sum with the constant vector keeps
+        // the one NaN; the dot product of two NaN components, and each sum
+        // with the NaN total (tested at the statement), are left to the
+        // interpreter.
+        JitCase{"compiler_shape_nan_operands", CompilerShapedLoop, RUNAWAY_LIMIT,
+                [] {
+                    progs.globals[V].u = 0xFFC00009u;
+                    progs.globals[V + 1].u = 0x7FC00005u;
+                    progs.globals[ACC].u = 0xFFC00003u;
+                },
+                ""},
+        // The round's count is tested once at the head: near the limit the
+        // interpreter runs the last rounds, and the statement that meets it.
+        JitCase{"compiler_shape_limit_inside", CompilerShapedLoop, 2011, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"compiler_shape_limit_at_the_store", CompilerShapedLoop, 2013, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // ... and in a round that takes the longest way, by the skipped statements.
+        JitCase{"compiler_shape_limit_in_a_long_round", CompilerShapedLoop, 2019, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"copies_of_hot_words", CopiesOfHotWords, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nested_loops", NestedLoops, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"spin_inside_a_loop", SpinningLoop, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"nested_loops_limit_inside", NestedLoops, 1003, no_preparation,
+                "runaway loop error\nError:Program error\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
         // starts the statement that meets it.
         JitCase{"runaway_limit_inside", EndlessLoop, 10007, no_preparation, "runaway loop error\nError:Program error\n"},
@@ -377,6 +614,54 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"error_in_a_direct_builtin", TextLengthLoop, RUNAWAY_LIMIT, no_preparation,
                 "bad string reference 1115684864\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+
+#if PR_JIT_FUNCTIONS
+// Compiled functions calling one another: the same store, output, profile
+// and report as the interpreter's, the limits met inside the code included.
+INSTANTIATE_TEST_SUITE_P(
+    Functions, JitDifferential,
+    ::testing::Values(
+        JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
+        // The caller goes on in the interpreter with its own frame and
+        // profile once the compiled code has returned to it.
+        JitCase{"caller_goes_on_after_the_return", PrintedFib, RUNAWAY_LIMIT, no_preparation, "610\n"},
+        JitCase{"builtin_calls_inside", PrintingFib, RUNAWAY_LIMIT, no_preparation, "1\n0\n1\n"},
+        // The runaway limit falls inside compiled code some calls deep.
+        JitCase{"runaway_limit_inside", Fib15, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"runaway_limit_at_block_start", Fib15, 3000, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // The depth limit refuses a call of the compiled code: the interpreter
+        // runs the CALL again and reports it.
+        JitCase{"depth_limit", Fib40, RUNAWAY_LIMIT, no_preparation, "stack overflow\nError:Program error\n"},
+        // The same after a builtin call in the interpreter: the report
+        // shows the refused CALL and the whole call stack, not what the
+        // builtin call left.
+        JitCase{"depth_limit_after_a_builtin", Fib40AfterABuiltin, RUNAWAY_LIMIT, no_preparation,
+                "stack overflow\nError:Program error\n"},
+        JitCase{"builtin_error_inside", FailingFib, RUNAWAY_LIMIT, no_preparation, "Error:Program error\n"},
+        // Tracing switched on by a builtin inside the code: the interpreter
+        // prints every statement from the next one on.
+        JitCase{"tracing_switched_on_inside", TracingFib, RUNAWAY_LIMIT, no_preparation, "RETURN     54(?]                \n"}),
+    [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+#endif
+
+// A loop whose entries run few statements is tried for a while, then runs
+// in the interpreter alone: its code is entered far fewer times than its
+// rounds, and never again once it is dropped.
+TEST(JitTrial, ALoopThatLeavesInMostRoundsIsDropped) {
+    LoadEngineProgram(MostlyCallingLoop().w);
+    const ChildResult r = RunInChild([] {
+        pr_jit.enabled = true;
+        pr_jit.threshold = 1;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        const int32_t runs = pr_jit.runs;
+        progs.globals[I].f = 0;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        printf("entries %s, again %d, compiled %d\n", runs > 0 && runs <= 100 ? "some" : "wrong", pr_jit.runs - runs,
+               pr_jit.compiled);
+    });
+    EXPECT_EQ(r.output, "entries some, again 0, compiled 1\n");
+}
 
 // Statement hook for the test below: counts the statements it is shown.
 int32_t hooked_statements;
@@ -410,6 +695,120 @@ TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryStatement) {
     EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
     EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
 }
+
+#if PR_JIT_FUNCTIONS
+// The same for compiled functions: the code that the first invocation
+// compiled runs no more once a hook watches.
+TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryCall) {
+    LoadEngineProgram(Recursion(12, false, false).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            const int32_t main = progs.globals[GLOBAL_MAIN_FUNCTION].i;
+            PR_ExecuteProgram(main);
+            const int32_t runs = pr_jit.runs;
+            hooked_statements = 0;
+            PR_AddHook(CountHooked, PR_HOOK_STATEMENT);
+            PR_ExecuteProgram(main);
+            PR_RemoveHook(CountHooked);
+            printf("first %s, hooked %d, runs after %d, acc %08x\n", runs > 0 ? "compiled" : "interpreted",
+                   hooked_statements, pr_jit.runs - runs, progs.globals[ACC].u);
+        });
+    };
+    const ChildResult interpreted = run(false);
+    const ChildResult compiled = run(true);
+    ASSERT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.output.substr(0, 15), "first compiled,");
+    EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
+    EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
+}
+
+// down([depth]): a recursion [depth] calls deep, each adding 1 on its way back.
+Program DeepRecursion(float depth) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, depth);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("down", FIB_N, 2, {1}));
+    const int base = w.Op(OP_IFNOT, FIB_N, 0);
+    w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, GLOBAL_RETURN, ONE, FIB_T);
+    w.Op(OP_RETURN, FIB_T);
+    p.Patch(base, p.Here());
+    w.Op(OP_RETURN, FIB_N);
+    return p;
+}
+
+// Compiled functions calling one another take no more machine stack than
+// the thread has: a recursion 30,000 calls deep, on a thread whose stack is
+// 512 KiB, runs to its end as with the interpreter alone (the calls past
+// the compiled code's share of the stack go on in the interpreter).
+TEST(JitStack, ADeepRecursionFitsASmallStack) {
+    LoadEngineProgram(DeepRecursion(30000).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            PR_SetLimits({RUNAWAY_LIMIT, PR_CALL_DEPTH_MAX, PR_LOCALS_WORDS_MAX});
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstacksize(&attr, 512 << 10);
+            pthread_t thread;
+            auto body = [](void*) -> void* {
+                PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attr, body, nullptr) != 0) abort();
+            pthread_join(thread, nullptr);
+            printf("%g, compiled runs %s\n", progs.globals[ACC].f, pr_jit.runs > 0 ? "some" : "none");
+        });
+    };
+    EXPECT_EQ(run(false).output, "30000, compiled runs none\n");
+    EXPECT_EQ(run(true).output, "30000, compiled runs some\n");
+}
+
+// Spawn functions of an entity text, each invocation nested in the reading
+// of the text, call a compiled function: the code made in the first serves
+// the others.
+TEST(JitSpawn, SpawnFunctionsCallCompiledFunctions) {
+    Program p = Recursion(10, false, false);
+    ProgramWriter& w = p.w;
+    w.FieldDef(TYPE_STRING, 0, "classname");
+    w.FieldDef(TYPE_FLOAT, 5, "health");
+    w.Function("worldspawn");
+    w.Op(OP_RETURN, 0);
+    w.Function("counter");
+    w.Op(OP_ADDRESS, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, P);
+    w.Op(OP_INDIRECT_F, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, X);
+    w.Op(OP_ADD_F, X, N, X);
+    w.Op(OP_STORE_F, X, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STOREP_F, GLOBAL_RETURN, P);
+    w.Op(OP_RETURN, 0);
+    LoadEngineProgram(w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            ED_LoadFromFile(
+                "{ \"classname\" \"worldspawn\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"3\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"-7\" }\n"
+                "{ \"classname\" \"counter\" }\n");
+            for (int32_t r = 1; r <= 3; r++) printf("%g ", reinterpret_cast<PR_Word*>(edict_pool + r * RECORD + 24)->f);
+            printf("functions compiled %d\n", pr_jit.functions);
+        });
+    };
+    EXPECT_EQ(run(false).output, "0 entities inhibited\n233 2 55 functions compiled 0\n");
+    EXPECT_EQ(run(true).output, "0 entities inhibited\n233 2 55 functions compiled 1\n");
+}
+#endif
 
 // Tracing switched on by the program inside a hot loop prints every later
 // statement, each once, exactly as the interpreter does.
