@@ -34,6 +34,41 @@ TEST(DebugTool, MissingCommandsFileFails) {
     EXPECT_EQ(r.output, "");
 }
 
+// --record-limit=SIZE: bytes, or K, M or G in either case, up to 2^40
+// bytes; info record shows the limit read. No size, 0, another unit or
+// more than 2^40 bytes is a usage error.
+TEST(DebugTool, RecordLimitSizes) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-record-limit.dat");
+    w.Write(program);
+    std::string commands = TempPath("debug-record-limit.commands");
+    std::ofstream(commands) << "break main\nrun\ninfo record\n";
+    const struct {
+        const char* size;
+        const char* limit;  // in info record's last line; nullptr: refused
+    } cases[] = {
+        {"5000", "of 5000 (--record-limit)"},   {"400K", "of 409600 (--record-limit)"},
+        {"3m", "of 3145728 (--record-limit)"},  {"1G", "of 1073741824 (--record-limit)"},
+        {"1024G", "of 1099511627776 (--record-limit)"}, {"1025G", nullptr}, {"1099511627777", nullptr},
+        {"0", nullptr}, {"0K", nullptr}, {"", nullptr}, {"K", nullptr}, {"5T", nullptr}, {"5KB", nullptr},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunCommand(Tool(std::string("debug --record --record-limit=") + c.size + " --commands " + commands +
+                                          " " + program));
+        if (!c.limit) {
+            EXPECT_EQ(r.status, 2) << c.size;
+            EXPECT_EQ(r.output, "") << c.size;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.size;
+        EXPECT_NE(r.output.find(c.limit), std::string::npos) << c.size << ": " << r.output;
+    }
+}
+
 // A compiler's file without a line table: breakpoints by function and
 // statement, stepping by statement, the value of a global, a normal end;
 // info globals names a one-letter global and leaves out a nameless one.

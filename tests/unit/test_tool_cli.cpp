@@ -370,6 +370,7 @@ TEST(ToolCli, EveryOptionTakesEachSpelling) {
         {"debug --dap @max-locals:x", 2, "--max-locals" + range + "0 to 1048576, found 'x'", nullptr},
         {"debug --dap p.dat", 2, "--dap takes no PROGRAM ('p.dat')", nullptr},
         {"debug --dap --commands=c.txt", 2, "--commands does not go with --dap", nullptr},
+        {"debug --dap --record", 2, "--record does not go with --dap: the launch's \"record\" asks for it", nullptr},
         {"spawn p.dat e.ent @globals:nothing.ent", 1, "cannot read nothing.ent", nullptr},
         {"spawn p.dat e.ent @o/output:w.ent", 0, "{\n}\n", "w.ent"},
         {"spawn @o/output:w.ent p.dat e.ent", 0, "{\n}\n", "w.ent"},
