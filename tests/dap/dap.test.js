@@ -1024,8 +1024,11 @@ describe('progstool debug --dap', () => {
     await dc.launch({ program: program('counter'), stopOnEntry: true });
     const entry = dc.waitForEvent('stopped');
     const set = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'show' }, { name: 'nosuch' }, { name: 'print' }] });
-    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false, false]);
-    assert.match(set.body.breakpoints[2].message, /builtin/);
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.message]), [
+      [true, undefined],
+      [false, "no function called 'nosuch'"],
+      [false, 'print is builtin 8: it runs no statements to stop at'],
+    ]);
     await dc.configurationDoneRequest();
     assert.strictEqual((await entry).body.reason, 'entry');
     assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
