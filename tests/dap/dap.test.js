@@ -1287,12 +1287,15 @@ describe('progstool debug --dap', () => {
     build(false);
     const calc = path.join(work, 'calc.pasm');
     let lineIds = [];
+    let atId;  // by statement number: main's STORE_F RETURN (line 15), not reached before the rebuild
     const first = dc.waitForEvent('stopped');
     await Promise.all([
       dc.waitForEvent('initialized').then(async () => {
         await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'twice' }] });
         lineIds = (await dc.setBreakpointsRequest({ source: { path: calc }, breakpoints: [{ line: 8 }, { line: 20 }] }))
           .body.breakpoints.map((b) => b.id);
+        atId = (await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@6' }] }))
+          .body.breakpoints[0].id;
         return dc.configurationDoneRequest();
       }),
       dc.launch({ program: path.join(work, 'calc.dat') }),
@@ -1324,6 +1327,12 @@ describe('progstool debug --dap', () => {
     const byLine = lineIds.map((id) => changes.find((b) => b.id === id));
     assert.deepStrictEqual(byLine.map((b) => b.verified), [true, false]);
     assert.match(byLine[1].message, /no code at or after line 20/);
+    // A statement number means nothing in a program of other statements: that breakpoint is off, saying so.
+    assert.deepStrictEqual(changes.filter((b) => b.id === atId).map((b) => [b.verified, b.message]),
+      [[false, 'disabled: the rebuilt program has other statements']]);
+    // The console names each breakpoint it could not place again by where the client set it.
+    assert.ok(dc.output.console.includes(`Breakpoint ${lineIds[1]} (${calc}:20) pending: no code at or after line 20 in ${calc}.\n` +
+      `Breakpoint ${atId} (@6) disabled: the program has 11 statements now, not 12.\n`), dc.output.console);
     stopped = dc.waitForEvent('stopped');
     await dc.continueRequest({ threadId: 1 });
     await stopped;

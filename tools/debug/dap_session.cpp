@@ -966,7 +966,7 @@ bool SetBreakpoints(int64_t seq, Args& a) {
     json out = json::array();
     for (const Asked& q : asked) {
         int64_t line = FromClientLine(q.line);
-        DBG_Breakpoint* b = DBG_AddBreakpoint({}, "", false);
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, path + ":" + std::to_string(line), false);
         b->source = path;
         if (line < 1 || line > 0x7FFFFFFF) {
             b->problem = "no line " + std::to_string(line);
@@ -1014,7 +1014,7 @@ bool SetFunctionBreakpoints(int64_t seq, Args& a) {
     for (int number : old) DBG_DeleteBreakpoint(number);
     json out = json::array();
     for (const Asked& q : asked) {
-        DBG_Breakpoint* b = DBG_AddBreakpoint({}, "", false);
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, q.name, false);
         b->source = q.name;
         b->by_function = true;
         std::string path = ResolveFunction(b);
