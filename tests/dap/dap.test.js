@@ -596,7 +596,9 @@ describe('progstool debug --dap', () => {
       await dc.customRequest(command, { threadId: 1, ...args });
       const event = await stopped;
       assert.strictEqual(event.body.reason, reason, command);
-      if (values) assert.match(event.body.description, new RegExp(values), command);
+      // A data breakpoint's stop names it and its values, the later one first; a step's names none.
+      assert.deepStrictEqual([event.body.description, event.body.hitBreakpointIds],
+        values ? ['total: ' + values, [set.body.breakpoints[0].id]] : [undefined, undefined], command);
       assert.strictEqual((await topFrame(dc)).line, line('total', mark) - (command === 'stepBack' && args.granularity ? 1 : 0), command);
       await assert.rejects(dc.variablesRequest({ variablesReference: stale }), new RegExp(`no variablesReference ${stale}`), command);
     }
