@@ -632,6 +632,27 @@ describe('progstool debug --dap', () => {
     assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
   }));
 
+  it('goes back to a function breakpoint and to an instruction breakpoint, each stop by its own reason', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { record: true });
+    const at = Number((await topFrame(dc)).instructionPointerReference.slice(1));
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    const go = async (command, reason, id, n) => {
+      const stopped = dc.waitForEvent('stopped');
+      await dc.customRequest(command, { threadId: 1 });
+      const body = (await stopped).body;
+      assert.deepStrictEqual([body.reason, body.hitBreakpointIds, await evaluate(dc, 'n')], [reason, [id], n], command);
+    };
+    const byName = (await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'show' }] })).body.breakpoints[0].id;
+    await go('continue', 'function breakpoint', byName, '2');
+    await go('reverseContinue', 'function breakpoint', byName, '1');
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    const byNumber = (await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@' + (at + 1) }] }))
+      .body.breakpoints[0].id;
+    await go('continue', 'instruction breakpoint', byNumber, '1');
+    await go('continue', 'instruction breakpoint', byNumber, '2');
+    await go('reverseContinue', 'instruction breakpoint', byNumber, '1');
+  }));
+
   it('watches a local of the frame it stops in, by a data breakpoint on its name', () => withClient(async (dc) => {
     await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint');
     await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });

@@ -632,6 +632,18 @@ void StopAtStatement(const std::string& reason, const std::string& description =
     while (true) Handle(io->next());
 }
 
+// The reason of a stop at breakpoints [hits]: by function or by statement
+// number when one of them is, else by line.
+const char* BreakpointReason(const std::vector<DBG_StopInfo::Hit>& hits) {
+    bool function = false, instruction = false;
+    for (const DBG_StopInfo::Hit& h : hits) {
+        const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
+        function = function || (b && b->by_function);
+        instruction = instruction || (b && !b->by_function && b->source.empty());
+    }
+    return function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint";
+}
+
 // The statement hook: the messages that came, the entry stop, then what the
 // run control finds here, shown as the protocol shows it.
 void OnStatement(int32_t s) {
@@ -662,14 +674,8 @@ void OnStatement(int32_t s) {
     }
     if (!info.breakpoints.empty()) {
         std::vector<int> ids;
-        bool function = false, instruction = false;
-        for (const DBG_StopInfo::Hit& h : info.breakpoints) {
-            ids.push_back(h.number);
-            const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
-            function = function || (b && b->by_function);
-            instruction = instruction || (b && !b->by_function && b->source.empty());
-        }
-        StopAtStatement(function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint", "", ids);
+        for (const DBG_StopInfo::Hit& h : info.breakpoints) ids.push_back(h.number);
+        StopAtStatement(BreakpointReason(info.breakpoints), "", ids);
     } else if (!info.watches.empty()) {
         std::vector<int> ids;
         std::string text;
@@ -699,7 +705,7 @@ void PresentReverseStop(int32_t, const DBG_ReverseStop& stop) {
     std::vector<int> ids;
     if (!stop.breakpoints.empty()) {
         for (const DBG_StopInfo::Hit& h : stop.breakpoints) ids.push_back(h.number);
-        StopAtStatement("breakpoint", "", ids);
+        StopAtStatement(BreakpointReason(stop.breakpoints), "", ids);
     } else if (!stop.watches.empty()) {
         std::string description;
         for (const DBG_StopInfo::Change& c : stop.watches) {
