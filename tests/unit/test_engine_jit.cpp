@@ -485,6 +485,29 @@ TEST(JitLoads, ASecondProgramGetsItsOwnLoops) {
     EXPECT_EQ(run(true).output, "first 150, second -150, loops compiled 1\n");
 }
 
+// progsvm's own threshold: a loop is compiled at its 1,000th backward
+// branch, so a loop of 1,000 rounds (999 branches back) runs interpreted
+// and one of 1,001 rounds is compiled, its last round run as code.
+TEST(JitLoads, ALoopIsCompiledAtItsThousandthBranchBack) {
+    for (int rounds : {1000, 1001}) {
+        Program p;
+        ProgramWriter& w = p.w;
+        w.SetFloat(N, static_cast<float>(rounds));
+        const int head = w.Op(OP_ADD_F, I, ONE, I);
+        w.Op(OP_LT, I, N, C);
+        w.Op(OP_IF, C, Program::To(p.Here(), head));
+        w.Op(OP_RETURN, I);
+        LoadEngineProgram(w);
+        ChildResult r = RunInChild([] {
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("%g, loops compiled %d, runs %d\n", progs.globals[I].f, pr_jit.compiled, pr_jit.runs);
+        });
+        EXPECT_EQ(pr_jit.threshold, PR_JIT_DEFAULT_THRESHOLD);
+        EXPECT_EQ(r.output, std::to_string(rounds) + (rounds == 1000 ? ", loops compiled 0, runs 0\n"
+                                                                       : ", loops compiled 1, runs 1\n"));
+    }
+}
+
 // The code pages: no mapping of the process is writable and executable at
 // once after a loop was compiled and ran.
 TEST(JitPages, NoPageIsWritableAndExecutable) {
