@@ -242,7 +242,8 @@ TEST_F(Record, RestorePutsEveryPartBack) {
 }
 
 // An environment value among the run-time texts comes back as the same
-// value, not as a copy, next to a heap text.
+// value, not as a copy, next to a heap text, and asking for it again gives
+// the number it had.
 TEST_F(Record, RestoreKeepsEnvironmentTexts) {
     setenv("PROGSVM_SAVED", "saved value", 1);
     CallTexts(PF_GetEnv, {"PROGSVM_SAVED"});
@@ -256,6 +257,8 @@ TEST_F(Record, RestoreKeepsEnvironmentTexts) {
     EXPECT_EQ(PR_RuntimeText(env), getenv("PROGSVM_SAVED"));
     EXPECT_EQ(TextOf(heap), "heap");
     EXPECT_TRUE(PR_StateMatches(state));
+    CallTexts(PF_GetEnv, {"PROGSVM_SAVED"});  // the same value keeps its one number
+    EXPECT_EQ(PF_Return()->i, env);
     unsetenv("PROGSVM_SAVED");
 }
 
