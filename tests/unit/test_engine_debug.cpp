@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "exec/pr_check.h"
+#include "host/host_assert.h"
 
 #include "test_engine_fixture.h"
 
@@ -114,6 +115,17 @@ TEST(EngineDebugChecks, StatementFaultNamesTheFirstOperandOutsideItsTable) {
         else
             EXPECT_STREQ(fault, c.fault) << c.name;
     }
+}
+
+// A failed internal check, in any build: what was printed before it, then
+// its one line, and an abort rather than the status of a refused program.
+TEST(EngineDebugChecks, AFailedCheckPrintsItsLineAndAborts) {
+    ChildResult r = RunInChild([] {
+        printf("before\n");
+        HOST_AssertFailed("exec/some.cpp", 12, "n > 0", "a count went below zero");
+    });
+    EXPECT_EQ(r, (ChildResult{128 + SIGABRT,
+                              "before\nError:internal check failed at exec/some.cpp:12: a count went below zero (n > 0)\n"}));
 }
 
 }  // namespace
