@@ -35,6 +35,34 @@ TEST_F(Strings, HeapCopyOutlivesTheBufferItWasMadeFrom) {
     EXPECT_NE(empty, copy);
 }
 
+// The table's own numbers: only the result buffers take a fixed text, and a
+// saved state puts texts back only on numbers given and not fixed; the
+// region's last reference is a text of the file, the one behind it none.
+TEST_F(Strings, TheTextTableTakesTextsOnlyOnItsOwnNumbers) {
+    static char other[4] = "abc";
+    for (int32_t ref : {REF_ARGUMENT_TEXT, REF_FIXED_END})
+        EXPECT_FATAL(PR_SetFixedText(ref, other), "Error:PR_SetFixedText: " + std::to_string(ref) + " is no fixed buffer\n");
+    PR_SetFixedText(REF_INPUT_WORD, other);
+    EXPECT_EQ(TextOf(REF_INPUT_WORD), "abc");
+    PF_InitBuiltins();
+    const int32_t made = Text("made");
+    const size_t count = PR_RuntimeTextCount();
+    EXPECT_EQ(count, static_cast<size_t>(made - PR_RUNTIME_REF_BASE + 1));
+    for (int32_t ref : {REF_FIXED_END - 1, made + 1})
+        EXPECT_FATAL(PR_PutRuntimeText(ref, other, TEXT_ENVIRONMENT),
+                     "Error:PR_PutRuntimeText: " + std::to_string(ref) + " is no run-time text\n");
+    PR_PutRuntimeText(made, other, TEXT_ENVIRONMENT);
+    EXPECT_EQ(PR_StringKind(made), TEXT_ENVIRONMENT);
+    EXPECT_EQ(PR_EnvironmentTextRef(other), made);
+    PR_SetRuntimeTextCount(2);  // below the fixed buffers: nothing changes
+    EXPECT_EQ(PR_RuntimeTextCount(), count);
+    EXPECT_EQ(TextOf(REF_TEMP_TEXT), temp_text_buffer);
+    const int32_t last = static_cast<int32_t>(progs.string_region_size) - 1;
+    EXPECT_EQ(PR_StringKind(last), TEXT_FILE);
+    EXPECT_EQ(PR_StringKind(last + 1), TEXT_NONE);
+    EXPECT_EQ(PR_StringKind(-1), TEXT_NONE);
+}
+
 TEST_F(Strings, FreeZeroesWordFourAndKillsTheReference) {
     int32_t copy = CallRefs(PF_HeapString, {t[HELLO]});
     int32_t before_return = PF_Return()->i;
