@@ -1,6 +1,8 @@
 // Engine state that no program file can reach: a statement changed after
 // loading, an invocation nested in a running one, the stack trace and the
 // underflow at depth 0, and the profile report's order and reset.
+#include <malloc.h>
+
 #include "builtins/builtins.h"
 #include "exec/pr_state.h"  // the tests set the engine's own call state
 #include "test_engine_fixture.h"
@@ -165,6 +167,35 @@ TEST_F(EngineState, PopCallRestoresTheFrameWordsPushCallSaved) {
     EXPECT_EQ(progs.globals[60].f, 10.0f);
     EXPECT_EQ(PR_CallDepth(), 0);
     EXPECT_EQ(PR_LocalsUsed(), 0);
+}
+
+// A load in place of a program that ran frees what the run built for it
+// (the loop's table of statement handlers, the compiled loops): loading
+// and running the same program again and again takes no more memory.
+TEST(EngineLoads, AFreshLoadFreesWhatTheRunBefore) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.SetFloat(50, 1);
+    w.SetFloat(52, 2000);
+    const int32_t main = w.Function("main");
+    for (int k = 0; k < 20000; k++) w.Op(OP_ADD_F, 50, 50, 51);
+    const int head = static_cast<int>(w.statements.size());
+    w.Op(OP_ADD_F, 53, 50, 53);
+    w.Op(OP_LT, 53, 52, 54);
+    w.Op(OP_IF, 54, static_cast<uint16_t>(head - static_cast<int>(w.statements.size())));
+    w.Op(OP_RETURN, 53);
+    w.Main(main);
+    ChildResult r = RunInChild([&w] {
+        size_t after_two = 0;
+        for (int round = 0; round < 30; round++) {
+            LoadEngineProgram(w);
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            if (round == 2) after_two = mallinfo2().uordblks;
+        }
+        const size_t grown = mallinfo2().uordblks - after_two;
+        printf("%g, %s\n", progs.globals[53].f, grown < 100000 ? "no growth" : std::to_string(grown).c_str());
+    });
+    EXPECT_EQ(r.output, "2000, no growth\n");
 }
 
 TEST_F(EngineState, CallStackAndUnderflows) {
