@@ -198,6 +198,39 @@ TEST(EngineLoads, AFreshLoadFreesWhatTheRunBefore) {
     EXPECT_EQ(r.output, "2000, no growth\n");
 }
 
+// The engine's limits take each range to its ends and refuse one past
+// either, naming all three; nor do they change under an active function.
+TEST_F(EngineState, LimitsTakeTheirRangesAndRefuseOnePast) {
+    const PR_Limits taken[] = {
+        {1, 1, 0},
+        {PR_STATEMENTS_LIMIT_MAX, PR_CALL_DEPTH_MAX, PR_LOCALS_WORDS_MAX},
+        {PR_NO_STATEMENT_LIMIT, MAX_CALL_DEPTH, LOCALS_STACK_WORDS},
+    };
+    for (const PR_Limits& l : taken)
+        EXPECT_EQ(RunInChild([l] { PR_SetLimits(l); }), (ChildResult{0, ""})) << l.statements;
+    const PR_Limits refused[] = {
+        {0, 1, 0},  {-2, 1, 0}, {PR_STATEMENTS_LIMIT_MAX + 1, 1, 0}, {1, 0, 0}, {1, PR_CALL_DEPTH_MAX + 1, 0},
+        {1, 1, -1}, {1, 1, PR_LOCALS_WORDS_MAX + 1},
+    };
+    for (const PR_Limits& l : refused) {
+        const std::string message = "Error:PR_SetLimits: a limit out of range (" + std::to_string(l.statements) +
+                                     " statements, depth " + std::to_string(l.call_depth) + ", " +
+                                     std::to_string(l.locals_words) + " locals words)\n";
+        EXPECT_EQ(RunInChild([l] { PR_SetLimits(l); }), (ChildResult{1, message}));
+    }
+    const ChildResult active{1, "Error:PR_SetLimits: the limits change while a function is active\n"};
+    EXPECT_EQ(RunInChild([] {
+                  PR_PushCall(&progs.functions[1]);
+                  PR_SetLimits(PR_DEFAULT_LIMITS);
+              }),
+              active);
+    EXPECT_EQ(RunInChild([] {
+                  locals_used = 1;
+                  PR_SetLimits(PR_DEFAULT_LIMITS);
+              }),
+              active);
+}
+
 TEST_F(EngineState, CallStackAndUnderflows) {
     EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
     EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));
