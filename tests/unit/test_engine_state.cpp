@@ -142,6 +142,26 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
     EXPECT_NE(r.output.find("saved 5, 1 1, beyond 1\n"), std::string::npos) << r.output;
 }
 
+// A fatal error: the report hook before anything is printed, the whole
+// message on standard output, then the fatal hook with the message as
+// printed, cut at HOST_FATAL_MESSAGE_SIZE - 1 bytes, and status 1.
+TEST(EngineFatal, HooksSeeTheReportBeginAndTheMessageCut) {
+    for (size_t length : {size_t{5}, size_t{HOST_FATAL_MESSAGE_SIZE - 1}, size_t{HOST_FATAL_MESSAGE_SIZE + 500}}) {
+        const std::string body(length - 3, 'x');
+        const std::string text = "m=" + body + "%";  // as printed: [length] characters
+        ChildResult r = RunInChild([&body] {
+            host_report_hook = [] { printf("[report]"); };
+            host_fatal_hook = [](const char* m) { printf("[hook %zu %s]", strlen(m), m + strlen(m) - 2); };
+            FatalError("m=%s%%", body.c_str());
+        });
+        const std::string seen = length < HOST_FATAL_MESSAGE_SIZE ? "x%" : "xx";
+        EXPECT_EQ(r, (ChildResult{1, "[report]Error:" + text + "\n[hook " +
+                                         std::to_string(std::min<size_t>(length, HOST_FATAL_MESSAGE_SIZE - 1)) + " " +
+                                         seen + "]"}))
+            << length;
+    }
+}
+
 // Each PR_PushCall saves the caller's values of the entered function's frame
 // words; PR_PopCall puts them back, newest first, and returns the statement
 // that made the call.
