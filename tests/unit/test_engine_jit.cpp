@@ -353,6 +353,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 
+// Loops whose every statement the compiler takes stay in machine code
+// from their first branch back to their end: one entry into compiled code,
+// the stores through pointers into records included (the test of a store
+// onto a free flag lets every other store pass).
+TEST(JitStays, LoopsOfCompiledStatementsRunAsOneEntry) {
+    const struct {
+        const char* name;
+        Program (*program)();
+        std::function<void()> prepare;
+    } cases[] = {
+        {"arithmetic", Arithmetic, no_preparation},
+        {"vectors", VectorLoop, no_preparation},
+        {"entity_chain", EntityLoop, [] { LayChain(200, 0, 200 * RECORD + 4); }},
+    };
+    for (const auto& c : cases) {
+        LoadEngineProgram(c.program().w);
+        ChildResult r = RunInChild([&c] {
+            pr_jit.threshold = 1;
+            c.prepare();
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("runs %d, loops compiled %d\n", pr_jit.runs, pr_jit.compiled);
+        });
+        EXPECT_EQ(r.output, "runs 1, loops compiled 1\n") << c.name;
+    }
+}
+
 // Statement hook for the test below: counts the statements it is shown.
 int32_t hooked_statements;
 void CountHooked(const PR_HookInfo&) { hooked_statements++; }
