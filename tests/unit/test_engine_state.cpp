@@ -190,14 +190,19 @@ TEST_F(EngineState, PopCallRestoresTheFrameWordsPushCallSaved) {
 }
 
 // A load in place of a program that ran frees what the run built for it
-// (the loop's table of statement handlers, the compiled loops): loading
-// and running the same program again and again takes no more memory.
+// (the loop's table of statement handlers, the compiled loops, the heap
+// copies it left): loading and running the same program again and again
+// takes no more memory.
 TEST(EngineLoads, AFreshLoadFreesWhatTheRunBefore) {
     ProgramWriter w;
     w.Op(OP_DONE);
     w.SetFloat(50, 1);
     w.SetFloat(52, 2000);
+    w.SetInt(55, w.String(std::string(20000, 'c')));
+    w.SetInt(56, w.Builtin("strzone", 33));
     const int32_t main = w.Function("main");
+    w.Op(OP_STORE_S, 55, GLOBAL_PARM0);
+    w.Op(OP_CALL1, 56);  // a heap copy never freed
     for (int k = 0; k < 20000; k++) w.Op(OP_ADD_F, 50, 50, 51);
     const int head = static_cast<int>(w.statements.size());
     w.Op(OP_ADD_F, 53, 50, 53);
