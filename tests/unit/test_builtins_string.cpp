@@ -1,6 +1,8 @@
 // The string builtins called directly: heap copies and their release through
 // the string reference model, length, concatenation with the cleared-buffer
 // rule and its limits, substrings and the two conversions.
+#include <malloc.h>
+
 #include "support/case_names.h"
 #include "test_builtins_fixture.h"
 
@@ -61,6 +63,17 @@ TEST_F(Strings, TheTextTableTakesTextsOnlyOnItsOwnNumbers) {
     EXPECT_EQ(PR_StringKind(last), TEXT_FILE);
     EXPECT_EQ(PR_StringKind(last + 1), TEXT_NONE);
     EXPECT_EQ(PR_StringKind(-1), TEXT_NONE);
+}
+
+// A freed copy gives its memory back: copying and freeing a long text many
+// times takes no more memory than once.
+TEST_F(Strings, FreedCopiesGiveTheirMemoryBack) {
+    const int32_t long_text = Text(std::string(50000, 'l'));
+    CallRefs(PF_FreeString, {CallRefs(PF_HeapString, {long_text})});
+    const long long once = static_cast<long long>(mallinfo2().uordblks);
+    for (int k = 0; k < 100; k++) CallRefs(PF_FreeString, {CallRefs(PF_HeapString, {long_text})});
+    EXPECT_LT(static_cast<long long>(mallinfo2().uordblks) - once, 100000);
+    EXPECT_EQ(PR_HeapTextBytes(), 50001u);
 }
 
 TEST_F(Strings, FreeZeroesWordFourAndKillsTheReference) {

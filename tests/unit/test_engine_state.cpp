@@ -211,13 +211,13 @@ TEST(EngineLoads, AFreshLoadFreesWhatTheRunBefore) {
     w.Op(OP_RETURN, 53);
     w.Main(main);
     ChildResult r = RunInChild([&w] {
-        size_t after_two = 0;
+        long long after_two = 0;
         for (int round = 0; round < 30; round++) {
             LoadEngineProgram(w);
             PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
-            if (round == 2) after_two = mallinfo2().uordblks;
+            if (round == 2) after_two = static_cast<long long>(mallinfo2().uordblks);
         }
-        const size_t grown = mallinfo2().uordblks - after_two;
+        const long long grown = static_cast<long long>(mallinfo2().uordblks) - after_two;
         printf("%g, %s\n", progs.globals[53].f, grown < 100000 ? "no growth" : std::to_string(grown).c_str());
     });
     EXPECT_EQ(r.output, "2000, no growth\n");
