@@ -379,6 +379,34 @@ TEST(JitStays, LoopsOfCompiledStatementsRunAsOneEntry) {
     }
 }
 
+// A loop that leaves its code at a call in every round runs two statements
+// an entry: after its 64 trial entries it is dropped and the interpreter
+// runs the rest; one that calls every 64th round keeps its code.
+TEST(JitStays, ALoopThatLeavesAtOnceIsDroppedAfterItsTrial) {
+    for (const float every : {1.0f, 64.0f}) {
+        Program p;
+        ProgramWriter& w = p.w;
+        w.SetFloat(N, 2000);
+        w.SetFloat(FIVE, every - 1);
+        const int head = w.Op(OP_ADD_F, I, ONE, I);
+        w.Op(OP_BITAND, I, FIVE, B);
+        const int skip = w.Op(OP_IF, B, 0);
+        w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        p.Patch(skip, p.Here());
+        w.Op(OP_LT, I, N, C);
+        w.Op(OP_IF, C, Program::To(p.Here(), head));
+        w.Op(OP_RETURN, I);
+        LoadEngineProgram(w);
+        ChildResult r = RunInChild([] {
+            pr_jit.threshold = 1;
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("%g, runs %d, loops compiled %d\n", progs.globals[I].f, pr_jit.runs, pr_jit.compiled);
+        });
+        EXPECT_EQ(r.output, every == 1 ? "2000, runs 64, loops compiled 1\n" : "2000, runs 32, loops compiled 1\n");
+    }
+}
+
 // Statement hook for the test below: counts the statements it is shown.
 int32_t hooked_statements;
 void CountHooked(const PR_HookInfo&) { hooked_statements++; }
