@@ -256,6 +256,42 @@ TEST_F(EngineState, LimitsTakeTheirRangesAndRefuseOnePast) {
               active);
 }
 
+// A run resumes only under a statement hook, inside a call, at a statement
+// of the table that the invocation has started; at such a point it goes on
+// from there to the end of the outermost function.
+void NoHook(const PR_HookInfo&) {}
+
+TEST_F(EngineState, ResumeTakesOnlyAPointOfARun) {
+    const struct {
+        const char* name;
+        bool hook, call;
+        PR_RunPoint point;
+    } refused[] = {
+        {"no statement hook", false, true, {1, 1, -1, 0}},
+        {"no call", true, false, {1, 1, -1, 0}},
+        {"statement -1", true, true, {-1, 1, -1, 0}},
+        {"statement past the table", true, true, {5, 1, -1, 0}},
+        {"nothing started", true, true, {1, 0, -1, 0}},
+    };
+    for (const auto& c : refused) {
+        ChildResult r = RunInChild([&c] {
+            if (c.hook) PR_AddHook(NoHook, PR_HOOK_STATEMENT);
+            if (c.call) PR_PushCall(&progs.functions[1]);
+            PR_ResumeExecution(c.point);
+        });
+        EXPECT_EQ(r, (ChildResult{1, "Error:PR_ResumeExecution: no run to resume at statement " +
+                                         std::to_string(c.point.statement) + "\n"}))
+            << c.name;
+    }
+    ChildResult r = RunInChild([] {
+        PR_AddHook(NoHook, PR_HOOK_STATEMENT);
+        PR_PushCall(&progs.functions[1]);
+        PR_ResumeExecution({4, 3, -1, 0});  // inner's RETURN: back into main, then its end
+        printf("word 60 %g, depth %d, locals %d\n", progs.globals[60].f, PR_CallDepth(), PR_LocalsUsed());
+    });
+    EXPECT_EQ(r, (ChildResult{0, "word 60 0, depth 0, locals 0\n"}));
+}
+
 TEST_F(EngineState, CallStackAndUnderflows) {
     EXPECT_EQ(RunInChild([] { PR_PrintCallStack(); }), (ChildResult{0, "<NO STACK>\n"}));
     EXPECT_EQ(RunInChild([] { PR_PopCall(); }), (ChildResult{1, "Error:prog stack underflow\n"}));
