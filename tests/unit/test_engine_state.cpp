@@ -256,6 +256,42 @@ TEST_F(EngineState, LimitsTakeTheirRangesAndRefuseOnePast) {
               active);
 }
 
+// A fresh run starts the builtins as a fresh load does: the shared buffers
+// empty, no cut join remembered, no byte held back for a descriptor and the
+// draws from the start of their sequence; the limits come back or stay as
+// asked.
+TEST(EngineLoads, AFreshRunStartsTheBuiltinsAsAFreshLoad) {
+    ChildResult r = RunInChild([] {
+        LoadEngineProgram(NestedProgram());
+        builtin_argc = 0;
+        PF_Random();
+        const float first = PF_Return()->f;
+        PF_Random();
+        const float second = PF_Return()->f;
+        for (char* buffer : {join_text_buffer, temp_text_buffer, concat_text_buffer, input_word_buffer})
+            memset(buffer, 'x', 64);
+        join_text_truncated = true;
+        PF_SetHeldBytes({{7, 'h'}});
+        PR_SetLimits({5, 3, 7});
+        edict_pool_records = 9;
+        HOST_FreshRun(KEEP_LIMITS);
+        printf("limits kept %d %d %d %d, ", pr_limits.statements, pr_limits.call_depth, pr_limits.locals_words,
+               edict_pool_records);
+        HOST_FreshRun(KEEP_NOTHING);
+        LoadEngineProgram(NestedProgram());
+        int dirty = 0;
+        for (const char* buffer : {join_text_buffer, temp_text_buffer, concat_text_buffer, input_word_buffer})
+            for (int k = 0; k < 64; k++) dirty += buffer[k] != 0;
+        PF_Random();
+        const bool same_first = PF_Return()->f == first;
+        PF_Random();
+        printf("limits %d %d %d %d, dirty %d, cut %d, held %zu, draws again %d\n", pr_limits.statements,
+               pr_limits.call_depth, pr_limits.locals_words, edict_pool_records, dirty, join_text_truncated,
+               PF_HeldBytes().size(), same_first && PF_Return()->f == second);
+    });
+    EXPECT_EQ(r, (ChildResult{0, "limits kept 5 3 7 9, limits 1000000 32 2048 256, dirty 0, cut 0, held 0, draws again 1\n"}));
+}
+
 // A run resumes only under a statement hook, inside a call, at a statement
 // of the table that the invocation has started; at such a point it goes on
 // from there to the end of the outermost function.
