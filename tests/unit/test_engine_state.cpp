@@ -351,17 +351,17 @@ TEST_F(EngineState, UnimplementedBuiltinIsARunTimeError) {
     EXPECT_EQ(r, (ChildResult{1, "DONE       \n<NO STACK>\nunimplemented builtin\nError:Program error\n"}));
 }
 
+// The run-time error's message is cut at 1023 characters (a long name).
 TEST_F(EngineState, StartFunctionThatIsABuiltinIsRefused) {
-    ProgramWriter w = NestedProgram();
-    int32_t print = w.Builtin("print", 8);
-    w.Main(print);
-    LoadEngineProgram(w);
-    ChildResult r = RunInChild([print] { PR_ExecuteProgram(print); });
-    EXPECT_EQ(r, (ChildResult{1,
-                              "DONE       \n"
-                              "<NO STACK>\n"
-                              "PR_ExecuteProgram: function 3 (print) is a builtin, not compiled code\n"
-                              "Error:Program error\n"}));
+    for (const std::string name : {std::string("print"), std::string(2000, 'p')}) {
+        ProgramWriter w = NestedProgram();
+        int32_t print = w.Builtin(name, 8);
+        w.Main(print);
+        LoadEngineProgram(w);
+        ChildResult r = RunInChild([print] { PR_ExecuteProgram(print); });
+        const std::string message = "PR_ExecuteProgram: function 3 (" + name + ") is a builtin, not compiled code";
+        EXPECT_EQ(r, (ChildResult{1, "DONE       \n<NO STACK>\n" + message.substr(0, 1023) + "\nError:Program error\n"}));
+    }
 }
 
 TEST(EngineProfile, ReportOrderLimitAndReset) {
