@@ -33,12 +33,11 @@ class EngineState : public ::testing::Test {
     void SetUp() override { LoadEngineProgram(NestedProgram()); }
 };
 
-// Only loops built with the opcode test (switch dispatch, builds without
-// NDEBUG) can report a bad op; the others rely on the loader's refusal.
+// A statement changed after loading to an op past the last is reported at
+// its first run in every build: the switch build and builds without NDEBUG
+// test each op, and the threaded loop finds it when it makes the
+// statement's own handler at that first run.
 TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
-#if !PR_LOOP_CHECKS_OPCODES
-    GTEST_SKIP() << "this loop trusts the loader's opcode test and has no \"Bad opcode\" report";
-#endif
     progs.statements[3] = {70, 50, 0, 60};  // inner's first statement
     ChildResult r = RunInChild([] { PR_ExecuteProgram(1); });
     EXPECT_EQ(r, (ChildResult{1,
@@ -51,9 +50,6 @@ TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
 }
 
 TEST(EngineTrace, BadOpcodeIsTracedBeforeItIsRefused) {
-#if !PR_LOOP_CHECKS_OPCODES
-    GTEST_SKIP() << "this loop trusts the loader's opcode test and has no \"Bad opcode\" report";
-#endif
     ProgramWriter w;
     w.Op(OP_DONE);
     w.GlobalDef(TYPE_FUNCTION, 50, "traceon");
