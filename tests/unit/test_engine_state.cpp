@@ -39,7 +39,10 @@ class EngineState : public ::testing::Test {
 // statement's own handler at that first run.
 TEST_F(EngineState, BadOpcodeIsReportedWithItsStatement) {
     progs.statements[3] = {70, 50, 0, 60};  // inner's first statement
-    ChildResult r = RunInChild([] { PR_ExecuteProgram(1); });
+    ChildResult r = RunInChild([] {
+        alarm(10);  // a loop that missed the op would not come back
+        PR_ExecuteProgram(1);
+    });
     EXPECT_EQ(r, (ChildResult{1,
                               "50(seven)  7.0       60(?]                \n"
                               "     test.pr : inner\n"
@@ -61,13 +64,17 @@ TEST(EngineTrace, BadOpcodeIsTracedBeforeItIsRefused) {
     w.Main(main);
     LoadEngineProgram(w);
     progs.statements[2] = {66, 0, 50, 0};
-    EXPECT_EQ(RunInChild([main] { PR_ExecuteProgram(main); }), (ChildResult{1,
-                                                                          "50(traceon)traceon() \n"
-                                                                          "50(traceon)traceon() \n"
-                                                                          "     test.pr : main\n"
-                                                                          "<NO FUNCTION>\n"
-                                                                          "Bad opcode 66\n"
-                                                                          "Error:Program error\n"}));
+    EXPECT_EQ(RunInChild([main] {
+                  alarm(10);  // a loop that missed the op would not come back
+                  PR_ExecuteProgram(main);
+              }),
+              (ChildResult{1,
+                           "50(traceon)traceon() \n"
+                           "50(traceon)traceon() \n"
+                           "     test.pr : main\n"
+                           "<NO FUNCTION>\n"
+                           "Bad opcode 66\n"
+                           "Error:Program error\n"}));
 }
 
 TEST_F(EngineState, NestedInvocationReturnsToItsCaller) {
