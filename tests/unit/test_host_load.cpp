@@ -60,12 +60,12 @@ TEST(HostLoad, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
 }
 
 // A file larger than any program is refused by its size, before it is read
-// (the files are sparse): 2 GB, and the first size whose data and the
-// LOAD_SLACK_BYTES behind them pass 2147483647 bytes.
+// (the files are sparse): 2 GB, and 2,147,352,576 bytes, the first size
+// whose data and the 131,072 zero bytes behind them pass 2147483647 bytes.
 TEST(HostLoad, FileOverTwoGigabytesIsRefusedBySize) {
     std::string big = TempPath("load-big");
     fclose(fopen(big.c_str(), "wb"));
-    for (int64_t size : {int64_t{1} << 31, int64_t{0x7FFFFFFF} - LOAD_SLACK_BYTES + 1}) {
+    for (int64_t size : {int64_t{1} << 31, int64_t{2147352576}}) {
         ASSERT_EQ(truncate(big.c_str(), size), 0);
         const int next = NextDescriptor();
         EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr) << size;
