@@ -147,9 +147,9 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
 
 // A fatal error: the report hook before anything is printed, the whole
 // message on standard output, then the fatal hook with the message as
-// printed, cut at HOST_FATAL_MESSAGE_SIZE - 1 bytes, and status 1.
+// printed, cut at 1023 bytes, and status 1.
 TEST(EngineFatal, HooksSeeTheReportBeginAndTheMessageCut) {
-    for (size_t length : {size_t{5}, size_t{HOST_FATAL_MESSAGE_SIZE - 1}, size_t{HOST_FATAL_MESSAGE_SIZE + 500}}) {
+    for (size_t length : {size_t{5}, size_t{1023}, size_t{1024}, size_t{1524}}) {
         const std::string body(length - 3, 'x');
         const std::string text = "m=" + body + "%";  // as printed: [length] characters
         ChildResult r = RunInChild([&body] {
@@ -157,10 +157,9 @@ TEST(EngineFatal, HooksSeeTheReportBeginAndTheMessageCut) {
             host_fatal_hook = [](const char* m) { printf("[hook %zu %s]", strlen(m), m + strlen(m) - 2); };
             FatalError("m=%s%%", body.c_str());
         });
-        const std::string seen = length < HOST_FATAL_MESSAGE_SIZE ? "x%" : "xx";
-        EXPECT_EQ(r, (ChildResult{1, "[report]Error:" + text + "\n[hook " +
-                                         std::to_string(std::min<size_t>(length, HOST_FATAL_MESSAGE_SIZE - 1)) + " " +
-                                         seen + "]"}))
+        const std::string seen = length <= 1023 ? "x%" : "xx";
+        EXPECT_EQ(r, (ChildResult{1, "[report]Error:" + text + "\n[hook " + std::to_string(std::min<size_t>(length, 1023)) +
+                                         " " + seen + "]"}))
             << length;
     }
 }
@@ -231,14 +230,13 @@ TEST(EngineLoads, AFreshLoadFreesWhatTheRunBefore) {
 TEST_F(EngineState, LimitsTakeTheirRangesAndRefuseOnePast) {
     const PR_Limits taken[] = {
         {1, 1, 0},
-        {PR_STATEMENTS_LIMIT_MAX, PR_CALL_DEPTH_MAX, PR_LOCALS_WORDS_MAX},
-        {PR_NO_STATEMENT_LIMIT, MAX_CALL_DEPTH, LOCALS_STACK_WORDS},
+        {2000000000, 65536, 1048576},
+        {PR_NO_STATEMENT_LIMIT, 32, 2048},
     };
     for (const PR_Limits& l : taken)
         EXPECT_EQ(RunInChild([l] { PR_SetLimits(l); }), (ChildResult{0, ""})) << l.statements;
     const PR_Limits refused[] = {
-        {0, 1, 0},  {-2, 1, 0}, {PR_STATEMENTS_LIMIT_MAX + 1, 1, 0}, {1, 0, 0}, {1, PR_CALL_DEPTH_MAX + 1, 0},
-        {1, 1, -1}, {1, 1, PR_LOCALS_WORDS_MAX + 1},
+        {0, 1, 0}, {-2, 1, 0}, {2000000001, 1, 0}, {1, 0, 0}, {1, 65537, 0}, {1, 1, -1}, {1, 1, 1048577},
     };
     for (const PR_Limits& l : refused) {
         const std::string message = "Error:PR_SetLimits: a limit out of range (" + std::to_string(l.statements) +
