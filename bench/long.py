@@ -9,8 +9,9 @@
 #
 #   python3 bench/long.py [--build DIR] [--runs N] [--only NAME ...]
 #
-# The workloads are those of bench/compiled/ with larger counts (set here)
-# and bench/long/chain, an entity walk: the program files are assembled
+# The workloads are those of bench/compiled/ with larger counts (set here:
+# the counting loop, vector arithmetic, recursion and text work through the
+# string builtins) and bench/long/chain, an entity walk: the program files are assembled
 # from the changed sources, the Lua scripts run with the same counts, the C
 # programs are built with gcc -O2 and the counts as macros. The checksum
 # line of every command must agree.
@@ -37,6 +38,8 @@ WORKLOADS = {
                {"rounds": ("N", "ROUNDS", 8400000)}, []),
     "recursion": ("compiled/recursion.pasm", "compiled/recursion.lua", "long/recursion.c",
                   {"rounds": ("R", "ROUNDS", 1), "depth": ("DEPTH", "DEPTH", 34)}, ["--max-depth=64"]),
+    "strings": ("compiled/strings.pasm", "compiled/strings.lua", "long/strings.c",
+                {"rounds": ("N", "ROUNDS", 8000000)}, []),
     "chain": ("long/chain.pasm", "long/chain.lua", "long/chain.c",
               {"records": ("RECORDS", "RECORDS", 1000), "passes": ("PASSES", "PASSES", 48000)}, ["--entities=2000"]),
 }

@@ -62,6 +62,29 @@ loop:
 .end
 """
 
+# The cost of one builtin call: a loop that calls a builtin once a round,
+# minus the same loop that calls it twice, over the rounds (both loops
+# call, so neither runs as machine code). fabs takes a float, strlen a
+# text of the file; both have direct entries, print only its general one.
+BUILTIN_ROUNDS = 100000
+BUILTIN_PROGRAM = """.builtin fabs 18
+.builtin strlen 35
+.builtin print 8
+.function main
+    .local float i
+    .local float c
+    .local string s = ""
+loop:
+%s
+    ADD_F   i, 1, i
+    LT      i, %d, c
+    IF      c, loop
+    DONE
+.end
+"""
+BUILTIN_CALLS = {"fabs": "    STORE_F i, PARM0\n    CALL1   fabs", "strlen": "    STORE_S s, PARM0\n    CALL1   strlen",
+                 "print": "    STORE_S s, PARM0\n    CALL1   print"}
+
 
 def fail(message):
     print("bench: " + message, file=sys.stderr)
@@ -192,6 +215,12 @@ def main():
         with open(os.path.join(work, key + ".pasm"), "w") as f:
             f.write(CALL_PROGRAM % (call, CALL_ROUNDS))
         run_checked([progstool, "asm", key + ".pasm", "-o", key + ".dat"], work, "progstool asm " + key + ".pasm")
+    for name, call in BUILTIN_CALLS.items():
+        for key, text in (("once", call), ("twice", call + "\n" + call)):
+            with open(os.path.join(work, "%s-%s.pasm" % (name, key)), "w") as f:
+                f.write(BUILTIN_PROGRAM % (text, BUILTIN_ROUNDS))
+            run_checked([progstool, "asm", "%s-%s.pasm" % (name, key), "-o", "%s-%s.dat" % (name, key)], work,
+                        "progstool asm %s-%s.pasm" % (name, key))
     run_checked([progsvm, big], work, "progsvm on the large program")
 
     # Same checksum from both, and the statement count under the limit.
@@ -238,7 +267,7 @@ def main():
     if use_callgrind:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(8, os.cpu_count() or 1))) as pool:
             futures = {key: pool.submit(callgrind_instructions, commands[key], work) for key in keys if key != "true"}
-            for key in ("call", "nocall"):
+            for key in ["call", "nocall"] + ["%s-%s" % (n, k) for n in BUILTIN_CALLS for k in ("once", "twice")]:
                 futures["progsvm " + key] = pool.submit(callgrind_instructions, [progsvm, key + ".dat"], work)
             instr = {key: f.result() for key, f in futures.items()}
 
@@ -331,6 +360,9 @@ def main():
         print()
         print("CALL2 + RETURN of a function with two one-word parameters and a 3-word frame: %.1f instructions"
               % call_cost)
+        print("a builtin call with its argument stored: " + ", ".join(
+            "%s %.1f" % (n, (instr["progsvm %s-twice" % n] - instr["progsvm %s-once" % n]) / BUILTIN_ROUNDS)
+            for n in BUILTIN_CALLS) + " instructions")
 
     print()
     print("targets:")

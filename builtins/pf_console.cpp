@@ -65,8 +65,7 @@ void PF_Print() {
 // Builtin 9: the float argument in the form "%g", in temp_text_buffer.
 // Whole numbers below 10^6 in magnitude, the common case, are written digit
 // by digit: "%g" gives them as plain digits, negative zero as "-0".
-void PF_FloatToText() {
-    const float v = PF_ParmFloat(0);
+int32_t PF_FloatToTextOf(float v) {
     if (v > -1000000.0f && v < 1000000.0f) {
         const int32_t whole = static_cast<int32_t>(v);
         if (static_cast<float>(whole) == v) {
@@ -81,22 +80,25 @@ void PF_FloatToText() {
             if (std::signbit(v)) *out++ = '-';
             while (count) *out++ = digits[--count];
             *out = '\0';
-            PF_Return()->i = REF_TEMP_TEXT;
-            return;
+            return REF_TEMP_TEXT;
         }
     }
     snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "%g", static_cast<double>(v));
-    PF_Return()->i = REF_TEMP_TEXT;
+    return REF_TEMP_TEXT;
 }
+void PF_FloatToText() { PF_Return()->i = PF_FloatToTextOf(PF_ParmFloat(0)); }
 
 // Builtin 10: the vector argument in the form "'%5.1f %5.1f %5.1f'", in
 // temp_text_buffer. Only components near the largest float make the text
 // longer than the buffer's 127 characters; it is then cut there.
+int32_t PF_VectorToTextOf(float x, float y, float z) {
+    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "'%5.1f %5.1f %5.1f'", static_cast<double>(x), static_cast<double>(y),
+             static_cast<double>(z));
+    return REF_TEMP_TEXT;
+}
 void PF_VectorToText() {
     const PR_Word* v = PF_Parm(0);
-    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "'%5.1f %5.1f %5.1f'", static_cast<double>(v[0].f),
-             static_cast<double>(v[1].f), static_cast<double>(v[2].f));
-    PF_Return()->i = REF_TEMP_TEXT;
+    PF_Return()->i = PF_VectorToTextOf(v[0].f, v[1].f, v[2].f);
 }
 
 // Builtin 12: prints every statement from the next one on.

@@ -53,6 +53,29 @@ const char* CallerName() {
     FatalError("Program error");
 }
 
+// The reference of the first record in use after record [start] whose
+// string field [field] (inside the record) holds exactly [search], or 0.
+// Below -1, [start] refuses the first record looked at.
+int32_t FindAfter(int32_t start, int32_t field, const char* search) {
+    for (int32_t n = start + 1; n < num_edicts; n++) {
+        Edict* e = EDICT_NUM(n);
+        if (e->free) continue;
+        const char* text = PR_StringText(ED_Fields(e)[field].i);
+        if (text && strcmp(text, search) == 0) return ED_NumberToRef(n);
+    }
+    return 0;
+}
+
+// The reference of the first record in use after record [n], or 0 after
+// the last. Below -1, [n] refuses the first record looked at.
+int32_t NextAfter(int32_t n) {
+    for (;;) {
+        n++;
+        if (n >= num_edicts) return 0;
+        if (!EDICT_NUM(n)->free) return ED_NumberToRef(n);
+    }
+}
+
 }  // namespace
 
 // PF_Error (3): reports the joined texts and the current entity, then ends.
@@ -62,6 +85,10 @@ void PF_Error() { ErrorReport("SERVER", "PF_Error", false); }
 void PF_EntityError() { ErrorReport("OBJECT", "PF_EntityError", true); }
 
 // PF_Spawn (5): a new record, cleared and in use.
+int32_t PF_SpawnOf() {
+    Edict* e = ED_TryAlloc();
+    return e ? ED_EdictToRef(e) : PF_REFUSED;
+}
 void PF_Spawn() { PF_Return()->i = ED_EdictToRef(ED_Alloc()); }
 
 // PF_Remove (6): releases the record of parameter 0; its fields stay. The
@@ -77,16 +104,12 @@ void PF_Find() {
     const char* search = PR_StringText(PF_ParmInt(2));
     if (!search) PR_RuntimeError("PF_Find: bad search string");
     if (field < 0 || field >= progs.header->entity_field_words) PR_RuntimeError("PF_Find: bad field %d", field);
-    for (int32_t n = start + 1; n < num_edicts; n++) {
-        Edict* e = EDICT_NUM(n);
-        if (e->free) continue;
-        const char* text = PR_StringText(ED_Fields(e)[field].i);
-        if (text && strcmp(text, search) == 0) {
-            PF_Return()->i = ED_NumberToRef(n);
-            return;
-        }
-    }
-    PF_Return()->i = 0;
+    PF_Return()->i = FindAfter(start, field, search);
+}
+int32_t PF_FindOf(int32_t entity, int32_t field, const char* search) {
+    const int32_t start = ED_RefToNumber(entity);
+    if (field < 0 || field >= progs.header->entity_field_words || start < -1) return PF_REFUSED;
+    return FindAfter(start, field, search);
 }
 
 // PF_PrintAllEntities (11): the count line and every record below num_edicts.
@@ -97,27 +120,19 @@ void PF_PrintEntity() { ED_PrintEntityNumber(ED_RefToNumber(PF_ParmInt(0))); }
 
 // PF_NextEntity (19): the next record in use after the entity of parameter
 // 0, or the world (0) after the last.
-void PF_NextEntity() {
-    int32_t n = ED_RefToNumber(PF_ParmInt(0));
-    for (;;) {
-        n++;
-        if (n >= num_edicts) {
-            PF_Return()->i = 0;
-            return;
-        }
-        if (!EDICT_NUM(n)->free) {
-            PF_Return()->i = ED_NumberToRef(n);
-            return;
-        }
-    }
+void PF_NextEntity() { PF_Return()->i = NextAfter(ED_RefToNumber(PF_ParmInt(0))); }
+int32_t PF_NextEntityOf(int32_t entity) {
+    const int32_t n = ED_RefToNumber(entity);
+    return n < -1 ? PF_REFUSED : NextAfter(n);
 }
 
 // PF_EntityToText (23): "entity N" for the entity of parameter 0, in
 // temp_text_buffer.
-void PF_EntityToText() {
-    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "entity %i", ED_RefToNumber(PF_ParmInt(0)));
-    PF_Return()->i = REF_TEMP_TEXT;
+int32_t PF_EntityToTextOf(int32_t entity) {
+    snprintf(temp_text_buffer, TEMP_TEXT_SIZE, "entity %i", ED_RefToNumber(entity));
+    return REF_TEMP_TEXT;
 }
+void PF_EntityToText() { PF_Return()->i = PF_EntityToTextOf(PF_ParmInt(0)); }
 
 // PF_CopyEntity (29): copies the whole record of parameter 0, free flag
 // included, onto the record of parameter 1.

@@ -60,6 +60,64 @@ const PF_Builtin builtin_table[builtin_count] = {
     PF_FileWrite,         // 43
 };
 
+// The direct entries by builtin number. NONE keeps a builtin to its general
+// entry: one that reads the argument count for more than the texts or
+// floats it passes, writes the output, reaches a file, the environment, a
+// command, the hooks or the random sequence (which a replay reads from its
+// log), switches tracing, releases or copies a record, or ends the run.
+#define NONE \
+    { PR_SIGNATURE_NONE, nullptr }
+#define DIRECT(signature, function) \
+    { PR_SIGNATURE_##signature, reinterpret_cast<void (*)()>(static_cast<PF_Direct_##signature>(function)) }
+const PF_DirectEntry builtin_direct[builtin_count] = {
+    NONE,                                   // 0
+    NONE,                                   // 1
+    NONE,                                   // 2
+    NONE,                                   // 3
+    NONE,                                   // 4
+    DIRECT(N_E, PF_SpawnOf),                // 5
+    NONE,                                   // 6
+    DIRECT(EET_E, PF_FindOf),               // 7
+    NONE,                                   // 8
+    DIRECT(F_T, PF_FloatToTextOf),          // 9
+    DIRECT(V_T, PF_VectorToTextOf),         // 10
+    NONE,                                   // 11
+    NONE,                                   // 12
+    NONE,                                   // 13
+    NONE,                                   // 14
+    DIRECT(F_F, PF_RoundOf),                // 15
+    DIRECT(F_F, PF_FloorOf),                // 16
+    DIRECT(F_F, PF_CeilOf),                 // 17
+    DIRECT(F_F, PF_FabsOf),                 // 18
+    DIRECT(E_E, PF_NextEntityOf),           // 19
+    DIRECT(F_F, PF_SinOf),                  // 20
+    DIRECT(F_F, PF_CosOf),                  // 21
+    DIRECT(F_F, PF_SqrtOf),                 // 22
+    DIRECT(E_T, PF_EntityToTextOf),         // 23
+    NONE,                                   // 24
+    DIRECT(FLOATS_F, PF_MinOf),             // 25
+    DIRECT(FLOATS_F, PF_MaxOf),             // 26
+    DIRECT(FFF_F, PF_BoundOf),              // 27
+    DIRECT(FF_F, PF_PowOf),                 // 28
+    NONE,                                   // 29
+    NONE,                                   // 30
+    NONE,                                   // 31
+    NONE,                                   // 32
+    NONE,                                   // 33
+    NONE,                                   // 34
+    DIRECT(T_F, PF_StrLenOf),               // 35
+    DIRECT(TEXTS_T, PF_StrCatOf),           // 36
+    DIRECT(TFF_T, PF_SubstringOf),          // 37
+    DIRECT(T_F, PF_TextToFloatOf),          // 38
+    DIRECT(T_V, PF_TextToVectorOf),         // 39
+    NONE,                                   // 40
+    NONE,                                   // 41
+    NONE,                                   // 42
+    NONE,                                   // 43
+};
+#undef NONE
+#undef DIRECT
+
 const char* PF_ParmText(int i) {
     int32_t ref = PF_ParmInt(i);
     const char* text = PR_StringText(ref);
@@ -67,8 +125,8 @@ const char* PF_ParmText(int i) {
     return text;
 }
 
-int32_t PF_ParmTruncated(int i) {
-    double v = std::trunc(static_cast<double>(PF_ParmFloat(i)));
+int32_t PF_Truncated(float f) {
+    double v = std::trunc(static_cast<double>(f));
     if (v != v) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;

@@ -96,8 +96,9 @@ void ED_ClearEntity(Edict* e) {
 }
 
 // Hands out the lowest-numbered free record above the world, or a new one:
-// the record a scan from record 1 up would find.
-Edict* ED_Alloc() {
+// the record a scan from record 1 up would find; null when every record is
+// in use and the pool has no record left to add.
+Edict* ED_TryAlloc() {
     for (int64_t i; (i = LowestMaybeFree()) >= 0;) {
         ClearMaybeFree(static_cast<size_t>(i));
         Edict* e = EDICT_NUM(static_cast<int32_t>(i));
@@ -106,9 +107,16 @@ Edict* ED_Alloc() {
             return e;
         }
     }
-    if (num_edicts == edict_pool_records) FatalError("ED_Alloc: no free edicts");
+    if (num_edicts == edict_pool_records) return nullptr;
     Edict* e = EDICT_NUM(num_edicts++);
     ED_ClearEntity(e);
+    return e;
+}
+
+// ED_TryAlloc, refusing a full pool.
+Edict* ED_Alloc() {
+    Edict* e = ED_TryAlloc();
+    if (!e) FatalError("ED_Alloc: no free edicts");
     return e;
 }
 

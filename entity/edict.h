@@ -38,7 +38,10 @@ void ED_CreatePool();
 // back to MAX_EDICTS: the entity state of process start (fuzz and test
 // builds, between two programs).
 void ED_ResetPool();
+// The lowest free record, cleared and in use; refuses a full pool
+// ("no free edicts"). ED_TryAlloc gives null for a full pool instead.
 Edict* ED_Alloc();
+Edict* ED_TryAlloc();
 void ED_ClearEntity(Edict* e);
 void ED_Release(Edict* e);
 // Every write of a free flag other than ED_Release and ED_Alloc's own tells

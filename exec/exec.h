@@ -69,10 +69,11 @@ struct CallFrame {
 // rest of the call state (the statement shown, the call stack and the
 // locals stack) is the engine's own (exec/pr_state.h); builtins and tools
 // read it through the functions below. A builtin finds current_function
-// and builtin_argc written.
+// and builtin_argc written; a direct entry of one (builtins/builtins.h)
+// reads neither, and a CALL of it writes neither.
 extern FunctionRecord* current_function;  // compiled function whose statements run
 extern int trace_enabled;                 // print every statement before it runs
-extern int32_t builtin_argc;              // argument count of the latest CALL of a builtin
+extern int32_t builtin_argc;              // argument count of the latest CALL of a builtin run by its general entry
 
 // The call state as a builtin, a hook or a tool sees it. Each function
 // first writes what the latest builtin call left to be written, so what it

@@ -82,6 +82,8 @@
 // (kShapedEntries) has an entry per parameter shape and frame class; the
 // end guard and the watched instance enter every compiled function by the
 // general entry, which takes the same steps and refusals.
+// The other instances run every builtin at call_BUILTIN.
+#define CASE_BUILTIN_SIGNATURE(unused, name) case CALL_BUILTIN_##name:
 #define CASE_CALL_KIND(name, argument) \
     case CALL_##name: goto call_##name;
 #define CALL_KIND_JUMP(d)                                                             \
@@ -98,6 +100,7 @@
             case CALL_UNDESCRIBED: goto call_UNDESCRIBED;                             \
             case CALL_NO_FUNCTION: goto call_NO_FUNCTION;                             \
             case CALL_BAD_BUILTIN: goto call_BAD_BUILTIN;                             \
+            PR_BUILTIN_SIGNATURES(CASE_BUILTIN_SIGNATURE, 0)                          \
             case CALL_BUILTIN: goto call_BUILTIN;                                     \
             default: goto call_GENERAL;                                               \
             }                                                                         \

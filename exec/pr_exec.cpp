@@ -86,8 +86,9 @@ inline void StoreStacks(const CallState& state) {
     locals_used = static_cast<int32_t>(state.locals - locals_stack);
 }
 
-// A builtin that the loop calls finds current_function and builtin_argc
-// written and the rest of the call state as the loop left it: the tops of
+// A builtin that the loop calls (by its general entry, call_BUILTIN) finds
+// current_function and builtin_argc written and the rest of the call state
+// as the loop left it: the tops of
 // the two stacks and the CALL, kept here. call_depth, locals_used and
 // current_statement are written from them (WriteBuiltinCallState) only when
 // something looks: a run-time error report, a nested invocation, a call or
@@ -393,6 +394,15 @@ PR_PARAMETER_SHAPES(PR_MOVE_PARAMS, unused)
 #else
 #define PR_LOOP_ATTRIBUTES
 #endif
+// A label of the loop that programs seldom reach: GCC places the code
+// after it out of the way. On the step into compiled code, together with
+// a call that takes no arguments, it keeps the CALL path's descriptor
+// table in a register (docs/bench.md).
+#if defined(__GNUC__) && !defined(__clang__)
+#define PR_COLD_LABEL __attribute__((cold, unused))
+#else
+#define PR_COLD_LABEL __attribute__((unused))
+#endif
 
 #if PR_COMPUTED_GOTO
 // The fused pair (exec/pr_pairs.h) that statement [s] of the loaded
@@ -440,7 +450,9 @@ __attribute__((noinline)) void MakeHandlerTable(void* resolve, void* const* call
     for (int32_t i = 0; i < progs.header->function_count; i++) PR_LabelDescriptor(progs.calls[i]);
     const int32_t count = progs.header->statement_count;
     const size_t entries = static_cast<size_t>(count) + 1;  // not negative: checked
-    void** h = static_cast<void**>(malloc(sizeof(void*) * entries));
+    // With compiled loops, a second row behind the table: the own handler of
+    // each statement whose entry holds the step into compiled code (jit_unit).
+    void** h = static_cast<void**>(malloc(sizeof(void*) * entries * (PR_JIT ? 2 : 1)));
     if (!h) FatalError("PR_ExecuteProgram: out of memory for %d statements", count);
     std::fill(h, h + entries - 1, resolve);
     h[entries - 1] = end;
@@ -548,7 +560,7 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
     do {                                                       \
         [[maybe_unused]] const Statement* const branch = st;   \
         st += static_cast<int16_t>(st->a);                     \
-        if constexpr (kJit) {                                  \
+        if constexpr (kJit && !kHandlers) {                    \
             const Statement* const pair_target = st;           \
             JIT_AT_BRANCH(branch);                             \
             if (st != pair_target) JUMP();                     \
@@ -563,14 +575,17 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
     } while (0)
 // Ends an instruction that has set st to the statement to run next.
 #define JUMP() BEGIN_STATEMENT()
-// After the branch at [branch] set st to its target: a backward branch
-// counts toward the target's heat, and once the loop from there is hot it
-// runs as machine code (exec/pr_jit.h), which leaves st at the first
-// statement it did not run, uncounted, and left at the count left.
+// After the branch at [branch] set st to its target, in the instances
+// that dispatch by the switch: a backward branch counts toward the
+// target's heat, and once the loop from there is hot it runs as machine
+// code (exec/pr_jit.h), which leaves st at the first statement it did not
+// run, uncounted, and left at the count left. The handler instance has no
+// test at its branches: the statement that ends a loop gets the step
+// jit_unit in its handler entry instead.
 #if PR_JIT
 #define JIT_AT_BRANCH(branch)                                                                         \
     do {                                                                                              \
-        if constexpr (kJit) {                                                                         \
+        if constexpr (kJit && !kHandlers) {                                                           \
             if (st <= (branch) && --pr_jit.heat[st - statements] == 0) [[unlikely]] {                 \
                 const uint64_t jit_exit =                                                             \
                     PR_JitRun(STATEMENT_INDEX(), static_cast<int32_t>((branch) - statements), left);  \
@@ -1279,6 +1294,112 @@ call_BUILTIN: __attribute__((unused));
         if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, kWatched ? 0 : SlowPathLimit());
         NEXT();
     }
+    // The entries of the builtins of a known signature, call_BUILTIN_<signature>
+    // (PR_BUILTIN_SIGNATURES): the arguments read once from their parameter
+    // words, the builtin's direct entry called with them and its result
+    // stored in RETURN. They write no call state, since a direct entry never
+    // looks at it, and no builtin of theirs switches tracing. A text
+    // argument that designates no text, or a refusal of the direct entry,
+    // sends the CALL on to call_BUILTIN, where the builtin itself fails with
+    // the call state written. Only the instance that watches nothing takes
+    // them: the others run every builtin at call_BUILTIN, which reports its
+    // call and return to the hooks.
+#define DIRECT_ENTRY(signature)                        \
+    call_BUILTIN_##signature : __attribute__((unused)); \
+    if constexpr (!kShapedEntries) goto call_BUILTIN;   \
+    else
+#define DIRECT(signature) reinterpret_cast<PF_Direct_##signature>(callee->direct)
+#define PARM(i) g[GLOBAL_PARM(i)]
+#define RESULT g[GLOBAL_RETURN]
+#define TEXT_PARM(text, n)                              \
+    const char* const text = PR_StringText(PARM(n).i); \
+    if (!text) [[unlikely]] goto call_BUILTIN
+#define REFUSABLE_RESULT(call)                          \
+    do {                                                \
+        const int32_t result = (call);                  \
+        if (result == PF_REFUSED) [[unlikely]]          \
+            goto call_BUILTIN;                          \
+        RESULT.i = result;                              \
+    } while (0)
+    DIRECT_ENTRY(F_F) {
+        RESULT.f = DIRECT(F_F)(PARM(0).f);
+        NEXT();
+    }
+    DIRECT_ENTRY(FF_F) {
+        RESULT.f = DIRECT(FF_F)(PARM(0).f, PARM(1).f);
+        NEXT();
+    }
+    DIRECT_ENTRY(FFF_F) {
+        RESULT.f = DIRECT(FFF_F)(PARM(0).f, PARM(1).f, PARM(2).f);
+        NEXT();
+    }
+    // Two floats at least; the builtin refuses fewer.
+    DIRECT_ENTRY(FLOATS_F) {
+        const int32_t count = st->op - OP_CALL0;
+        if (count < 2) goto call_BUILTIN;
+        float values[8];
+        for (int32_t i = 0; i < count; i++) values[i] = PARM(i).f;
+        RESULT.f = DIRECT(FLOATS_F)(values, count);
+        NEXT();
+    }
+    DIRECT_ENTRY(F_T) {
+        RESULT.i = DIRECT(F_T)(PARM(0).f);
+        NEXT();
+    }
+    DIRECT_ENTRY(V_T) {
+        const PR_Word* const v = &PARM(0);
+        RESULT.i = DIRECT(V_T)(v[0].f, v[1].f, v[2].f);
+        NEXT();
+    }
+    DIRECT_ENTRY(T_F) {
+        TEXT_PARM(text, 0);
+        RESULT.f = DIRECT(T_F)(text);
+        NEXT();
+    }
+    DIRECT_ENTRY(T_V) {
+        TEXT_PARM(text, 0);
+        DIRECT(T_V)(text, &RESULT);
+        NEXT();
+    }
+    DIRECT_ENTRY(TFF_T) {
+        TEXT_PARM(text, 0);
+        RESULT.i = DIRECT(TFF_T)(text, PARM(1).f, PARM(2).f);
+        NEXT();
+    }
+    // The texts of the arguments, and that of parameter 0 also for a CALL0.
+    DIRECT_ENTRY(TEXTS_T) {
+        const int32_t count = std::max(st->op - OP_CALL0, 1);
+        const char* texts[8];
+        for (int32_t i = 0; i < count; i++) {
+            texts[i] = PR_StringText(PARM(i).i);
+            if (!texts[i]) [[unlikely]] goto call_BUILTIN;
+        }
+        REFUSABLE_RESULT(DIRECT(TEXTS_T)(texts, count));
+        NEXT();
+    }
+    DIRECT_ENTRY(E_E) {
+        REFUSABLE_RESULT(DIRECT(E_E)(PARM(0).i));
+        NEXT();
+    }
+    DIRECT_ENTRY(E_T) {
+        RESULT.i = DIRECT(E_T)(PARM(0).i);
+        NEXT();
+    }
+    DIRECT_ENTRY(N_E) {
+        REFUSABLE_RESULT(DIRECT(N_E)());
+        NEXT();
+    }
+    DIRECT_ENTRY(EET_E) {
+        TEXT_PARM(text, 2);
+        REFUSABLE_RESULT(DIRECT(EET_E)(PARM(0).i, PARM(1).i, text));
+        NEXT();
+    }
+#undef DIRECT_ENTRY
+#undef DIRECT
+#undef PARM
+#undef RESULT
+#undef TEXT_PARM
+#undef REFUSABLE_RESULT
     // The general entry, which serves every compiled function; its
     // refusals write the state themselves, showing the CALL.
 call_GENERAL: __attribute__((unused));
@@ -1436,8 +1557,58 @@ resolve_handler: __attribute__((unused));
     if constexpr (kHandlers) {
         void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
         *entry = StatementHandler(static_cast<int32_t>(st - statements), dispatch_table, fused_table);
+#if PR_JIT
+        if constexpr (kJit) {
+            // A statement whose handler ends with a backward branch (alone,
+            // or the second of its fused pair) is where a loop's round ends:
+            // its entry gets the step into compiled code, its own handler
+            // the row behind.
+            const int32_t s = STATEMENT_INDEX();
+            const int pair = StatementPair(s);
+            const bool both = pair < FUSED_PAIR_COUNT && st->op != OP_GOTO;
+            if (PR_JitLoopEnd(s, both ? 2 : 1) >= 0) {
+                entry[progs.header->statement_count + 1] = *entry;
+                *entry = &&jit_unit;
+            }
+        }
+#endif
         goto** entry;
     }
+#if PR_JIT
+    // The step into compiled code at the statement whose handler ends a
+    // loop's round (the statement counted already): counts the round toward
+    // the loop's heat and, once it is hot, runs the loop from this
+    // statement; then the statement's own handler, unless compiled code ran.
+    // A loop that is refused gets its own handler back in the entry, so it
+    // costs nothing more.
+jit_unit: __attribute__((unused));
+    if constexpr (kHandlers && kJit) {
+        void* const* own = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
+        own += progs.header->statement_count + 1;
+        if (--pr_jit.heat[STATEMENT_INDEX()] != 0) goto** own;
+        goto jit_enter;
+    }
+jit_enter: PR_COLD_LABEL;
+    if constexpr (kHandlers && kJit) {
+        void** entry = reinterpret_cast<void**>(reinterpret_cast<uintptr_t>(st) + handler_delta);
+        void** const own = entry + progs.header->statement_count + 1;
+        const int32_t given = left + 1;  // the statement given back uncounted
+        pr_jit.unit_exit = (static_cast<uint64_t>(static_cast<uint32_t>(given)) << 32) |
+                           static_cast<uint32_t>(STATEMENT_INDEX());
+        PR_JitRunUnit();
+        const uint64_t jit_exit = pr_jit.unit_exit;
+        if (pr_jit.unhook) {
+            pr_jit.unhook = false;
+            *entry = *own;
+        }
+        const Statement* const to = statements + static_cast<int32_t>(static_cast<uint32_t>(jit_exit));
+        const int32_t now = static_cast<int32_t>(jit_exit >> 32);
+        if (to == st && now == given) goto** own;
+        st = to;
+        left = now;
+        JUMP();
+    }
+#endif
 #endif
 #undef CALL_BODY
 

@@ -2,16 +2,18 @@
 // heat counts that decide what to compile; the loop calls it at backward branches only.
 #include "exec/pr_jit.h"
 
-PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0};
+PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, false};
 
 #if PR_JIT
 #include <asmjit/x86.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "entity/edict.h"
@@ -19,20 +21,30 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0};
 #include "host/host.h"
 
 // The compiled form of a loop, in the words of the loop (exec/pr_exec.cpp):
-//   - One function per loop head, entered from the interpreter at a
-//     backward branch to that head with the statements left before the slow
-//     path. It loads every global word that the loop's statements name into
-//     a register, runs, and on every way out writes the words its
-//     statements may write back to the global store, then returns where the
+//   - One function per loop, entered from the interpreter with the
+//     statements left before the slow path: at its head (after a backward
+//     branch, in the instances that dispatch by the switch), or at the
+//     statement whose handler ends the round (the handler instance's
+//     jit_unit, the statement given back uncounted). The words the loop's
+//     statements name most (HOT_WORDS) live in registers: loaded on the
+//     way in, and those the loop writes written back on every way out.
+//     Every other word stays in the global store and is read and written
+//     there as a memory operand, with the register that holds a word just
+//     read or written reused within its block; a compare's word that only
+//     the IF right behind reads is stored by that IF as 1.0 or 0.0 on
+//     each of its ways (on the way out, when the way leaves the loop), so
+//     the store holds every word at every exit. Then it returns where the
 //     interpreter goes on and the count left.
-//   - Its statements are those from the head up to the backward branch
-//     that made it hot. Each straight run of them (a block: from a head, a
-//     branch target or the statement after a branch to the next) starts by
-//     testing the count: with fewer left than the block's statements, the
-//     code leaves at the block's first statement, so the interpreter starts
-//     each of them itself, and the statement that meets the limit, every
-//     trace line and the profile are its own. Otherwise the block's
-//     statements are counted at once.
+//   - Its statements are those from the head up to the backward branch.
+//     Each straight run of them (a block: from a head, a branch target or
+//     the statement after a branch to the next) counts its statements at
+//     once. When no way through a round comes back to a statement inside
+//     the loop but the head, the count is tested once a round, at the
+//     head, against the longest way through it; otherwise at every block.
+//     With fewer left than that, the code leaves at the head (or the
+//     block), so the interpreter starts each of those statements itself,
+//     and the statement that meets the limit, every trace line and the
+//     profile are its own.
 //   - A statement the compiler does not take (a call, a return, a text
 //     compare, anything that can reach a builtin or the hooks), a branch out
 //     of the loop or the end of the loop's statements leaves for the
@@ -42,7 +54,10 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, nullptr, 0, 0};
 //     over a free flag) tests the fast case only and otherwise leaves at
 //     itself, so the interpreter runs it again and does all it does.
 //     A commutative sum or product with a NaN operand leaves the same way
-//     (LeaveOnNaN), so that which NaN it gives is the loop's own choice.
+//     (LeaveOnNaN; a vector sum or a dot product by its NaN result), so
+//     that which NaN it gives is the loop's own choice; one whose operand
+//     no statement of the loop writes (a constant of the frame) needs no
+//     test, since that operand is tested once on the way in (NaNFree).
 //   - Nothing in the code is a value of the program file but the operands
 //     chosen here: the displacements of global words, branch labels, the
 //     pool's bounds as immediates.
@@ -56,21 +71,24 @@ namespace {
 
 using namespace asmjit;
 
-// The compiled loop: the global store, the entity pool and the count left;
-// returns (left << 32) | the statement to go on with.
-using CompiledLoop = uint64_t (*)(PR_Word* g, uint8_t* pool, int32_t left);
+// The compiled loop: the global store, the entity pool, the count left and
+// the statement it starts at (the head, or the second way in); returns
+// (left << 32) | the statement to go on with.
+using CompiledLoop = uint64_t (*)(PR_Word* g, uint8_t* pool, int32_t left, int32_t start);
 
 // The code of the loaded program.
 struct JitCode {
     JitRuntime* runtime;            // owns the code pages; null until the first compile
     const Statement* statements;    // the statement table the tables below are for
     int32_t count;                  // its statements
-    CompiledLoop* loops;            // per statement: the loop compiled with its head there, or null
-    uint8_t* refused;               // per statement: a loop with its head there cannot be compiled or does not pay
+    // Per statement, for the loop whose heat count is there (its head, or
+    // in the handler instance the statement that ends its round):
+    CompiledLoop* loops;            // its code, or null
+    uint8_t* refused;               // it cannot be compiled or does not pay
     struct Runs {
         uint32_t entries;           // entries into the loop's code
         uint64_t statements;        // statements its code ran in all
-    }* runs;                        // per statement, for the loop with its head there
+    }* runs;
     bool unusable;                  // the runtime refused code pages: never compile again
 };
 JitCode jit;
@@ -123,74 +141,174 @@ struct EmitErrors : ErrorHandler {
     void handleError(Error, const char*, BaseEmitter*) override { failed = true; }
 };
 
+// The words kept in registers across the loop: the most used ones, at most
+// this many, so that the statements' own temporaries find registers too
+// (16 in all) and nothing goes to the machine stack.
+constexpr size_t HOT_WORDS = 11;
+
 // The state of one compile.
 struct Emit {
     x86::Compiler* cc;
     int32_t head;                                  // the loop's first statement
     int32_t count;                                 // its statements: head to head + count - 1
-    x86::Gp g, pool, left, resume;                 // the arguments, and where the code goes on
-    x86::Xmm zero;                                 // 0.0f, for the truth of a float
-    std::unordered_map<int32_t, x86::Xmm> words;   // each global word named: its register
-    std::vector<int32_t> written;                  // the words some statement may write
+    int32_t from;                                  // the second way in (the statement a unit's round ends at), or head
+    x86::Gp g, pool, left, resume, start;          // the arguments, and where the code goes on
+    // The words of the loop's statements that live in registers, loaded on
+    // the way in; every other word stays in the global store and is read
+    // and written there as a memory operand, so that only the hot words
+    // that the loop writes go back on the way out.
+    std::unordered_map<int32_t, x86::Xmm> hot;
+    std::vector<int32_t> hot_order;                // the hot words, in the order they are loaded
+    std::vector<int32_t> hot_written;              // those some statement may write
+    // Within a block: the registers that hold a store word's value just read
+    // or written, so that the next statement reads no memory for it.
+    std::vector<std::pair<int32_t, x86::Xmm>> held;
+    std::vector<bool> leader;                      // per statement of the loop: a block begins there
     std::vector<Label> labels;                     // per statement of the loop, then its end
     struct Exit {
         int32_t statement;  // where the interpreter goes on
         int32_t uncount;    // statements counted in the block but not run
+        int32_t truth;      // a compare's word to store on the way, or -1
+        uint32_t bits;      // its value
         Label label;
     };
     std::vector<Exit> exits;
     Label leave;                                   // writes the words back and returns
     int32_t truth_word = -1;                       // the word whose truth the flags hold, or -1
     x86::CondCode truth_condition{};               // the condition on the flags that is that truth
+    bool truth_stored = true;                      // false: the compare left the word's store to its IF
+    bool avx = false;                              // the processor has the three-operand float instructions
+    // The words no statement of the loop writes, which keep their value
+    // while its code runs, and those of them that the code takes to hold
+    // no NaN: tested once on the way in, which leaves at once when one does.
+    std::unordered_set<int32_t> invariant;
+    std::vector<int32_t> nan_free;
 };
 
-// The register of global word [w].
-x86::Xmm Word(Emit& e, int32_t w) { return e.words.at(w); }
+// The operand of global word [w] in the store.
+x86::Mem At(Emit& e, int32_t w) { return x86::dword_ptr(e.g, 4 * w); }
 
-// The label of the exit to statement [s] with [uncount] statements to give back.
-Label ExitTo(Emit& e, int32_t s, int32_t uncount) {
+// Whether word [w] lives in a register.
+bool IsHot(const Emit& e, int32_t w) { return e.hot.count(w) != 0; }
+
+// The register that holds word [w] in this block, or null.
+const x86::Xmm* Held(const Emit& e, int32_t w) {
+    if (auto it = e.hot.find(w); it != e.hot.end()) return &it->second;
+    for (const auto& [word, reg] : e.held)
+        if (word == w) return &reg;
+    return nullptr;
+}
+
+// Forgets what register [r] held: it is about to change.
+void Clobber(Emit& e, const x86::Xmm& r) {
+    std::erase_if(e.held, [&](const auto& h) { return h.second.id() == r.id(); });
+}
+
+// Forgets the register that held cold word [w]: the word changes.
+void Forget(Emit& e, int32_t w) {
+    std::erase_if(e.held, [&](const auto& h) { return h.first == w; });
+}
+
+// A register with the value of word [w].
+x86::Xmm Read(Emit& e, int32_t w) {
+    if (const x86::Xmm* r = Held(e, w)) return *r;
+    x86::Xmm t = e.cc->newXmmSs();
+    e.cc->movss(t, At(e, w));
+    e.held.push_back({w, t});
+    return t;
+}
+
+// Word [w] as a source operand: its register, or its place in the store.
+Operand Source(Emit& e, int32_t w) {
+    if (const x86::Xmm* r = Held(e, w)) return *r;
+    return At(e, w);
+}
+
+// Word [w] := [value]. A hot word's register is [value] itself when the
+// statement computed in place.
+void Write(Emit& e, int32_t w, const x86::Xmm& value) {
+    if (auto it = e.hot.find(w); it != e.hot.end()) {
+        if (it->second.id() == value.id()) return;
+        Clobber(e, it->second);
+        e.cc->movaps(it->second, value);
+        return;
+    }
+    e.cc->movss(At(e, w), value);
+    Forget(e, w);
+    e.held.push_back({w, value});
+}
+
+// Word [w] := the 32 bits of [bits].
+void WriteBits(Emit& e, int32_t w, const x86::Gp& bits) {
+    if (auto it = e.hot.find(w); it != e.hot.end()) {
+        Clobber(e, it->second);
+        e.cc->movd(it->second, bits);
+        return;
+    }
+    e.cc->mov(At(e, w), bits);
+    Forget(e, w);
+}
+
+// The register that a statement writing word [c] computes into: c's own
+// when it is hot and no source [sources] is in it, else a new one.
+x86::Xmm Destination(Emit& e, int32_t c, std::initializer_list<Operand> sources) {
+    auto it = e.hot.find(c);
+    if (it == e.hot.end()) return e.cc->newXmmSs();
+    for (const Operand& o : sources)
+        if (o.isReg() && o.id() == it->second.id()) return e.cc->newXmmSs();
+    return it->second;
+}
+
+// The label of the exit to statement [s] with [uncount] statements to give
+// back and, when [truth] is a word, its value [bits] stored on the way.
+Label ExitTo(Emit& e, int32_t s, int32_t uncount, int32_t truth = -1, uint32_t bits = 0) {
     for (const Emit::Exit& x : e.exits)
-        if (x.statement == s && x.uncount == uncount) return x.label;
+        if (x.statement == s && x.uncount == uncount && x.truth == truth && x.bits == bits) return x.label;
     Label l = e.cc->newLabel();
-    e.exits.push_back({s, uncount, l});
+    e.exits.push_back({s, uncount, truth, bits, l});
     return l;
 }
 
+// Whether statement [s] lies in the loop.
+bool Inside(const Emit& e, int32_t s) { return s >= e.head && s < e.head + e.count; }
+
 // The label of statement [s] when it lies in the loop, else the exit to it.
 Label BranchTo(Emit& e, int32_t s) {
-    if (s >= e.head && s < e.head + e.count) return e.labels[static_cast<size_t>(s - e.head)];
+    if (Inside(e, s)) return e.labels[static_cast<size_t>(s - e.head)];
     return ExitTo(e, s, 0);
 }
 
-// Notes the words of operand [w] with role [role] (none for N and J).
-void NoteWords(Emit& e, Role role, uint16_t w, bool writes) {
-    if (role != ROLE_W && role != ROLE_V) return;
-    for (int32_t k = 0; k < (role == ROLE_V ? 3 : 1); k++) {
-        const int32_t word = w + k;
-        if (!e.words.count(word)) e.words.emplace(word, e.cc->newXmmSs());
-        if (writes && std::find(e.written.begin(), e.written.end(), word) == e.written.end())
-            e.written.push_back(word);
-    }
-}
-
-// [to] := the bits of [from]. The register allocator may leave a word in
-// its stack slot, and no movd reads memory into a general register, so the
-// bits pass through a register that is defined right here.
+// [to] := the bits of hot or held register [from]. The register allocator
+// may leave a value in its stack slot, and no movd reads memory into a
+// general register, so the bits pass through a register defined right here.
 void BitsOf(Emit& e, x86::Gp to, x86::Xmm from) {
     x86::Xmm t = e.cc->newXmmSs();
     e.cc->movaps(t, from);
     e.cc->movd(to, t);
 }
 
-// [c] := 1.0 when the flags pass [cond], else 0.0, as the float's bits.
-void SetTruthFromFlags(Emit& e, x86::CondCode cond, x86::Xmm c) {
+// The word's bits in the gp register [t].
+x86::Gp Bits(Emit& e, int32_t w, x86::Gp t) {
+    if (const x86::Xmm* r = Held(e, w))
+        BitsOf(e, t, *r);
+    else
+        e.cc->mov(t, At(e, w));
+    return t;
+}
+
+// The word's bits in a new gp register.
+x86::Gp Bits(Emit& e, int32_t w) { return Bits(e, w, e.cc->newGpd()); }
+
+// A gp register holding 1.0's bits when the flags pass [cond], else 0.
+// Moves only: the flags stay.
+x86::Gp TruthBits(Emit& e, x86::CondCode cond) {
     x86::Compiler& cc = *e.cc;
     x86::Gp t = cc.newGpd();
     cc.mov(t, 0);
     x86::Gp one = cc.newGpd();
     cc.mov(one, 0x3F800000);
     cc.cmov(cond, t, one);
-    cc.movd(c, t);
+    return t;
 }
 
 // A gp register holding 1 when the flags pass [cond], else 0.
@@ -201,15 +319,23 @@ x86::Gp FlagBit(Emit& e, x86::CondCode cond) {
     return t;
 }
 
-// [c] := 1.0 when [bit] (0 or 1) is 1, else 0.0.
-void SetTruthFromBit(Emit& e, x86::Gp bit, x86::Xmm c) {
+// Word [c] := 1.0 when [bit] (0 or 1) is 1, else 0.0.
+void WriteTruthBit(Emit& e, int32_t c, x86::Gp bit) {
     e.cc->imul(bit, bit, 0x3F800000);
-    e.cc->movd(c, bit);
+    WriteBits(e, c, bit);
 }
 
-// A gp register holding 1 when float [x] is true (non-zero and no NaN).
-x86::Gp FloatTrueBit(Emit& e, x86::Xmm x) {
-    e.cc->ucomiss(x, e.zero);
+// A zeroed register.
+x86::Xmm Zero(Emit& e) {
+    x86::Xmm z = e.cc->newXmmSs();
+    e.cc->xorps(z, z);
+    return z;
+}
+
+// A gp register holding 1 when word [w] is true as a float (not zero, not a NaN).
+x86::Gp FloatTrueBit(Emit& e, int32_t w) {
+    x86::Xmm z = Zero(e);
+    e.cc->ucomiss(Read(e, w), z);
     return FlagBit(e, x86::CondCode::kNE);
 }
 
@@ -219,27 +345,56 @@ x86::Gp VectorEqualBit(Emit& e, int32_t a, int32_t b) {
     x86::Gp all = e.cc->newGpd();
     e.cc->mov(all, 1);
     for (int32_t k = 0; k < 3; k++) {
-        e.cc->ucomiss(Word(e, a + k), Word(e, b + k));
+        e.cc->emit(x86::Inst::kIdUcomiss, Read(e, a + k), Source(e, b + k));
         x86::Gp bit = FlagBit(e, x86::CondCode::kE);
         e.cc->and_(all, bit);
     }
     return all;
 }
 
-// The word's bits in a gp register.
-x86::Gp Bits(Emit& e, int32_t w) {
-    x86::Gp t = e.cc->newGpd();
-    BitsOf(e, t, Word(e, w));
+// The three-operand form of the float instruction [inst] (addss, subss,
+// mulss, divss).
+InstId ThreeOperand(InstId inst) {
+    switch (inst) {
+    case x86::Inst::kIdAddss: return x86::Inst::kIdVaddss;
+    case x86::Inst::kIdSubss: return x86::Inst::kIdVsubss;
+    case x86::Inst::kIdMulss: return x86::Inst::kIdVmulss;
+    default: return x86::Inst::kIdVdivss;
+    }
+}
+
+// A new register := [a] op [b] (a held register or a memory operand), by
+// the float instruction [inst]: in one instruction where the processor has
+// the three-operand forms.
+x86::Xmm FloatValue(Emit& e, const x86::Xmm& a, const Operand& b, InstId inst) {
+    x86::Xmm t = e.cc->newXmmSs();
+    if (e.avx) {
+        e.cc->emit(ThreeOperand(inst), t, a, b);
+    } else {
+        e.cc->movaps(t, a);
+        e.cc->emit(inst, t, b);
+    }
     return t;
 }
 
-// [c] := [a] op [b] for a float op that takes its second operand in place.
-template <typename F>
-void FloatOp(Emit& e, int32_t a, int32_t b, int32_t c, F op) {
-    x86::Xmm t = e.cc->newXmmSs();
-    e.cc->movaps(t, Word(e, a));
-    op(t, Word(e, b));
-    e.cc->movaps(Word(e, c), t);
+// [c] := [a] op [b] for a float instruction [inst] that takes its second
+// operand in place.
+void FloatOp(Emit& e, int32_t a, int32_t b, int32_t c, InstId inst) {
+    const x86::Xmm x = Read(e, a);
+    const Operand y = Source(e, b);
+    if (e.avx) {  // the sources are read before the result is written: any of them may be c's register
+        auto it = e.hot.find(c);
+        const x86::Xmm t = it != e.hot.end() ? it->second : e.cc->newXmmSs();
+        if (it != e.hot.end()) Clobber(e, t);
+        e.cc->emit(ThreeOperand(inst), t, x, y);
+        Write(e, c, t);
+        return;
+    }
+    const x86::Xmm t = Destination(e, c, {y});
+    if (IsHot(e, c) && t.id() == e.hot.at(c).id()) Clobber(e, t);
+    if (t.id() != x.id()) e.cc->movaps(t, x);
+    e.cc->emit(inst, t, y);
+    Write(e, c, t);
 }
 
 // The fast test of an entity field access, as the loop's: the record wholly
@@ -251,8 +406,8 @@ x86::Gp FieldOffset(Emit& e, int32_t a, int32_t b, uint32_t fields, Label fail) 
     const uint32_t last_record = static_cast<uint32_t>(progs.edict_area_bytes - progs.edict_size);
     x86::Gp entity = cc.newGpq();
     x86::Gp field = cc.newGpq();
-    BitsOf(e, entity.r32(), Word(e, a));
-    BitsOf(e, field.r32(), Word(e, b));
+    Bits(e, a, entity.r32());
+    Bits(e, b, field.r32());
     cc.cmp(entity.r32(), last_record);
     cc.ja(fail);
     cc.cmp(field.r32(), fields);
@@ -271,18 +426,61 @@ void LeaveOnNaN(Emit& e, std::initializer_list<int32_t> words, Label fail) {
     const int32_t* w = words.begin();
     for (size_t k = 0; k < words.size(); k += 2) {
         const int32_t x = w[k], y = k + 1 < words.size() ? w[k + 1] : w[k];
-        e.cc->ucomiss(Word(e, x), Word(e, y));  // unordered (PF) when either is a NaN
+        e.cc->emit(x86::Inst::kIdUcomiss, Read(e, x), Source(e, y));  // unordered (PF) when either is a NaN
         e.cc->jp(fail);
     }
 }
 
+// Whether the [n] words from [w] keep their value while the code runs
+// and are taken to hold no NaN (tested on the way in): then a sum or
+// product with them meets at most one NaN, the other operand's, and gives
+// that one whatever the operand order.
+bool NaNFree(Emit& e, int32_t w, int32_t n) {
+    for (int32_t k = 0; k < n; k++)
+        if (!e.invariant.count(w + k)) return false;
+    for (int32_t k = 0; k < n; k++)
+        if (std::find(e.nan_free.begin(), e.nan_free.end(), w + k) == e.nan_free.end()) e.nan_free.push_back(w + k);
+    return true;
+}
+
+// Whether the vector result at [c] overlaps the vector operand [a] or [b]
+// shifted by a word or two, so that a later component reads an earlier
+// one's result.
+bool ShiftedOverlap(int32_t a, int32_t b, int32_t c) {
+    for (int32_t j = 0; j < 2; j++)
+        for (int32_t k = j + 1; k < 3; k++)
+            if (c + j == a + k || c + j == b + k) return true;
+    return false;
+}
+
+// Whether the statement after [s] is an IF or IFNOT of word [c] in the same
+// block: then a compare's truth goes to it on the flags.
+bool TestedNext(const Emit& e, int32_t s, int32_t c) {
+    if (!Inside(e, s + 1) || e.leader[static_cast<size_t>(s + 1 - e.head)] || s + 1 == e.from) return false;
+    const Statement& next = progs.statements[s + 1];
+    return (next.op == OP_IF || next.op == OP_IFNOT) && next.a == c;
+}
+
+void TruthOnFlags(Emit& e, int32_t s, int32_t c, x86::CondCode condition);
+
 // [c] := the truth of [a] and [b] compared by the flags' [condition] after
-// ucomiss a, b; the flags keep it for an IF or IFNOT of c right behind.
-void Compare(Emit& e, int32_t a, int32_t b, int32_t c, x86::CondCode condition) {
-    e.cc->ucomiss(Word(e, a), Word(e, b));
-    SetTruthFromFlags(e, condition, Word(e, c));  // moves only: the flags stay
+// ucomiss a, b. When the next statement tests c, the flags keep the truth
+// for it, and a word in the store is written by that IF on each of its ways.
+void Compare(Emit& e, int32_t s, int32_t a, int32_t b, int32_t c, x86::CondCode condition) {
+    e.cc->emit(x86::Inst::kIdUcomiss, Read(e, a), Source(e, b));
+    TruthOnFlags(e, s, c, condition);
+}
+
+// [c] := the truth that the flags' [condition] gives, for statement [s]:
+// kept on the flags for an IF or IFNOT of c right behind, as Compare does.
+void TruthOnFlags(Emit& e, int32_t s, int32_t c, x86::CondCode condition) {
+    const bool tested = TestedNext(e, s, c);
+    if (!tested || IsHot(e, c)) WriteBits(e, c, TruthBits(e, condition));  // moves only: the flags stay
+    if (!tested) return;
+    Forget(e, c);
     e.truth_word = c;
     e.truth_condition = condition;
+    e.truth_stored = IsHot(e, c);
 }
 
 // Emits statement [s]; [fail] is the exit for a statement that leaves at itself.
@@ -294,132 +492,180 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
     e.truth_word = -1;
     switch (st.op) {
     case OP_ADD_F:
-        LeaveOnNaN(e, {a, b}, fail);
-        FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.addss(x, y); });
+        if (!NaNFree(e, a, 1) && !NaNFree(e, b, 1)) LeaveOnNaN(e, {a, b}, fail);
+        FloatOp(e, a, b, c, x86::Inst::kIdAddss);
         break;
-    case OP_SUB_F: FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.subss(x, y); }); break;
+    case OP_SUB_F: FloatOp(e, a, b, c, x86::Inst::kIdSubss); break;
     case OP_MUL_F:
-        LeaveOnNaN(e, {a, b}, fail);
-        FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); });
+        if (!NaNFree(e, a, 1) && !NaNFree(e, b, 1)) LeaveOnNaN(e, {a, b}, fail);
+        FloatOp(e, a, b, c, x86::Inst::kIdMulss);
         break;
-    case OP_DIV: FloatOp(e, a, b, c, [&](x86::Xmm x, x86::Xmm y) { cc.divss(x, y); }); break;
+    case OP_DIV: FloatOp(e, a, b, c, x86::Inst::kIdDivss); break;
     case OP_ADD_V:
-        LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
-        for (int32_t k = 0; k < 3; k++)
-            FloatOp(e, a + k, b + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.addss(x, y); });
+        if (NaNFree(e, a, 3) || NaNFree(e, b, 3)) {
+            for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdAddss);
+            break;
+        }
+        if (ShiftedOverlap(a, b, c)) {
+            LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
+            for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdAddss);
+            break;
+        }
+        {
+            // The three sums first: a NaN among them is a NaN operand (or
+            // one the sum makes), and the statement is left at once.
+            x86::Xmm t[3];
+            for (int32_t k = 0; k < 3; k++) t[k] = FloatValue(e, Read(e, a + k), Source(e, b + k), x86::Inst::kIdAddss);
+            cc.ucomiss(t[0], t[1]);
+            cc.jp(fail);
+            cc.ucomiss(t[2], t[2]);
+            cc.jp(fail);
+            for (int32_t k = 0; k < 3; k++) Write(e, c + k, t[k]);
+        }
         break;
     case OP_SUB_V:
-        for (int32_t k = 0; k < 3; k++)
-            FloatOp(e, a + k, b + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.subss(x, y); });
+        for (int32_t k = 0; k < 3; k++) FloatOp(e, a + k, b + k, c + k, x86::Inst::kIdSubss);
         break;
     case OP_MUL_FV:  // ci := a * bi, a read afresh for each component
-        LeaveOnNaN(e, {a, b, b + 1, b + 2}, fail);
-        for (int32_t k = 0; k < 3; k++)
-            FloatOp(e, a, b + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); });
+        if (!NaNFree(e, a, 1) && !NaNFree(e, b, 3)) LeaveOnNaN(e, {a, b, b + 1, b + 2}, fail);
+        for (int32_t k = 0; k < 3; k++) FloatOp(e, a, b + k, c + k, x86::Inst::kIdMulss);
         break;
     case OP_MUL_VF:  // ci := b * ai
-        LeaveOnNaN(e, {b, a, a + 1, a + 2}, fail);
-        for (int32_t k = 0; k < 3; k++)
-            FloatOp(e, b, a + k, c + k, [&](x86::Xmm x, x86::Xmm y) { cc.mulss(x, y); });
+        if (!NaNFree(e, b, 1) && !NaNFree(e, a, 3)) LeaveOnNaN(e, {b, a, a + 1, a + 2}, fail);
+        for (int32_t k = 0; k < 3; k++) FloatOp(e, b, a + k, c + k, x86::Inst::kIdMulss);
         break;
     case OP_MUL_V: {  // summed in double in the loop's order, rounded once
-        LeaveOnNaN(e, {a, b, a + 1, b + 1, a + 2, b + 2}, fail);
+        // A NaN sum is a NaN operand (or one the products make): left.
         x86::Xmm sum = cc.newXmmSd(), x = cc.newXmmSd(), y = cc.newXmmSd();
         for (int32_t k = 0; k < 3; k++) {
-            cc.cvtss2sd(x, Word(e, a + k));
-            cc.cvtss2sd(y, Word(e, b + k));
-            cc.mulsd(x, y);
-            if (k == 0)
-                cc.movapd(sum, x);
-            else
+            cc.emit(x86::Inst::kIdCvtss2sd, k == 0 ? sum : x, Source(e, a + k));
+            cc.emit(x86::Inst::kIdCvtss2sd, y, Source(e, b + k));
+            if (k == 0) {
+                cc.mulsd(sum, y);
+            } else {
+                cc.mulsd(x, y);
                 cc.addsd(sum, x);
+            }
         }
-        cc.cvtsd2ss(Word(e, c), sum);
+        cc.ucomisd(sum, sum);
+        cc.jp(fail);
+        const x86::Xmm t = Destination(e, c, {});
+        if (IsHot(e, c)) Clobber(e, t);
+        cc.cvtsd2ss(t, sum);
+        Write(e, c, t);
         break;
     }
     // ucomiss a, b: unordered sets ZF, PF and CF; a < b CF; a = b ZF.
-    case OP_EQ_F: Compare(e, a, b, c, x86::CondCode::kE); break;
-    case OP_NE_F: Compare(e, a, b, c, x86::CondCode::kNE); break;
-    case OP_LE: Compare(e, a, b, c, x86::CondCode::kBE); break;
-    case OP_GE: Compare(e, a, b, c, x86::CondCode::kAE); break;
-    case OP_LT: Compare(e, a, b, c, x86::CondCode::kB); break;
-    case OP_GT: Compare(e, a, b, c, x86::CondCode::kA); break;
-    case OP_EQ_V: SetTruthFromBit(e, VectorEqualBit(e, a, b), Word(e, c)); break;
+    case OP_EQ_F: Compare(e, s, a, b, c, x86::CondCode::kE); break;
+    case OP_NE_F: Compare(e, s, a, b, c, x86::CondCode::kNE); break;
+    case OP_LE: Compare(e, s, a, b, c, x86::CondCode::kBE); break;
+    case OP_GE: Compare(e, s, a, b, c, x86::CondCode::kAE); break;
+    case OP_LT: Compare(e, s, a, b, c, x86::CondCode::kB); break;
+    case OP_GT: Compare(e, s, a, b, c, x86::CondCode::kA); break;
+    case OP_EQ_V: WriteTruthBit(e, c, VectorEqualBit(e, a, b)); break;
     case OP_NE_V: {
         x86::Gp bit = VectorEqualBit(e, a, b);
         cc.xor_(bit, 1);
-        SetTruthFromBit(e, bit, Word(e, c));
+        WriteTruthBit(e, c, bit);
         break;
     }
     case OP_EQ_E: case OP_EQ_FNC: case OP_NE_E: case OP_NE_FNC: {
-        x86::Gp x = Bits(e, a), y = Bits(e, b);
-        cc.cmp(x, y);
+        x86::Gp x = Bits(e, a);
+        if (Held(e, b))
+            cc.cmp(x, Bits(e, b));
+        else
+            cc.cmp(x, At(e, b));
         const bool equal = st.op == OP_EQ_E || st.op == OP_EQ_FNC;
-        SetTruthFromFlags(e, equal ? x86::CondCode::kE : x86::CondCode::kNE, Word(e, c));
+        TruthOnFlags(e, s, c, equal ? x86::CondCode::kE : x86::CondCode::kNE);
         break;
     }
-    case OP_NOT_F: cc.ucomiss(Word(e, a), e.zero); SetTruthFromFlags(e, x86::CondCode::kE, Word(e, c)); break;
+    case OP_NOT_F: {
+        x86::Xmm z = Zero(e);
+        cc.ucomiss(Read(e, a), z);
+        TruthOnFlags(e, s, c, x86::CondCode::kE);
+        break;
+    }
     case OP_NOT_V: {
-        x86::Gp any = FloatTrueBit(e, Word(e, a));
-        cc.or_(any, FloatTrueBit(e, Word(e, a + 1)));
-        cc.or_(any, FloatTrueBit(e, Word(e, a + 2)));
+        x86::Gp any = FloatTrueBit(e, a);
+        cc.or_(any, FloatTrueBit(e, a + 1));
+        cc.or_(any, FloatTrueBit(e, a + 2));
         cc.xor_(any, 1);
-        SetTruthFromBit(e, any, Word(e, c));
+        WriteTruthBit(e, c, any);
         break;
     }
     case OP_NOT_ENT: case OP_NOT_FNC: {
-        x86::Gp x = Bits(e, a);
-        cc.test(x, x);
-        SetTruthFromFlags(e, x86::CondCode::kE, Word(e, c));
+        if (Held(e, a)) {
+            x86::Gp x = Bits(e, a);
+            cc.test(x, x);
+        } else {
+            cc.cmp(At(e, a), 0);
+        }
+        TruthOnFlags(e, s, c, x86::CondCode::kE);
         break;
     }
     case OP_AND: case OP_OR: {
-        x86::Gp x = FloatTrueBit(e, Word(e, a));
-        x86::Gp y = FloatTrueBit(e, Word(e, b));
+        x86::Gp x = FloatTrueBit(e, a);
+        x86::Gp y = FloatTrueBit(e, b);
         if (st.op == OP_AND)
             cc.and_(x, y);
         else
             cc.or_(x, y);
-        SetTruthFromBit(e, x, Word(e, c));
+        WriteTruthBit(e, c, x);
         break;
     }
     case OP_BITAND: case OP_BITOR: {
         // Truncated through 64 bits, the low 32 kept: out of range and NaN
         // give 0x8000000000000000, whose low 32 bits are 0.
         x86::Gp x = cc.newGpq(), y = cc.newGpq();
-        cc.cvttss2si(x, Word(e, a));
-        cc.cvttss2si(y, Word(e, b));
+        cc.emit(x86::Inst::kIdCvttss2si, x, Source(e, a));
+        cc.emit(x86::Inst::kIdCvttss2si, y, Source(e, b));
         if (st.op == OP_BITAND)
             cc.and_(x.r32(), y.r32());
         else
             cc.or_(x.r32(), y.r32());
-        cc.cvtsi2ss(Word(e, c), x.r32());
+        const x86::Xmm t = Destination(e, c, {});
+        if (IsHot(e, c)) Clobber(e, t);
+        cc.cvtsi2ss(t, x.r32());
+        Write(e, c, t);
         break;
     }
     case OP_STORE_F: case OP_STORE_S: case OP_STORE_ENT: case OP_STORE_FLD: case OP_STORE_FNC:
-        cc.movaps(Word(e, b), Word(e, a));
-        break;
     case OP_STORE_V:
-        for (int32_t k = 0; k < 3; k++) cc.movaps(Word(e, b + k), Word(e, a + k));
+        for (int32_t k = 0; k < (st.op == OP_STORE_V ? 3 : 1); k++) {
+            if (IsHot(e, b + k) && !Held(e, a + k)) {  // straight from the store into the register
+                const x86::Xmm r = e.hot.at(b + k);
+                Clobber(e, r);
+                cc.movss(r, At(e, a + k));
+            } else {
+                Write(e, b + k, Read(e, a + k));
+            }
+        }
         break;
     case OP_INDIRECT_F: case OP_INDIRECT_S: case OP_INDIRECT_ENT: case OP_INDIRECT_FLD: case OP_INDIRECT_FNC: {
         x86::Gp at = FieldOffset(e, a, b, static_cast<uint32_t>(progs.header->entity_field_words), fail);
-        cc.movss(Word(e, c), x86::dword_ptr(e.pool, at));
+        const x86::Xmm t = Destination(e, c, {});
+        if (IsHot(e, c)) Clobber(e, t);
+        cc.movss(t, x86::dword_ptr(e.pool, at));
+        Write(e, c, t);
         break;
     }
     case OP_INDIRECT_V: {
         const int32_t fields = progs.header->entity_field_words;
         x86::Gp at = FieldOffset(e, a, b, fields >= 2 ? static_cast<uint32_t>(fields - 2) : 0, fail);
-        for (int32_t k = 0; k < 3; k++) cc.movss(Word(e, c + k), x86::dword_ptr(e.pool, at, 0, 4 * k));
+        for (int32_t k = 0; k < 3; k++) {
+            const x86::Xmm t = Destination(e, c + k, {});
+            if (IsHot(e, c + k)) Clobber(e, t);
+            cc.movss(t, x86::dword_ptr(e.pool, at, 0, 4 * k));
+            Write(e, c + k, t);
+        }
         break;
     }
     case OP_ADDRESS: {
-        x86::Gp entity = cc.newGpd();
-        BitsOf(e, entity, Word(e, a));
+        x86::Gp entity = Bits(e, a);
         cc.test(entity, entity);
         cc.jz(fail);
         x86::Gp at = FieldOffset(e, a, b, static_cast<uint32_t>(progs.header->entity_field_words), fail);
-        cc.movd(Word(e, c), at.r32());
+        WriteBits(e, c, at.r32());
         break;
     }
     case OP_STOREP_F: case OP_STOREP_S: case OP_STOREP_ENT: case OP_STOREP_FLD: case OP_STOREP_FNC:
@@ -431,7 +677,7 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
             break;
         }
         x86::Gp p = cc.newGpq();
-        BitsOf(e, p.r32(), Word(e, b));
+        Bits(e, b, p.r32());
         cc.cmp(p.r32(), area - (vector ? 12u : 4u));  // unsigned: a negative pointer fails too
         cc.ja(fail);
         // p mod the record's bytes, by the multiplier 2^64 / d rounded up
@@ -456,18 +702,36 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
             cc.ja(fail);
         }
         for (int32_t k = 0; k < (vector ? 3 : 1); k++)
-            cc.movss(x86::dword_ptr(e.pool, p, 0, 4 * k), Word(e, a + k));
+            cc.movss(x86::dword_ptr(e.pool, p, 0, 4 * k), Read(e, a + k));
         break;
     }
     case OP_GOTO: cc.jmp(BranchTo(e, s + static_cast<int16_t>(st.a))); break;
     case OP_IF: case OP_IFNOT: {
-        const Label to = BranchTo(e, s + static_cast<int16_t>(st.b));
+        const int32_t target = s + static_cast<int16_t>(st.b);
         if (truth_word == a) {  // the compare just before: its flags
-            cc.j(st.op == OP_IF ? e.truth_condition : x86::negateCond(e.truth_condition), to);
+            const x86::CondCode taken = st.op == OP_IF ? e.truth_condition : x86::negateCond(e.truth_condition);
+            if (e.truth_stored) {
+                cc.j(taken, BranchTo(e, target));
+                break;
+            }
+            // The compare's word, in the store: its value on each way.
+            const uint32_t taken_bits = st.op == OP_IF ? 0x3F800000u : 0u;
+            if (Inside(e, target)) {
+                cc.mov(At(e, a), taken_bits);  // moves keep the flags
+                cc.j(taken, BranchTo(e, target));
+            } else {
+                cc.j(taken, ExitTo(e, target, 0, a, taken_bits));
+            }
+            cc.mov(At(e, a), taken_bits ^ 0x3F800000u);
             break;
         }
-        x86::Gp x = Bits(e, a);
-        cc.test(x, x);
+        const Label to = BranchTo(e, target);
+        if (Held(e, a)) {
+            x86::Gp x = Bits(e, a);
+            cc.test(x, x);
+        } else {
+            cc.cmp(At(e, a), 0);
+        }
         if (st.op == OP_IF)
             cc.jnz(to);
         else
@@ -480,6 +744,14 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
 
 // Whether [op] ends a block: a branch, after which a new block begins.
 bool Branches(uint16_t op) { return op == OP_GOTO || op == OP_IF || op == OP_IFNOT; }
+
+// The statements that statement [s] may go on with: the next, a branch's target; -1 for none.
+std::array<int32_t, 2> Successors(int32_t s) {
+    const Statement& st = progs.statements[s];
+    if (st.op == OP_GOTO) return {s + static_cast<int16_t>(st.a), -1};
+    if (st.op == OP_IF || st.op == OP_IFNOT) return {s + 1, s + static_cast<int16_t>(st.b)};
+    return {s + 1, -1};
+}
 
 // Whether the code of the loop from [head] to [last] can come back to its
 // head without leaving: some way through its statements that the compiler
@@ -494,11 +766,8 @@ bool Pays(int32_t head, int32_t last) {
         work.pop_back();
         if (s < head || s > last || seen[static_cast<size_t>(s - head)]) continue;
         seen[static_cast<size_t>(s - head)] = true;
-        const Statement& st = progs.statements[s];
-        if (!Compiles(st.op)) continue;
-        const int32_t next[2] = {st.op == OP_GOTO ? s + static_cast<int16_t>(st.a) : s + 1,
-                                 st.op == OP_IF || st.op == OP_IFNOT ? s + static_cast<int16_t>(st.b) : -1};
-        for (int32_t n : next) {
+        if (!Compiles(progs.statements[s].op)) continue;
+        for (int32_t n : Successors(s)) {
             if (n == head) return true;
             if (n >= 0) work.push_back(n);
         }
@@ -506,11 +775,73 @@ bool Pays(int32_t head, int32_t last) {
     return false;
 }
 
-// Compiles the loop from [head] to the backward branch at [last]; null when
-// it cannot be compiled or would not pay.
-CompiledLoop CompileLoop(int32_t head, int32_t last) {
+// Per statement of the loop, the most statements a way from it runs before
+// it comes back to the head or leaves; empty when a way goes back to a
+// statement other than the head (a loop inside), whose rounds have no bound.
+std::vector<int32_t> RoundLengths(const Emit& e) {
+    std::vector<int32_t> most(static_cast<size_t>(e.count), 0);
+    for (int32_t i = e.count - 1; i >= 0; i--) {
+        const int32_t s = e.head + i;
+        if (!Compiles(progs.statements[s].op)) continue;  // left to the interpreter, uncounted
+        int32_t after = 0;
+        for (int32_t n : Successors(s)) {
+            if (n < 0 || n == e.head || !Inside(e, n)) continue;
+            if (n <= s) return {};
+            after = std::max(after, most[static_cast<size_t>(n - e.head)]);
+        }
+        most[static_cast<size_t>(i)] = 1 + after;
+    }
+    return most;
+}
+
+// Chooses the hot words: each word the loop's statements name, by the
+// times they name it; a compare's word that only the IF right behind reads
+// is not counted for that IF, since the flags carry it there.
+void ChooseHotWords(Emit& e) {
+    std::unordered_map<int32_t, int32_t> uses;
+    std::unordered_map<int32_t, bool> writes;
+    auto note = [&](Role role, uint16_t w, bool written) {
+        if (role != ROLE_W && role != ROLE_V) return;
+        for (int32_t k = 0; k < (role == ROLE_V ? 3 : 1); k++) {
+            uses[w + k]++;
+            if (written) writes[w + k] = true;
+        }
+    };
+    for (int32_t i = 0; i < e.count; i++) {
+        const int32_t s = e.head + i;
+        const Statement& st = progs.statements[s];
+        if (!Compiles(st.op)) continue;
+        const OpShape& shape = op_shapes[st.op];
+        const bool fused_read = (st.op == OP_IF || st.op == OP_IFNOT) && i > 0 && !e.leader[static_cast<size_t>(i)] &&
+                                s != e.from &&
+                                op_shapes[progs.statements[s - 1].op].c == ROLE_W &&
+                                (op_shapes[progs.statements[s - 1].op].flags & OPF_WRITES_C) &&
+                                progs.statements[s - 1].c == st.a;
+        if (!fused_read) note(shape.a, st.a, false);
+        note(shape.b, st.b, (shape.flags & OPF_WRITES_B) != 0);
+        note(shape.c, st.c, (shape.flags & OPF_WRITES_C) != 0);
+    }
+    for (const auto& [word, n] : uses)
+        if (!writes.count(word)) e.invariant.insert(word);
+    std::vector<std::pair<int32_t, int32_t>> ranked(uses.begin(), uses.end());
+    std::sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) {
+        return x.second != y.second ? x.second > y.second : x.first < y.first;
+    });
+    for (const auto& [word, n] : ranked) {
+        if (e.hot.size() == HOT_WORDS || n < 2) break;
+        e.hot.emplace(word, e.cc->newXmmSs());
+        e.hot_order.push_back(word);
+        if (writes.count(word)) e.hot_written.push_back(word);
+    }
+}
+
+// Compiles the loop from [head] to the backward branch at [last], entered
+// at [head] or at [from]; null when it cannot be compiled or would not pay.
+CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     const int32_t count = last - head + 1;
-    if (count <= 0 || count > MAX_LOOP_STATEMENTS || !Pays(head, last)) return nullptr;
+    if (count <= 0 || count > MAX_LOOP_STATEMENTS || from < head || from > last ||
+        !Compiles(progs.statements[from].op) || !Pays(head, last))
+        return nullptr;
     if (!jit.runtime) {
         JitAllocator::CreateParams params{};
         params.options = JitAllocatorOptions::kUseDualMapping;
@@ -520,48 +851,63 @@ CompiledLoop CompileLoop(int32_t head, int32_t last) {
     code.init(jit.runtime->environment());
     EmitErrors errors;
     code.setErrorHandler(&errors);
+#ifdef PROGSVM_JIT_LOG
+    FileLogger logger(stderr);
+    code.setLogger(&logger);
+#endif
     x86::Compiler cc(&code);
 
     Emit e{};
     e.cc = &cc;
     e.head = head;
     e.count = count;
-    FuncNode* fn = cc.addFunc(FuncSignatureT<uint64_t, PR_Word*, uint8_t*, int32_t>(CallConvId::kHost));
+    e.from = from;
+    e.avx = pr_jit.three_operand && CpuInfo::host().hasFeature(CpuFeatures::X86::kAVX);
+    FuncNode* fn = cc.addFunc(FuncSignatureT<uint64_t, PR_Word*, uint8_t*, int32_t, int32_t>(CallConvId::kHost));
     e.g = cc.newGpq();
     e.pool = cc.newGpq();
     e.left = cc.newGpd();
+    e.start = cc.newGpd();
     e.resume = cc.newGpd();
     fn->setArg(0, e.g);
     fn->setArg(1, e.pool);
     fn->setArg(2, e.left);
-    e.zero = cc.newXmmSs();
-    cc.xorps(e.zero, e.zero);
+    fn->setArg(3, e.start);
 
     // Leaders: the head, branch targets inside the loop, what follows a
-    // branch or a statement left to the interpreter.
-    std::vector<bool> leader(static_cast<size_t>(count) + 1, false);
-    leader[0] = true;
+    // branch or a statement left to the interpreter. The second way in
+    // enters its block in the middle, past the count of the statements
+    // before it.
+    e.leader.assign(static_cast<size_t>(count) + 1, false);
+    e.leader[0] = true;
     for (int32_t i = 0; i < count; i++) {
         const Statement& st = progs.statements[head + i];
         const bool takes = Compiles(st.op);
-        if (takes) {
-            const OpShape& shape = op_shapes[st.op];
-            NoteWords(e, shape.a, st.a, false);
-            NoteWords(e, shape.b, st.b, (shape.flags & OPF_WRITES_B) != 0);
-            NoteWords(e, shape.c, st.c, (shape.flags & OPF_WRITES_C) != 0);
-        }
-        if (!takes || Branches(st.op)) leader[static_cast<size_t>(i) + 1] = true;
-        if (!takes) leader[static_cast<size_t>(i)] = true;
+        if (!takes || Branches(st.op)) e.leader[static_cast<size_t>(i) + 1] = true;
+        if (!takes) e.leader[static_cast<size_t>(i)] = true;
         if (takes && Branches(st.op)) {
             const int32_t to = head + i + static_cast<int16_t>(st.op == OP_GOTO ? st.a : st.b);
-            if (to >= head && to < head + count) leader[static_cast<size_t>(to - head)] = true;
+            if (Inside(e, to)) e.leader[static_cast<size_t>(to - head)] = true;
         }
     }
-    for (auto& [word, reg] : e.words) cc.movss(reg, x86::dword_ptr(e.g, 4 * word));
+    ChooseHotWords(e);
+    for (int32_t word : e.hot_order) cc.movss(e.hot.at(word), At(e, word));
+    BaseNode* const way_in = cc.cursor();  // the NaN tests go here once the statements have chosen them
 
     e.labels.resize(static_cast<size_t>(count) + 1);
     for (Label& l : e.labels) l = cc.newLabel();
     e.leave = cc.newLabel();
+
+    // The count: a loop whose rounds have a bound tests it once a round, at
+    // the head, for the longest way through; each block then only counts
+    // its statements. A loop inside the loop tests it at every block.
+    const std::vector<int32_t> most = RoundLengths(e);
+    const bool per_block = most.empty();
+    Label second = cc.newLabel();
+    if (from != head) {
+        cc.cmp(e.start, from);
+        cc.je(second);
+    }
 
     int32_t block_start = 0, block_length = 0;
     for (int32_t i = 0; i < count; i++) {
@@ -571,14 +917,21 @@ CompiledLoop CompileLoop(int32_t head, int32_t last) {
             cc.jmp(ExitTo(e, s, 0));
             continue;
         }
-        if (leader[static_cast<size_t>(i)]) {
+        if (s == from && !e.leader[static_cast<size_t>(i)]) {
+            e.truth_word = -1;  // the second way in leads here
+            e.held.clear();
+        }
+        if (e.leader[static_cast<size_t>(i)]) {
             e.truth_word = -1;  // other ways lead here, and the count's test sets the flags
+            e.held.clear();
             block_start = i;
             block_length = 1;
-            while (block_start + block_length < count && !leader[static_cast<size_t>(block_start + block_length)])
+            while (block_start + block_length < count && !e.leader[static_cast<size_t>(block_start + block_length)])
                 block_length++;
-            cc.cmp(e.left, block_length);
-            cc.jl(ExitTo(e, s, 0));
+            if (per_block || i == 0) {
+                cc.cmp(e.left, per_block ? block_length : most[0]);
+                cc.jl(ExitTo(e, s, 0));
+            }
             cc.sub(e.left, block_length);
         }
         EmitStatement(e, s, ExitTo(e, s, block_length - (i - block_start)));
@@ -586,16 +939,52 @@ CompiledLoop CompileLoop(int32_t head, int32_t last) {
     cc.bind(e.labels[static_cast<size_t>(count)]);
     cc.jmp(ExitTo(e, head + count, 0));
 
+    // The second way in: the count's test for the rest of the round (or of
+    // the block), the block's statements from there counted; at the start
+    // of a block, the block's own code does the counting (and in a loop
+    // with a loop inside, the test).
+    if (from != head) {
+        const int32_t i = from - head;
+        int32_t end = i + 1;
+        while (end < count && !e.leader[static_cast<size_t>(end)]) end++;
+        cc.bind(second);
+        if (!e.leader[static_cast<size_t>(i)] || !per_block) {
+            cc.cmp(e.left, per_block ? end - i : most[static_cast<size_t>(i)]);
+            cc.jl(ExitTo(e, from, 0));
+        }
+        if (!e.leader[static_cast<size_t>(i)]) cc.sub(e.left, end - i);
+        cc.jmp(e.labels[static_cast<size_t>(i)]);
+    }
+
+    // The way in: a word taken to hold no NaN that holds one leaves at once,
+    // where the code was entered, with nothing run.
+    if (!e.nan_free.empty()) {
+        BaseNode* const end = cc.setCursor(way_in);
+        Label refuse = cc.newLabel();
+        for (size_t k = 0; k < e.nan_free.size(); k += 2) {
+            const int32_t x = e.nan_free[k], y = e.nan_free[k + 1 < e.nan_free.size() ? k + 1 : k];
+            e.held.clear();
+            cc.emit(x86::Inst::kIdUcomiss, Read(e, x), Source(e, y));  // unordered when either is a NaN
+            cc.jp(refuse);
+        }
+        e.held.clear();
+        cc.setCursor(end);
+        cc.bind(refuse);
+        cc.mov(e.resume, e.start);
+        cc.jmp(e.leave);
+    }
+
     // The exits, out of the way of the loop, then the one write-back.
     for (size_t k = 0; k < e.exits.size(); k++) {
         const Emit::Exit x = e.exits[k];
         cc.bind(x.label);
         cc.mov(e.resume, x.statement);
         if (x.uncount) cc.add(e.left, x.uncount);
+        if (x.truth >= 0) cc.mov(At(e, x.truth), x.bits);
         cc.jmp(e.leave);
     }
     cc.bind(e.leave);
-    for (int32_t word : e.written) cc.movss(x86::dword_ptr(e.g, 4 * word), Word(e, word));
+    for (int32_t word : e.hot_written) cc.movss(At(e, word), e.hot.at(word));
     x86::Gp result = cc.newGpq();
     cc.mov(result.r32(), e.left);
     cc.shl(result, 32);
@@ -644,36 +1033,73 @@ void PR_JitPrepare() {
     jit.statements = progs.statements;
 }
 
-uint64_t PR_JitRun(int32_t target, int32_t last, int32_t left) {
-    // A statement whose loop does not run compiled looks again after the
-    // longest count; one that does, at its next branch.
+namespace {
+
+// Runs the loop from [head] to the backward branch at [last], from [from],
+// with its heat count and tables at [key]: compiled at the first look,
+// dropped after a trial that does not pay. [unit]: the handler instance
+// asks (pr_jit.unhook tells it when the loop is refused for good).
+uint64_t RunLoop(int32_t key, int32_t head, int32_t last, int32_t from, int32_t left, bool unit) {
+    // A statement whose loop does not run compiled now looks again after
+    // the longest count; one that does, at its next round.
     if (!pr_jit.enabled || trace_enabled || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) || jit.unusable) {
-        pr_jit.heat[target] = UINT16_MAX;
-        return Pack(target, left);
+        pr_jit.heat[key] = UINT16_MAX;
+        return Pack(from, left);
     }
     MakeTables();
-    CompiledLoop loop = jit.loops[target];
+    CompiledLoop loop = jit.loops[key];
     if (!loop) {
-        if (!jit.refused[target]) loop = CompileLoop(target, last);
+        if (!jit.refused[key]) loop = CompileLoop(head, last, from);
         if (!loop) {
-            jit.refused[target] = 1;
-            pr_jit.heat[target] = UINT16_MAX;
-            return Pack(target, left);
+            jit.refused[key] = 1;
+            pr_jit.heat[key] = UINT16_MAX;
+            pr_jit.unhook = unit;
+            return Pack(from, left);
         }
-        jit.loops[target] = loop;
+        jit.loops[key] = loop;
         pr_jit.compiled++;
     }
-    pr_jit.heat[target] = 1;
+    pr_jit.heat[key] = 1;
     pr_jit.runs++;
-    const uint64_t exit = loop(progs.globals, edict_pool, left);
-    JitCode::Runs& runs = jit.runs[target];
+    const uint64_t exit = loop(progs.globals, edict_pool, left, from);
+    JitCode::Runs& runs = jit.runs[key];
     runs.statements += static_cast<uint64_t>(static_cast<int64_t>(left) - static_cast<int32_t>(exit >> 32));
     if (++runs.entries == TRIAL_ENTRIES && runs.statements < TRIAL_ENTRIES * PAYING_STATEMENTS) {
-        jit.loops[target] = nullptr;  // its code stays in the pages until the reset
-        jit.refused[target] = 1;
-        pr_jit.heat[target] = UINT16_MAX;
+        jit.loops[key] = nullptr;  // its code stays in the pages until the reset
+        jit.refused[key] = 1;
+        pr_jit.heat[key] = UINT16_MAX;
+        pr_jit.unhook = unit;
     }
     return exit;
+}
+
+}  // namespace
+
+uint64_t PR_JitRun(int32_t target, int32_t last, int32_t left) { return RunLoop(target, target, last, target, left, false); }
+
+int32_t PR_JitLoopEnd(int32_t unit, int32_t length) {
+    const int32_t last = unit + length - 1;
+    if (last >= progs.header->statement_count) return -1;
+    const Statement& st = progs.statements[last];
+    int32_t to;
+    if (st.op == OP_GOTO)
+        to = last + static_cast<int16_t>(st.a);
+    else if (st.op == OP_IF || st.op == OP_IFNOT)
+        to = last + static_cast<int16_t>(st.b);
+    else
+        return -1;
+    return to >= 0 && to <= last && last - to < MAX_LOOP_STATEMENTS ? last : -1;
+}
+
+void PR_JitRunUnit() {
+    const int32_t unit = static_cast<int32_t>(static_cast<uint32_t>(pr_jit.unit_exit));
+    const int32_t left = static_cast<int32_t>(pr_jit.unit_exit >> 32);
+    const Statement& first = progs.statements[unit];
+    const bool pair = first.op != OP_GOTO && PR_JitLoopEnd(unit, 1) < 0;
+    const int32_t last = pair ? unit + 1 : unit;
+    const Statement& st = progs.statements[last];
+    const int32_t head = last + static_cast<int16_t>(st.op == OP_GOTO ? st.a : st.b);
+    pr_jit.unit_exit = RunLoop(unit, head, last, unit, left, true);
 }
 
 void PR_JitReset() {
@@ -688,3 +1114,4 @@ void PR_JitReset() {
     pr_jit.runs = 0;
 }
 #endif
+

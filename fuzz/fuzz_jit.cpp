@@ -1,8 +1,10 @@
 // fuzz/fuzz_jit.cpp: differential fuzz target for the compiled loops. Each input
 // becomes a program of loops (mostly instructions the compiler takes, some
-// calls and returns, branches back and forth), run once by the interpreter
-// alone and once with every loop compiled at its first backward branch; the
-// global store, the pool, the output, the status and the profile must agree.
+// calls of builtins and returns, branches back and forth), run by the
+// interpreter alone, with every loop compiled at its first backward branch,
+// and watched by a hook, where the loop calls every builtin itself instead
+// of by its direct entry; the global store, the pool, the output, the
+// status and the profile must agree.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ constexpr uint16_t ops[] = {
     OP_ADDRESS, OP_STORE_F,   OP_STORE_V,   OP_STORE_ENT, OP_STOREP_F,   OP_STOREP_V,  OP_STOREP_ENT, OP_NOT_F,
     OP_NOT_V,   OP_NOT_ENT,   OP_NOT_FNC,   OP_IF,        OP_IFNOT,      OP_GOTO,      OP_AND,       OP_OR,
     OP_BITAND,  OP_BITOR,     OP_IF,        OP_IFNOT,     OP_ADD_F,      OP_LT,        OP_CALL1,     OP_RETURN,
+    OP_CALL2,   OP_CALL3,
 };
 constexpr int OP_CHOICES = sizeof ops / sizeof ops[0];
 
@@ -45,7 +48,7 @@ const uint8_t* input_data;
 size_t input_size;
 
 // The program for the current input: main over the whole run, a closing
-// RETURN, and four builtins to call.
+// RETURN, and sixteen builtins to call, most with a direct entry.
 std::vector<uint8_t> BuildProgram() {
     ProgramWriter w;
     w.globals.assign(STORE_WORDS, PR_Word{});
@@ -58,8 +61,13 @@ std::vector<uint8_t> BuildProgram() {
     w.statements.clear();
     w.statements.push_back({OP_DONE, 0, 0, 0});
     const int32_t main = w.Function("main", 100, 8);
-    const int32_t builtins[] = {w.Builtin("ftos", 9), w.Builtin("random", 2), w.Builtin("spawn", 5),
-                                w.Builtin("print", 8)};
+    const int32_t builtins[] = {w.Builtin("ftos", 9),       w.Builtin("random", 2),     w.Builtin("spawn", 5),
+                                w.Builtin("print", 8),      w.Builtin("floor", 16),     w.Builtin("min", 25),
+                                w.Builtin("bound", 27),     w.Builtin("pow", 28),       w.Builtin("vtos", 10),
+                                w.Builtin("strlen", 35),    w.Builtin("strcat", 36),    w.Builtin("substring", 37),
+                                w.Builtin("stof", 38),      w.Builtin("stov", 39),      w.Builtin("nextent", 19),
+                                w.Builtin("find", 7)};
+    constexpr int BUILTINS = sizeof builtins / sizeof builtins[0];
 
     const float floats[] = {0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 100.0f, 1e30f, -3e38f, NAN, INFINITY, -0.0f, 16777216.0f, 1e-40f};
     const int32_t ints[] = {0, EDICT_BYTES, 2 * EDICT_BYTES, 255 * EDICT_BYTES, 256 * EDICT_BYTES - 4, EDICT_BYTES + 4,
@@ -96,7 +104,14 @@ std::vector<uint8_t> BuildProgram() {
             }
         }
         // The calls go to the builtins above only.
-        if (op == OP_CALL1) operand[0] = static_cast<uint16_t>(builtin_words + (raw.a & 3));
+        if (op >= OP_CALL1 && op <= OP_CALL3) operand[0] = static_cast<uint16_t>(builtin_words + raw.a % BUILTINS);
+        // Half the IFs and IFNOTs right behind a compare test its truth, as
+        // a compiler writes them.
+        const Statement& before = w.statements.back();
+        if ((op == OP_IF || op == OP_IFNOT) && (raw.c & 1) && k > 0 && pr_opcode_info[before.op].role[2] == ROLE_W &&
+            (before.op == OP_EQ_F || before.op == OP_NE_F || before.op == OP_LE || before.op == OP_GE ||
+             before.op == OP_LT || before.op == OP_GT))
+            operand[0] = before.c;
         w.statements.push_back({op, operand[0], operand[1], operand[2]});
     }
     w.statements.push_back({OP_RETURN, 0, 0, 0});
@@ -115,25 +130,34 @@ struct Outcome {
     int32_t runs;                  // entries into compiled code (not compared)
 };
 
-bool compiled;  // the run at hand may compile
+// How the run at hand goes.
+enum RunKind { INTERPRETED, COMPILED, WATCHED };
+RunKind run_kind;
+
+void WatchNothing(const PR_HookInfo&) {}
 
 void RunInput() {
     std::vector<uint8_t> image = BuildProgram();
     FUZZ_LoadImage(image.data(), image.size());
     ED_CreatePool();
-    pr_jit.enabled = compiled;
+    pr_jit.enabled = run_kind == COMPILED;
     pr_jit.threshold = 1;
+    pr_jit.three_operand = (input_size & 2) != 0;  // both forms of the float instructions, input by input
+    // The runaway limit falls at another statement for each input's length.
+    PR_SetLimits({RUNAWAY_LIMIT - static_cast<int32_t>(input_size % 509), MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
+    if (run_kind == WATCHED) PR_AddHook(WatchNothing, PR_HOOK_CALL);
     PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
 }
 
-// Runs the current input with compiled code [on] or off, its output into
-// the memory file behind standard output.
-Outcome RunOnce(bool on) {
-    compiled = on;
+// Runs the current input the way [kind] says, its output into the memory
+// file behind standard output.
+Outcome RunOnce(RunKind kind) {
+    run_kind = kind;
     fflush(stdout);
     if (ftruncate(1, 0) != 0 || lseek(1, 0, SEEK_SET) != 0) abort();
     Outcome o;
     o.finished = FUZZ_Run(RunInput);
+    PR_RemoveHook(WatchNothing);
     fflush(stdout);
     if (progs.header) {
         // Copied out by value: the records are packed, so no reference binds to their fields.
@@ -154,6 +178,18 @@ Outcome RunOnce(bool on) {
     return o;
 }
 
+// True when the stores [a] and [b] hold the same words; with [nan_payloads],
+// two NaNs count as the same. The payload of an operation on two NaNs is
+// that of the operand the compiler put first, and the watched instance of
+// the loop is compiled apart from the one that runs unwatched.
+bool SameStore(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, bool nan_payloads) {
+    if (a.size() != b.size()) return false;
+    auto nan = [](uint32_t w) { return (w & 0x7F800000u) == 0x7F800000u && (w & 0x007FFFFFu) != 0; };
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i] && !(nan_payloads && nan(a[i]) && nan(b[i]))) return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -168,17 +204,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input_data = data;
     input_size = size;
-    const Outcome interpreted = RunOnce(false);
-    const Outcome machine = RunOnce(true);
-    auto differs = [](const char* what) {
-        fprintf(stderr, "fuzz_jit: compiled code and the interpreter differ in %s\n", what);
-        abort();
+    const Outcome interpreted = RunOnce(INTERPRETED);
+    auto compare = [&](const Outcome& other, const char* who, bool nan_payloads) {
+        auto differs = [who](const char* what) {
+            fprintf(stderr, "fuzz_jit: %s and the interpreter differ in %s\n", who, what);
+            abort();
+        };
+        if (other.finished != interpreted.finished) differs("the status");
+        if (!SameStore(other.store, interpreted.store, nan_payloads)) differs("the global store");
+        if (other.pool != interpreted.pool) differs("the pool");
+        if (other.profile != interpreted.profile) differs("the profile");
+        if (other.statement != interpreted.statement) differs("the statement shown");
+        if (other.output != interpreted.output) differs("the output");
     };
-    if (machine.finished != interpreted.finished) differs("the status");
-    if (machine.store != interpreted.store) differs("the global store");
-    if (machine.pool != interpreted.pool) differs("the pool");
-    if (machine.profile != interpreted.profile) differs("the profile");
-    if (machine.statement != interpreted.statement) differs("the statement shown");
-    if (machine.output != interpreted.output) differs("the output");
+    compare(RunOnce(COMPILED), "compiled code", false);
+    compare(RunOnce(WATCHED), "the watched run (every builtin called itself)", true);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "builtins/builtins.h"
 #include "exec/pr_check.h"
 #include "host/host_assert.h"
 
@@ -81,8 +82,10 @@ void PR_DescribeFunction(int32_t i) {
     } else if (f.entry_statement <= -PR_BUILTIN_COUNT) {
         d.kind = CALL_BAD_BUILTIN;
     } else if (f.entry_statement < 0) {
-        d.kind = CALL_BUILTIN;
         d.builtin = static_cast<uint16_t>(-f.entry_statement);
+        const PF_DirectEntry& direct = builtin_direct[d.builtin];
+        d.kind = static_cast<uint8_t>(static_cast<int>(CALL_BUILTIN) + direct.signature);
+        d.direct = direct.function;
     } else {
         const int32_t n = f.frame_words;
         d.kind = CompiledKind(f, n);

@@ -19,7 +19,8 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 // kind: kind CALL_name, whose CALL the statement loop takes at its label
 // call_name (exec/pr_exec.cpp). The enum, the loop's jump table and its
 // switch twin expand this one list; the loop writes the first five entries
-// as they are and expands the compiled kinds' from their argument.
+// and the builtin signatures' kinds as they are and expands the compiled
+// kinds' from their argument.
 //
 // A compiled function whose parameters have one of the shapes below gets
 // the kind CALL_<shape>_<class>, argument (shape, class): its entry moves
@@ -33,6 +34,7 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
     X(NO_FUNCTION, ()) /* function 0 */                                                           \
     X(BAD_BUILTIN, ()) /* a builtin number past the builtin table */                              \
     X(BUILTIN, ())                                                                                \
+    PR_BUILTIN_SIGNATURES(PR_SIGNATURE_KIND, X)                                                   \
     X(GENERAL, ()) /* compiled, parameters of another shape; the compiled kinds follow */         \
     PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, X)
 // Each parameter shape, S(X, shape, its words in order).
@@ -46,10 +48,24 @@ constexpr int32_t GLOBAL_SPARE_WORDS = 2;
 #define PR_FRAME_CLASSES(X, shape, words)                                                         \
     X(shape##_8, (shape, 8)) X(shape##_12, (shape, 12)) X(shape##_16, (shape, 16))                 \
     X(shape##_32, (shape, 32)) X(shape##_64, (shape, 64)) X(shape##_LONG, (shape, LONG))
+// The signatures of the builtins that have a direct entry besides their
+// general one (builtins/builtins.h: the argument kinds, then the result; F
+// a float, V a vector, T a text, E an entity, N no argument, FLOATS and
+// TEXTS as many as the CALL passes). A builtin of signature S gets the kind
+// CALL_BUILTIN_S, whose entry reads the arguments from their parameter
+// words and calls the direct entry without writing the call state.
+#define PR_BUILTIN_SIGNATURES(S, X)                                                               \
+    S(X, F_F) S(X, FF_F) S(X, FFF_F) S(X, FLOATS_F) S(X, F_T) S(X, V_T) S(X, T_F) S(X, T_V)          \
+    S(X, TFF_T) S(X, TEXTS_T) S(X, E_E) S(X, E_T) S(X, N_E) S(X, EET_E)
+#define PR_SIGNATURE_KIND(X, name) X(BUILTIN_##name, ())
+#define PR_SIGNATURE_ENUM(X, name) PR_SIGNATURE_##name,
+enum PR_BuiltinSignature : uint8_t { PR_SIGNATURE_NONE, PR_BUILTIN_SIGNATURES(PR_SIGNATURE_ENUM, 0) PR_SIGNATURE_COUNT };
+#undef PR_SIGNATURE_ENUM
 #define PR_CALL_KIND_ENUM(name, argument) CALL_##name,
 enum PR_CallKind : uint8_t { PR_CALL_KINDS(PR_CALL_KIND_ENUM) CALL_KIND_COUNT };
 #undef PR_CALL_KIND_ENUM
 static_assert(CALL_UNDESCRIBED == 0 && CALL_KIND_COUNT <= 256, "PR_CALL_KINDS: the kinds' order and number");
+static_assert(static_cast<int>(CALL_BUILTIN) + static_cast<int>(PR_SIGNATURE_COUNT) == static_cast<int>(CALL_GENERAL), "PR_CALL_KINDS: a builtin kind per signature, in order");
 constexpr int32_t PR_FRAME_CLASS_COUNT = 6;  // the kinds of each shape: CALL_<shape>_8 + class
 
 // Words that the locals stack holds behind its last word: the largest fixed
@@ -76,7 +92,7 @@ enum PR_RestoreClass : uint8_t { PR_RESTORE_CLASSES(PR_RESTORE_CLASS_ENUM) RESTO
 struct PR_CallDescriptor {
     uint8_t kind;             // PR_CallKind
     uint8_t restore;          // PR_RestoreClass of the frame (compiled kinds)
-    uint16_t builtin;         // builtin number (CALL_BUILTIN)
+    uint16_t builtin;         // builtin number (CALL_BUILTIN and its signatures' kinds)
     int32_t frame_bytes;      // 4 * the record's frame_words (compiled kinds)
     PR_Word* frame;           // the frame's first word in the global store (compiled kinds)
     const Statement* entry;   // the first statement (compiled kinds)
@@ -87,7 +103,8 @@ struct PR_CallDescriptor {
     // jump through the descriptor they hold already.
     const void* entry_label;
     const void* restore_label;
-    uint64_t padding[2];  // 64 bytes: a function's descriptor is one shift of its number away
+    void (*direct)();         // the builtin's direct entry (CALL_BUILTIN_<signature>), of that signature's type
+    uint64_t padding;         // 64 bytes: a function's descriptor is one shift of its number away
 };
 static_assert(sizeof(PR_CallDescriptor) == 64);
 

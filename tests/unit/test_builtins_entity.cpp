@@ -35,6 +35,17 @@ TEST_F(Entities, SpawnHandsOutRecordsInOrderAndReusesReleasedOnes) {
     EXPECT_EQ(num_edicts, 3);
 }
 
+// The direct entry of spawn refuses a full pool, leaving it as it was, where
+// the builtin ends the run.
+TEST_F(Entities, SpawnOfAFullPoolIsRefused) {
+    while (num_edicts < edict_pool_records) Spawn();
+    CallRefs(PF_Remove, {Ref(5)});
+    EXPECT_EQ(PF_SpawnOf(), Ref(5));
+    EXPECT_EQ(PF_SpawnOf(), PF_REFUSED);
+    EXPECT_EQ(num_edicts, edict_pool_records);
+    EXPECT_EXIT_PRINTING(Spawn(), 1, "Error:ED_Alloc: no free edicts\n$");
+}
+
 TEST_F(Entities, RemoveTwiceAndRemovingTheWorld) {
     int32_t e = Spawn();
     PF_Return()->i = 777;

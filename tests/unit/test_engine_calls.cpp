@@ -2,6 +2,11 @@
 // shapes: the callee finds its parameters packed as the reference model
 // below packs them, word by word in ascending order, and every frame word
 // is back after the return.
+#include <cmath>
+
+#include "builtins/builtins.h"
+#include "progs/pr_calls.h"
+#include "support/case_names.h"
 #include "test_engine_fixture.h"
 
 namespace {
@@ -104,5 +109,154 @@ TEST(EngineCalls, FramesArePackedAndRestored) {
         EXPECT_EQ(PR_CallDepth(), 0);
     }
 }
+
+// A builtin of a known signature is called by its direct entry in the
+// loop that watches nothing, and by the builtin itself where a hook
+// watches the run. Each case calls one builtin from a compiled function
+// two calls deep, after spawning three records, releasing record 2 and
+// naming record 3 "x": both runs must print the same report (a failure
+// included), leave the same RETURN, shared buffers, profile and pool.
+struct Arg {
+    enum Kind { FLOAT, WORD, TEXT, VECTOR } kind;
+    float f[3];
+    int32_t i;
+    std::string text;
+};
+Arg F(float f) { return {Arg::FLOAT, {f, 0, 0}, 0, ""}; }
+Arg W(int32_t i) { return {Arg::WORD, {}, i, ""}; }
+Arg T(const std::string& text) { return {Arg::TEXT, {}, 0, text}; }
+Arg V(float x, float y, float z) { return {Arg::VECTOR, {x, y, z}, 0, ""}; }
+
+struct BuiltinCase {
+    const char* name;
+    int32_t number;
+    std::vector<Arg> args;  // the CALL passes as many
+};
+void PrintTo(const BuiltinCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int32_t kRecord = 12;        // bytes of a record: the free flag and two fields
+constexpr int32_t kArgWords = 100;     // argument i's three words from here on
+constexpr int32_t kBuiltinRef = 130;   // the builtin's function number
+constexpr int32_t kCallerRef = 131;    // the caller's
+constexpr int32_t kSpawnRef = 132, kRemoveRef = 133, kE = 134, kP = 135, kX = 136, kTwo = 137, kField = 138;
+
+ProgramWriter BuiltinCallProgram(const BuiltinCase& c) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.globals.resize(140);
+    w.entity_field_words = 2;
+    w.FieldDef(TYPE_VOID, 0, "");
+    w.FieldDef(TYPE_FLOAT, 0, "health");
+    w.FieldDef(TYPE_STRING, 1, "classname");
+    for (size_t i = 0; i < c.args.size(); i++) {
+        const Arg& a = c.args[i];
+        const int at = kArgWords + 3 * static_cast<int>(i);
+        if (a.kind == Arg::WORD) w.SetInt(at, a.i);
+        if (a.kind == Arg::TEXT) w.SetInt(at, w.String(a.text));
+        if (a.kind == Arg::FLOAT || a.kind == Arg::VECTOR)
+            for (int k = 0; k < 3; k++) w.SetFloat(at + k, a.f[k]);
+    }
+    const int32_t argc = static_cast<int32_t>(c.args.size());
+    w.SetInt(kBuiltinRef, w.Builtin("direct", c.number));
+    w.SetInt(kSpawnRef, w.Builtin("spawn", 5));
+    w.SetInt(kRemoveRef, w.Builtin("remove", 6));
+    w.SetInt(kX, w.String("x"));
+    const int32_t caller = w.Function("caller", 120, 4);
+    for (int32_t i = 0; i < argc; i++) w.Op(OP_STORE_V, static_cast<uint16_t>(kArgWords + 3 * i), GLOBAL_PARM(i));
+    w.Op(static_cast<uint16_t>(OP_CALL0 + argc), kBuiltinRef);
+    w.Op(OP_RETURN, GLOBAL_RETURN);
+    w.SetInt(kCallerRef, caller);
+    const int32_t main = w.Function("main");
+    for (int k = 0; k < 3; k++) w.Op(OP_CALL0, kSpawnRef);
+    w.Op(OP_STORE_ENT, GLOBAL_RETURN, kE);
+    w.SetInt(kField, 1);
+    w.Op(OP_ADDRESS, kE, kField, kP);
+    w.Op(OP_STOREP_S, kX, kP);
+    w.SetInt(kTwo, 2 * kRecord);
+    w.Op(OP_STORE_ENT, kTwo, GLOBAL_PARM0);
+    w.Op(OP_CALL1, kRemoveRef);
+    w.Op(OP_CALL0, kCallerRef);
+    w.Op(OP_DONE, GLOBAL_RETURN);
+    w.Main(main);
+    return w;
+}
+
+// Prints what the run left that a program or a report can see.
+void PrintRunLeft() {
+    const PR_Word* r = progs.globals + GLOBAL_RETURN;
+    printf("RETURN %08x %08x %08x\n", r[0].u, r[1].u, r[2].u);
+    printf("temp [%s] concat [%s] join [%s] cut %d\n", temp_text_buffer, concat_text_buffer, join_text_buffer,
+           join_text_truncated);
+    printf("records %d:", num_edicts);
+    for (int32_t n = 0; n < num_edicts; n++) printf(" %d", EDICT_NUM(n)->free);
+    printf("\nprofile");
+    for (int32_t f = 0; f < progs.header->function_count; f++) printf(" %d", progs.functions[f].profile_count);
+    printf("\nstatement %d depth %d\n", PR_CurrentStatement(), PR_CallDepth());
+}
+
+void WatchNothing(const PR_HookInfo&) {}
+// A fatal error's hook sees the call state of the failing CALL.
+void ShowFatal(const PR_HookInfo& info) { printf("fatal at %d, depth %d\n", info.statement, PR_CallDepth()); }
+
+class DirectBuiltinEntries : public ::testing::TestWithParam<BuiltinCase> {};
+
+TEST_P(DirectBuiltinEntries, LeaveWhatTheBuiltinItselfLeaves) {
+    const BuiltinCase& c = GetParam();
+    auto run = [&](bool watched) {
+        return RunInChild([&] {
+            LoadEngineProgram(BuiltinCallProgram(c));
+            if (watched) PR_AddHook(WatchNothing, PR_HOOK_CALL);
+            PR_AddHook(ShowFatal, PR_HOOK_FATAL);
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            PrintRunLeft();
+        });
+    };
+    const ChildResult direct = run(false);
+    EXPECT_EQ(direct, run(true));
+    // The descriptor took the direct entry's kind.
+    LoadEngineProgram(BuiltinCallProgram(c));
+    EXPECT_EQ(PR_CallDescriptorOf(progs.globals[kBuiltinRef].i)->kind, CALL_BUILTIN + builtin_direct[c.number].signature);
+    EXPECT_NE(builtin_direct[c.number].signature, PR_SIGNATURE_NONE);
+}
+
+const std::string kLong(300, 'a');
+const std::string kLonger(4000, 'b');
+const float kNaN = std::nanf("");
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineCalls, DirectBuiltinEntries,
+    ::testing::Values(
+        BuiltinCase{"floor", 16, {F(-1.5f)}}, BuiltinCase{"round_half", 15, {F(-2.5f)}},
+        BuiltinCase{"sqrt_negative", 22, {F(-1.0f)}}, BuiltinCase{"fabs_minus_zero", 18, {F(-0.0f)}},
+        BuiltinCase{"ceil_no_argument", 17, {}}, BuiltinCase{"pow", 28, {F(2.0f), F(0.5f)}},
+        BuiltinCase{"bound_crossed", 27, {F(3.0f), F(1.0f), F(2.0f)}},
+        BuiltinCase{"min_of_signed_zeros", 25, {F(0.0f), F(-0.0f)}},
+        BuiltinCase{"min_with_nan", 25, {F(2.0f), F(kNaN), F(1.0f)}},
+        BuiltinCase{"max_of_eight", 26, {F(1), F(8), F(3), F(8), F(-1), F(kNaN), F(7), F(2)}},
+        BuiltinCase{"min_of_one_refused", 25, {F(1.0f)}}, BuiltinCase{"max_of_none_refused", 26, {}},
+        BuiltinCase{"ftos_minus_zero", 9, {F(-0.0f)}}, BuiltinCase{"ftos_fraction", 9, {F(0.1f)}},
+        BuiltinCase{"vtos", 10, {V(1.25f, -2.0f, 1e9f)}}, BuiltinCase{"strlen", 35, {T("four")}},
+        BuiltinCase{"strlen_bad_reference", 35, {W(-7)}}, BuiltinCase{"stof_digits", 38, {T("1234567")}},
+        BuiltinCase{"stof_exponent", 38, {T(" 1e3x")}}, BuiltinCase{"stof_bad_reference", 38, {W(0x3FFFFFFF)}},
+        BuiltinCase{"stov", 39, {T("'1 -2.5 3'")}}, BuiltinCase{"stov_bad_reference", 39, {W(-1)}},
+        BuiltinCase{"substring", 37, {T("hello"), F(1.0f), F(3.0f)}},
+        BuiltinCase{"substring_bad_reference", 37, {W(-2), F(0.0f), F(1.0f)}},
+        BuiltinCase{"strcat_of_none", 36, {}}, BuiltinCase{"strcat_of_one", 36, {T("one")}},
+        BuiltinCase{"strcat_of_three", 36, {T("x"), T("-"), T("yz")}},
+        BuiltinCase{"strcat_of_eight", 36, {T("1"), T("2"), T("3"), T("4"), T("5"), T("6"), T("7"), T("8")}},
+        BuiltinCase{"strcat_rest_too_long", 36, {T("a"), T(kLong)}},
+        BuiltinCase{"strcat_result_too_long", 36, {T(kLonger), T(kLong.substr(0, 200))}},
+        BuiltinCase{"strcat_bad_later_reference", 36, {T("a"), T("b"), W(-3)}},
+        BuiltinCase{"nextent_after_world", 19, {W(0)}}, BuiltinCase{"nextent_over_a_free_record", 19, {W(kRecord)}},
+        BuiltinCase{"nextent_after_last", 19, {W(3 * kRecord)}},
+        BuiltinCase{"nextent_after_minus_one", 19, {W(-kRecord)}},
+        BuiltinCase{"nextent_below_the_pool", 19, {W(-2 * kRecord)}},
+        BuiltinCase{"etos", 23, {W(3 * kRecord)}}, BuiltinCase{"spawn", 5, {}},
+        BuiltinCase{"find", 7, {W(0), W(1), T("x")}}, BuiltinCase{"find_none", 7, {W(3 * kRecord), W(1), T("x")}},
+        BuiltinCase{"find_bad_field", 7, {W(0), W(2), T("x")}},
+        BuiltinCase{"find_bad_text", 7, {W(0), W(1), W(-5)}},
+        BuiltinCase{"find_after_minus_one", 7, {W(-kRecord), W(1), T("x")}},
+        BuiltinCase{"find_below_the_pool", 7, {W(-2 * kRecord), W(1), T("x")}}),
+    CaseName());
 
 }  // namespace

@@ -17,6 +17,8 @@ enum : uint16_t {
     E = 62, P, X, FIELD_HEALTH, FIELD_ORIGIN, FIELD_NEXT, FIELD_POINTER, PRINT, FTOS, TEXT_REF, NL,
     V = 80, W = 83, U = 86, S = 89,  // vectors, three words each
     FRAME = 100,                    // main's frame: 8 words
+    TV1 = 110, TV2 = 113, BACK = 116,  // vector temporaries and a constant vector
+    TF = 119, C2, BIG,                 // a float temporary, a second truth, a bound
 };
 constexpr int32_t FIELDS = 8;          // field words of a record: health 0, origin 1..3, next 4, pointer 5
 constexpr int32_t RECORD = 4 + 4 * FIELDS;
@@ -117,14 +119,21 @@ Program VectorLoop() {
 
 // Sums and products of two NaNs of different signs and payloads, whose
 // result is the loop's own choice of operand order: compiled code leaves
-// each such statement to the loop.
-Program NaNLoop() {
+// each such statement to the loop. With [written], the loop writes the
+// NaN words itself (a store onto themselves), so the code tests each
+// statement; without, they keep their value while the code runs, and the
+// code tests them once on the way in and leaves at once.
+Program NaNLoop(bool written) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, 200);
     w.SetInt(V, static_cast<int32_t>(0xFFFFFFFFu)), w.SetInt(V + 1, 0x7FFFFFFF), w.SetFloat(V + 2, 2);
     w.SetInt(W, 0x7FC00005), w.SetInt(W + 1, static_cast<int32_t>(0xFFC00009u)), w.SetFloat(W + 2, 1);
     const int head = w.Op(OP_ADD_F, I, ONE, I);
+    if (written) {
+        w.Op(OP_STORE_V, V, V);
+        w.Op(OP_STORE_V, W, W);
+    }
     w.Op(OP_MUL_V, V, W, ACC);
     w.Op(OP_ADD_F, V, W, T);
     w.Op(OP_MUL_F, V + 1, W + 1, X);
@@ -238,6 +247,28 @@ Program PrintingLoop() {
     return p;
 }
 
+// A loop that takes a text's length every 64th round, of the text that the
+// round's count names as a reference: the first names none, so the direct
+// entry of strlen sends its CALL on to the builtin, which reports it.
+Program TextLengthLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    w.SetFloat(FIVE, 63);
+    w.SetInt(TEXT_REF, w.Builtin("strlen", 35));
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, FIVE, B);
+    const int skip = w.Op(OP_IF, B, 0);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, TEXT_REF);
+    w.Op(OP_ADD_F, ACC, GLOBAL_RETURN, ACC);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+
 // A loop without end: only the runaway limit stops it.
 Program EndlessLoop() {
     Program p;
@@ -250,6 +281,115 @@ Program EndlessLoop() {
     w.Op(OP_STORE_F, T, ACC);
     p.Patch(skip, p.Here());
     w.Op(OP_GOTO, Program::To(p.Here(), head));
+    return p;
+}
+
+// A loop in the shape a compiler writes: every result through a temporary
+// and then stored, the compares' truths tested by the IF right behind (one
+// leaving the loop, one skipping inside it, and that truth read again
+// later), a vector sum whose result overlaps its operand one word on, and
+// the round ended by a store and the GOTO back.
+Program CompilerShapedLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 400);
+    w.SetFloat(BIG, 40);
+    w.SetFloat(BACK, 30), w.SetFloat(BACK + 1, 20), w.SetFloat(BACK + 2, 10);
+    const int head = w.Op(OP_LT, I, N, C);
+    const int exit = w.Op(OP_IFNOT, C, 0);
+    w.Op(OP_ADD_V, V, W, TV1);
+    w.Op(OP_STORE_V, TV1, V);
+    w.Op(OP_MUL_V, V, W, TF);
+    w.Op(OP_STORE_F, TF, T);
+    w.Op(OP_GE, T, BIG, C2);
+    const int skip = w.Op(OP_IFNOT, C2, 0);
+    w.Op(OP_SUB_V, V, BACK, TV2);
+    w.Op(OP_STORE_V, TV2, V);
+    p.Patch(skip, p.Here());
+    w.Op(OP_ADD_V, U, W, U + 1);
+    w.Op(OP_NE_F, C2, ZERO, X);
+    w.Op(OP_ADD_F, ACC, X, ACC);
+    w.Op(OP_ADD_F, I, ONE, TF);
+    w.Op(OP_STORE_F, TF, I);
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    p.Patch(exit, p.Here());
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop with a loop inside: the inner one compiled on its own, the outer
+// one counted block by block, since its rounds have no bound.
+Program NestedLoops() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int outer = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_STORE_F, ZERO, T);
+    const int inner = w.Op(OP_ADD_F, T, ONE, T);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_LT, T, FIVE, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), inner));
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), outer));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop of more much-used words than the registers hold, so that X and
+// P stay in the store: each is copied from a word in a register (B, ACC),
+// which a bit operation or a sum then rewrites in its register, and read
+// back in the same block: the register no longer holds the copy.
+Program CopiesOfHotWords() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    for (uint16_t k = 0; k < 8; k++) {
+        w.Op(OP_ADD_F, FRAME + k, ONE, FRAME + k);
+        w.Op(OP_ADD_F, ACC, FRAME + k, ACC);
+    }
+    w.Op(OP_ADD_F, B, ONE, B);
+    w.Op(OP_STORE_F, B, X);
+    w.Op(OP_BITAND, I, N, B);
+    w.Op(OP_ADD_F, X, HALF, T);
+    w.Op(OP_STORE_F, ACC, P);
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_ADD_F, P, HALF, TF);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
+// A loop with a one-statement loop inside, an IF onto itself that spins
+// once the fifth round has set its truth: only the runaway limit stops it,
+// and the compiled loop around it must test the count at each turn.
+Program SpinningLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_GE, I, FIVE, C);
+    w.Op(OP_IF, C, 0);  // onto itself
+    w.Op(OP_GOTO, Program::To(p.Here(), head));
+    return p;
+}
+
+// A loop that leaves at a builtin call in 63 rounds of 64: its code is
+// tried, then left to the interpreter.
+Program MostlyCallingLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 5000);
+    w.SetFloat(FIVE, 63);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, FIVE, B);
+    const int skip = w.Op(OP_IFNOT, B, 0);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FTOS);
+    p.Patch(skip, p.Here());
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
     return p;
 }
 
@@ -272,11 +412,14 @@ struct JitRun {
     std::string compiled;  // "some" or "none"
 };
 
-// Runs [prepare] then main in a child with compiled code [on] or off.
-JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare) {
+// Runs [prepare] then main in a child with compiled code [on] or off,
+// using the three-operand float forms where the processor has them when
+// [three_operand].
+JitRun RunProgram(bool on, int32_t statement_limit, const std::function<void()>& prepare, bool three_operand = true) {
     ChildResult r = RunInChild([&] {
         pr_jit.enabled = on;
         pr_jit.threshold = 1;
+        pr_jit.three_operand = three_operand;
         PR_SetLimits({statement_limit, MAX_CALL_DEPTH, LOCALS_STACK_WORDS});
         prepare();
         atexit(DumpState);
@@ -300,6 +443,8 @@ struct JitCase {
 void PrintTo(const JitCase& c, std::ostream* os) { *os << c.name; }
 
 Program Arithmetic() { return ArithmeticLoop(5000); }
+Program NaNsKept() { return NaNLoop(false); }
+Program NaNsWritten() { return NaNLoop(true); }
 
 class JitDifferential : public ::testing::TestWithParam<JitCase> {};
 
@@ -308,9 +453,11 @@ TEST_P(JitDifferential, CompiledCodeLeavesWhatTheInterpreterLeaves) {
     LoadEngineProgram(c.program().w);
     const JitRun interpreted = RunProgram(false, c.statement_limit, c.prepare);
     const JitRun compiled = RunProgram(true, c.statement_limit, c.prepare);
+    const JitRun two_operand = RunProgram(true, c.statement_limit, c.prepare, false);
     EXPECT_EQ(interpreted.compiled, "none\n");
     EXPECT_EQ(compiled.compiled, "some\n") << "no loop ran as machine code";
     EXPECT_EQ(compiled.result, interpreted.result);
+    EXPECT_EQ(two_operand.result, interpreted.result) << "without the three-operand forms";
     const std::string& out = interpreted.result.output;
     const std::string tail = out.substr(0, out.find("\nstore:"));
     if (!*c.ends_with) {
@@ -328,7 +475,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JitCase{"arithmetic", Arithmetic, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"vectors", VectorLoop, RUNAWAY_LIMIT, no_preparation, ""},
-        JitCase{"nan_operands", NaNLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands", NaNsKept, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nan_operands_written", NaNsWritten, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"entity_chain", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(200, 0, 200 * RECORD + 4); }, ""},
         JitCase{"vector_store_over_a_free_flag", FlagLoop, RUNAWAY_LIMIT,
                 [] {
@@ -336,6 +484,41 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 ""},
         JitCase{"builtin_calls_inside", PrintingLoop, RUNAWAY_LIMIT, no_preparation, "640\n"},
+        JitCase{"leaves_in_most_rounds", MostlyCallingLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"compiler_shape", CompilerShapedLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        // A NaN in a vector the loop never writes: the code leaves on the
+        // way in, every time.
+        JitCase{"compiler_shape_nan_constant", CompilerShapedLoop, RUNAWAY_LIMIT,
+                [] {
+                    progs.globals[V + 1].u = 0xFFC00009u;
+                    progs.globals[W + 1].u = 0x7FC00005u;
+                },
+                ""},
+        // NaNs in the words it writes: a sum with the constant vector keeps
+        // the one NaN; the dot product of two NaN components, and each sum
+        // with the NaN total (tested at the statement), are left to the
+        // interpreter.
+        JitCase{"compiler_shape_nan_operands", CompilerShapedLoop, RUNAWAY_LIMIT,
+                [] {
+                    progs.globals[V].u = 0xFFC00009u;
+                    progs.globals[V + 1].u = 0x7FC00005u;
+                    progs.globals[ACC].u = 0xFFC00003u;
+                },
+                ""},
+        // The round's count is tested once at the head: near the limit the
+        // interpreter runs the last rounds, and the statement that meets it.
+        JitCase{"compiler_shape_limit_inside", CompilerShapedLoop, 2011, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"compiler_shape_limit_at_the_store", CompilerShapedLoop, 2013, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // ... and in a round that takes the longest way, by the skipped statements.
+        JitCase{"compiler_shape_limit_in_a_long_round", CompilerShapedLoop, 2019, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"copies_of_hot_words", CopiesOfHotWords, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"nested_loops", NestedLoops, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"spin_inside_a_loop", SpinningLoop, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"nested_loops_limit_inside", NestedLoops, 1003, no_preparation,
+                "runaway loop error\nError:Program error\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
         // starts the statement that meets it.
         JitCase{"runaway_limit_inside", EndlessLoop, 10007, no_preparation, "runaway loop error\nError:Program error\n"},
@@ -350,7 +533,10 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"error_store_over_a_free_flag", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(120, 0, 7 * RECORD + 3); },
                 "Progs attempted to write to an engine edict field\n\nError:Program error\n"},
         JitCase{"error_store_outside_pool", EntityLoop, RUNAWAY_LIMIT, [] { LayChain(90, 0, -4); },
-                "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"}),
+                "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"},
+        // 64.0 read as a reference designates no text.
+        JitCase{"error_in_a_direct_builtin", TextLengthLoop, RUNAWAY_LIMIT, no_preparation,
+                "bad string reference 1115684864\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 
 // Loops whose every statement the compiler takes stay in machine code
@@ -405,6 +591,24 @@ TEST(JitStays, ALoopThatLeavesAtOnceIsDroppedAfterItsTrial) {
         });
         EXPECT_EQ(r.output, every == 1 ? "2000, runs 64, loops compiled 1\n" : "2000, runs 32, loops compiled 1\n");
     }
+}
+
+// A loop whose entries run few statements is tried for a while, then runs
+// in the interpreter alone: its code is entered far fewer times than its
+// rounds, and never again once it is dropped.
+TEST(JitTrial, ALoopThatLeavesInMostRoundsIsDropped) {
+    LoadEngineProgram(MostlyCallingLoop().w);
+    const ChildResult r = RunInChild([] {
+        pr_jit.enabled = true;
+        pr_jit.threshold = 1;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        const int32_t runs = pr_jit.runs;
+        progs.globals[I].f = 0;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        printf("entries %s, again %d, compiled %d\n", runs > 0 && runs <= 100 ? "some" : "wrong", pr_jit.runs - runs,
+               pr_jit.compiled);
+    });
+    EXPECT_EQ(r.output, "entries some, again 0, compiled 1\n");
 }
 
 // Statement hook for the test below: counts the statements it is shown.
@@ -539,11 +743,11 @@ TEST(JitLoads, ASecondProgramGetsItsOwnLoops) {
     EXPECT_EQ(run(true).output, "first 150, second -150, loops compiled 1\n");
 }
 
-// progsvm's own threshold: a loop is compiled at its 1,000th backward
-// branch, so a loop of 1,000 rounds (999 branches back) runs interpreted
-// and one of 1,001 rounds is compiled, its last round run as code.
-TEST(JitLoads, ALoopIsCompiledAtItsThousandthBranchBack) {
-    for (int rounds : {1000, 1001}) {
+// progsvm's own threshold: a loop is compiled once 1,000 of its rounds
+// have run, so a loop of 999 rounds runs interpreted and one of 1,000 is
+// compiled.
+TEST(JitLoads, ALoopIsCompiledAtItsThousandthRound) {
+    for (int rounds : {999, 1000}) {
         Program p;
         ProgramWriter& w = p.w;
         w.SetFloat(N, static_cast<float>(rounds));
@@ -557,8 +761,8 @@ TEST(JitLoads, ALoopIsCompiledAtItsThousandthBranchBack) {
             printf("%g, loops compiled %d, runs %d\n", progs.globals[I].f, pr_jit.compiled, pr_jit.runs);
         });
         EXPECT_EQ(pr_jit.threshold, PR_JIT_DEFAULT_THRESHOLD);
-        EXPECT_EQ(r.output, std::to_string(rounds) + (rounds == 1000 ? ", loops compiled 0, runs 0\n"
-                                                                       : ", loops compiled 1, runs 1\n"));
+        EXPECT_EQ(r.output, std::to_string(rounds) + (rounds == 999 ? ", loops compiled 0, runs 0\n"
+                                                                      : ", loops compiled 1, runs 1\n"));
     }
 }
 
