@@ -126,6 +126,21 @@ TEST_F(EngineState, CallStateReadFromAHookABuiltinReachesIsCurrent) {
     w.SetInt(52, w.Builtin("error", 3));
     w.Main(main);
     LoadEngineProgram(w);
+    // Each reader writes the state itself when it is the first to look.
+    for (int first = 0; first < 3; first++) {
+        ChildResult r = RunInChild([main, first] {
+            static int reader;
+            reader = first;
+            host_fatal_hook = [](const char*) {
+                const int32_t value = reader == 0 ? PR_CallDepth() : reader == 1 ? PR_CurrentStatement() : PR_LocalsUsed();
+                printf("first %d\n", value);
+            };
+            PR_ExecuteProgram(main);
+        });
+        EXPECT_EQ(r.status, 1);
+        // Depth 2; statement 3 and 3 locals words (as below).
+        EXPECT_NE(r.output.find(first == 0 ? "first 2\n" : "first 3\n"), std::string::npos) << first << ": " << r.output;
+    }
     ChildResult r = RunInChild([main] {
         host_fatal_hook = [](const char*) {
             // Frame 0 was pushed by the invocation's entry, frame 1 by main's CALL.
