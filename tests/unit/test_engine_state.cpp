@@ -308,6 +308,28 @@ TEST(EngineLoads, AFreshRunStartsTheBuiltinsAsAFreshLoad) {
     EXPECT_EQ(r, (ChildResult{0, "limits kept 5 3 7 9, limits 1000000 32 2048 256, dirty 0, cut 0, held 0, draws again 1\n"}));
 }
 
+// A fresh run starts the engine as a fresh load does, however the run
+// before it ended: no frame, no saved word and no statement left behind.
+TEST(EngineLoads, AFreshRunLeavesNoFrameOfTheRunBefore) {
+    ChildResult r = RunInChild([] {
+        LoadEngineProgram(NestedProgram());
+        progs.globals[60].f = 5;
+        progs.globals[62].f = 6;
+        PR_PushCall(&progs.functions[1]);
+        current_statement = 1;
+        PR_PushCall(&progs.functions[2]);
+        trace_enabled = 1;
+        HOST_FreshRun(KEEP_NOTHING);
+        LoadEngineProgram(NestedProgram());
+        int left = 0;
+        for (int32_t i = 0; i < MAX_CALL_DEPTH; i++) left += PR_CallFrameAt(i).call || PR_CallFrameAt(i).caller;
+        for (int32_t k = 0; k < LOCALS_STACK_WORDS; k++) left += locals_stack[k].u != 0;
+        printf("depth %d, locals %d, statement %d, trace %d, left %d\n", PR_CallDepth(), PR_LocalsUsed(),
+               PR_CurrentStatement(), trace_enabled, left);
+    });
+    EXPECT_EQ(r, (ChildResult{0, "depth 0, locals 0, statement 0, trace 0, left 0\n"}));
+}
+
 // A run resumes only under a statement hook, inside a call, at a statement
 // of the table that the invocation has started; at such a point it goes on
 // from there to the end of the outermost function.
