@@ -58,6 +58,9 @@
 #undef FILL_FUSED_PAIR
             fused_table[FUSED_PAIR_COUNT] = &&unknown_op;
             fused_table[FUSED_PAIR_COUNT + 1] = &&resolve_handler;
+#if PR_JIT_FUNCTIONS
+            pr_call_heat_label = &&call_JIT_HEAT;
+#endif
         }
         if (!progs.handlers) [[unlikely]] {
             MakeHandlerTable(fused_table[FUSED_PAIR_COUNT + 1], dispatch_table + OP_COUNT,

@@ -599,6 +599,23 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
     do {                      \
     } while (0)
 #endif
+// After an entry has entered function [d] and set st to its first
+// statement: the call counts toward d's heat, and a hot function runs as
+// machine code (jit_function below). The handler instance counts at the
+// heat count's own entry instead (call_JIT_HEAT), which a function leaves
+// once the loop no longer enters its code.
+#if PR_JIT_FUNCTIONS
+#define JIT_AT_ENTRY(d)                                                                             \
+    do {                                                                                            \
+        if constexpr (kJit && !kHandlers) {                                                         \
+            if (--const_cast<PR_CallDescriptor*>(d)->jit_heat == 0) [[unlikely]] goto jit_function; \
+        }                                                                                           \
+    } while (0)
+#else
+#define JIT_AT_ENTRY(d) \
+    do {                \
+    } while (0)
+#endif
 // Ends IF or IFNOT, and a pair whose second statement is one: on to the
 // statement b on from st when [taken], else to the next. Each way has its
 // own dispatch, so neither jumps back to a shared one.
@@ -1410,8 +1427,43 @@ call_GENERAL: __attribute__((unused));
         st = statements + EnterFunction(entered, g, st, callee) + 1;
         state = entered;
         if constexpr (kWatched) WATCH_EVENT(PR_HOOK_CALL, state.frame[-1].call, callee - calls);
+        JIT_AT_ENTRY(callee);
         JUMP();
     }
+#if PR_JIT_FUNCTIONS
+    // A hot function entered: its machine code runs from its first
+    // statement (exec/pr_jit.h) with the loop's call state, and hands back
+    // the state, the count left and where the loop goes on (after the CALL
+    // that its return went back to, or where the code stopped), not yet counted.
+jit_function: __attribute__((unused));
+    if constexpr (kJit) {
+        PR_JitCall jit_call = {state.function, state.frame, state.locals, loop.profile_left, loop.trace,
+                               st, nullptr, loop.call_stack_end, loop.locals_end};
+        builtin_call.call = nullptr;
+        left = PR_JitEnterFunction(jit_call, left);
+        state = {jit_call.function, jit_call.frame, jit_call.locals};
+        loop.profile_left = jit_call.profile_left;
+        st = jit_call.resume;
+        if (jit_call.last_call) last_call = jit_call.last_call;
+        if (trace_enabled != loop.trace) [[unlikely]] RebaseCounter(left, SlowPathLimit());
+        if constexpr (kHandlers) BEGIN_STATEMENT();
+        else BEGIN_STATEMENT_BY_OP();
+    }
+    // The handler instance's entry of a compiled function that may still
+    // be compiled: its call counted, then its kind's entry; at 0 the
+    // general entry and the machine code.
+call_JIT_HEAT: __attribute__((unused));
+    if constexpr (kHandlers && kJit) {
+        if (--const_cast<PR_CallDescriptor*>(callee)->jit_heat != 0)
+            HANDLER_GOTO(dispatch_table[OP_COUNT + callee->kind]);
+        builtin_call.call = nullptr;
+        current_statement = STATEMENT_INDEX();
+        CallState entered = state;
+        st = statements + EnterFunction(entered, g, st, callee) + 1;
+        state = entered;
+        goto jit_function;
+    }
+#endif
 
     // The entry of a compiled function of a parameter shape and a frame
     // class, call_<shape>_<class>: the frame is saved by the class's fixed
@@ -1438,6 +1490,7 @@ call_GENERAL: __attribute__((unused));
         MoveParams_##shape(o, g);                                                       \
         state.function = callee;                                                        \
         st = callee->entry;                                                             \
+        JIT_AT_ENTRY(callee);                                                           \
         JUMP();                                                                         \
     }
     PR_PARAMETER_SHAPES(PR_FRAME_CLASSES, SHAPED_ENTRY)
@@ -1635,6 +1688,7 @@ ran_past_end:
 #undef NEXT
 #undef JUMP
 #undef JIT_AT_BRANCH
+#undef JIT_AT_ENTRY
 #undef BRANCH_IF
 #undef BRANCH
 #undef PAIR_CASE

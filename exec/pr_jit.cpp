@@ -1,14 +1,18 @@
-// exec/pr_jit.cpp: the compiler of hot loops to x86-64 machine code, its code pages and the
-// heat counts that decide what to compile; the loop calls it at backward branches only.
+// exec/pr_jit.cpp: the compiler of hot loops and hot functions to x86-64 machine code, its code
+// pages and the heat counts that decide what to compile; the loop calls it at backward branches and entries.
 #include "exec/pr_jit.h"
 
-PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, false};
+PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, false, 0};
 
 #if PR_JIT
 #include <asmjit/x86.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -16,8 +20,11 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, fa
 #include <unordered_set>
 #include <vector>
 
+#include "builtins/builtins.h"
 #include "entity/edict.h"
 #include "exec/exec.h"
+#include "exec/pr_state.h"
+#include "progs/pr_calls.h"
 #include "host/host.h"
 
 // The compiled form of a loop, in the words of the loop (exec/pr_exec.cpp):
@@ -67,6 +74,8 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, fa
 // writable and executable at once. Where the system refuses dual mapping,
 // nothing is compiled and the interpreter runs alone.
 
+extern "C" void* __libc_stack_end;  // the C library's: the top of the main thread's stack
+
 namespace {
 
 using namespace asmjit;
@@ -89,6 +98,8 @@ struct JitCode {
         uint32_t entries;           // entries into the loop's code
         uint64_t statements;        // statements its code ran in all
     }* runs;
+    Runs* function_runs;            // per function: its entries from the loop
+    int32_t functions;              // the functions function_runs has room for
     bool unusable;                  // the runtime refused code pages: never compile again
 };
 JitCode jit;
@@ -1003,6 +1014,587 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     return loop;
 }
 
+#if PR_JIT_FUNCTIONS
+// The compiled form of a function, in the words of the loop's calls:
+//   - One function per compiled function, entered with the function's
+//     frame already entered (by the loop, or by the compiled code of its
+//     caller) at its first statement, with the count left and the call
+//     state (PR_JitCall). Its statements are those from the first on to
+//     the last that some way through them reaches, counted by blocks as a
+//     loop's; every statement reads its words from the global store and
+//     writes them back before the next, so the store is current wherever
+//     the code leaves or calls out.
+//   - A CALL of the function its word named when the code was made
+//     (tested at each call) does what the loop's CALL does: the profile
+//     charge, the note of the latest CALL, the frame pushed, the callee's
+//     frame saved on the locals stack and the arguments moved, then the
+//     callee's code called directly, or a builtin called with the call
+//     state written for it. A CALL of another function, or one that
+//     either limit refuses, leaves at itself, so the loop runs it again
+//     and does all it does, its report included.
+//   - A RETURN or DONE writes the three return words, restores the frame,
+//     pops the caller and goes back to the code that called.
+//   - Leaving for the interpreter (a statement the compiler does not take,
+//     the count running out, a callee without code, the native depth
+//     reached, a builtin that switched tracing) returns through every
+//     compiled caller at once: the call stack in memory holds each
+//     caller's place, and the loop goes on there.
+// The call state lives in registers: the code is given the tops of the two
+// stacks, writes them to the PR_JitCall only where it leaves for the
+// interpreter, and a caller knows them again after a return (its own).
+// Returns (left << 32) | 1 when the loop must go on at call->resume, or
+// (left << 32) | 0 after the function returned.
+using CompiledFunction = uint64_t (*)(PR_Word* g, int32_t left, PR_JitCall* call, CallFrame* frame,
+                                      PR_Word* locals);
+
+// The machine stack that compiled functions calling one another may take
+// below the outermost entry into them (nested invocations, which a builtin
+// starts, included); a call that would go deeper goes on in the
+// interpreter, which leaves the machine stack as it found it. Each
+// compiled function takes a few dozen bytes there, so any --max-depth fits.
+constexpr uintptr_t NATIVE_STACK_BYTES = 1 << 20;
+// What stays free above the stack's own end, for the builtins, the loop
+// and the library below the last compiled call.
+constexpr uintptr_t STACK_RESERVE_BYTES = 256 << 10;
+int32_t native_depth;    // entries from the loop into compiled functions that have not returned
+uintptr_t stack_floor;   // the lowest stack address a compiled call may start at
+
+// The lowest address of the running thread's stack, looked up once per
+// thread stack (a smaller ulimit -s or a thread's own stack shrinks it);
+// 0 when the system does not say. The main thread's is its top less its
+// limit (asking the thread library would read the process's maps).
+uintptr_t StackLow(uintptr_t here) {
+    static uintptr_t low = 0, high = 0;
+    if (here < low || here >= high) {
+        low = high = 0;
+        const uintptr_t top = reinterpret_cast<uintptr_t>(__libc_stack_end);
+        rlimit limit;
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && top > limit.rlim_cur &&
+            here < top && here >= top - limit.rlim_cur) {
+            low = top - limit.rlim_cur;
+            high = top;
+            return low;
+        }
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* base = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &base, &size) == 0) {
+                low = reinterpret_cast<uintptr_t>(base);
+                high = low + size;
+            }
+            pthread_attr_destroy(&attr);
+        }
+        if (here < low || here >= high) return low = high = 0;
+    }
+    return low;
+}
+
+// The floor for compiled calls below the outermost entry at [here]: 1 MiB
+// down, and never within STACK_RESERVE_BYTES of the stack's end.
+uintptr_t StackFloor(uintptr_t here) {
+    uintptr_t floor = here > NATIVE_STACK_BYTES ? here - NATIVE_STACK_BYTES : 0;
+    const uintptr_t low = StackLow(here);
+    if (low && floor < low + STACK_RESERVE_BYTES) floor = low + STACK_RESERVE_BYTES;
+    return floor;
+}
+
+// The longest function compiled, in statements.
+constexpr int32_t MAX_FUNCTION_STATEMENTS = 4096;
+
+// The most parameter words a compiled call moves itself.
+constexpr int32_t MAX_MOVED_PARAMETER_WORDS = 24;
+
+// What the code of one function needs besides the loop's Emit.
+struct FunctionEmit {
+    x86::Gp call;                 // the PR_JitCall
+    x86::Gp frame, locals;        // the tops of the two stacks while the function runs
+    const PR_CallDescriptor* d;   // the function compiled
+    Label entry;                  // the code's own entry, for a call of itself
+};
+
+// The field [field] of the PR_JitCall at [call].
+x86::Mem CallField(const FunctionEmit& f, size_t offset, uint32_t size = 8) {
+    return x86::ptr(f.call, static_cast<int32_t>(offset), size);
+}
+#define JIT_CALL(field, size) CallField(f, offsetof(PR_JitCall, field), size)
+
+// A general register holding [address], an address of the engine's own.
+x86::Gp AddressOf(Emit& e, const void* address) {
+    x86::Gp r = e.cc->newGpq();
+    e.cc->mov(r, reinterpret_cast<uint64_t>(address));
+    return r;
+}
+
+// Returns from the compiled function with [left] and [status].
+void ReturnPacked(Emit& e, x86::Gp left, uint32_t status) {
+    x86::Gp result = e.cc->newGpq();
+    e.cc->mov(result.r32(), left);
+    e.cc->shl(result, 32);
+    if (status) e.cc->or_(result, status);
+    e.cc->ret(result);
+}
+
+// Copies [words] words from [from] + [from_at] bytes to [to] + [to_at]
+// bytes, in ascending order, four at a time.
+void CopyWords(Emit& e, x86::Gp to, int32_t to_at, x86::Gp from, int32_t from_at, int32_t words) {
+    x86::Compiler& cc = *e.cc;
+    if (words > 32) {
+        x86::Gp i = cc.newGpq(), t = cc.newGpq();
+        Label again = cc.newLabel();
+        cc.xor_(i, i);
+        cc.bind(again);
+        cc.mov(t.r32(), x86::dword_ptr(from, i, 0, from_at));
+        cc.mov(x86::dword_ptr(to, i, 0, to_at), t.r32());
+        cc.add(i, 4);
+        cc.cmp(i, 4 * words);
+        cc.jb(again);
+        return;
+    }
+    int32_t k = 0;
+    x86::Gp t = cc.newGpq();
+    x86::Xmm v = cc.newXmm();
+    for (; k + 4 <= words; k += 4) {
+        cc.movups(v, x86::xmmword_ptr(from, from_at + 4 * k));
+        cc.movups(x86::xmmword_ptr(to, to_at + 4 * k), v);
+    }
+    for (; k + 2 <= words; k += 2) {
+        cc.mov(t, x86::qword_ptr(from, from_at + 4 * k));
+        cc.mov(x86::qword_ptr(to, to_at + 4 * k), t);
+    }
+    if (k < words) {
+        cc.mov(t.r32(), x86::dword_ptr(from, from_at + 4 * k));
+        cc.mov(x86::dword_ptr(to, to_at + 4 * k), t.r32());
+    }
+}
+
+// The builtin that the CALL at statement [s] names, called from compiled
+// code of [running] as the loop calls it: the caller charged, the CALL
+// noted, the call state (the stacks' tops [frame] and [locals]) written for
+// the builtin to read. Returns 1 when the interpreter must go on after the
+// CALL (the builtin switched tracing or set a hook).
+int32_t CallBuiltin(PR_JitCall* call, int32_t left, int32_t s, const PR_CallDescriptor* running, CallFrame* frame,
+                    PR_Word* locals) {
+    FunctionRecord* caller = running->record;
+    caller->profile_count = static_cast<int32_t>(static_cast<uint32_t>(caller->profile_count) +
+                                                 static_cast<uint32_t>(call->profile_left - left));
+    call->profile_left = left;
+    const Statement* st = progs.statements + s;
+    call->last_call = st;
+    current_function = caller;
+    call_depth = static_cast<int32_t>(frame - call_stack);
+    locals_used = static_cast<int32_t>(locals - locals_stack);
+    current_statement = s;
+    builtin_argc = st->op - OP_CALL0;
+    builtin_table[progs.calls[progs.globals[st->a].i].builtin]();  // the word tested by the code
+    return trace_enabled != call->trace || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) != 0;
+}
+
+CompiledFunction CodeFor(PR_CallDescriptor* d);
+
+// The loop enters [d]'s code no more: its calls are no longer counted
+// (the handler instance enters it by its kind's own entry again).
+void StopEntering(PR_CallDescriptor* d) {
+    d->jit_heat = UINT32_MAX;
+    if (pr_call_labels) PR_LabelDescriptor(*d);
+}
+
+// The code of [d] for a call from compiled code that found none: counts the
+// call toward d's heat and compiles d once it is hot. Null when d has no
+// code yet, or never will.
+CompiledFunction CodeForCallee(PR_CallDescriptor* d) {
+    if (d->jit_refused || --d->jit_heat != 0) return nullptr;
+    return CodeFor(d);
+}
+
+// The signature of a compiled function's code.
+using FunctionSignature = FuncSignatureT<uint64_t, PR_Word*, int32_t, PR_JitCall*, CallFrame*, PR_Word*>;
+
+// Leaves for the interpreter at [resume] with function [running] and the
+// stacks' tops [frame] and [locals]: the call state written to the
+// PR_JitCall, then the return through every compiled caller.
+void LeaveForInterpreter(Emit& e, FunctionEmit& f, const PR_CallDescriptor* running, x86::Gp frame, x86::Gp locals,
+                         const Statement* resume) {
+    x86::Compiler& cc = *e.cc;
+    cc.mov(JIT_CALL(frame, 8), frame);
+    cc.mov(JIT_CALL(locals, 8), locals);
+    x86::Gp t = AddressOf(e, running);
+    cc.mov(JIT_CALL(function, 8), t);
+    x86::Gp at = AddressOf(e, resume);
+    cc.mov(JIT_CALL(resume, 8), at);
+    ReturnPacked(e, e.left, 1);
+}
+
+// The CALL at statement [s], the last of its block; [fail] leaves at it.
+void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
+    x86::Compiler& cc = *e.cc;
+    const Statement& st = progs.statements[s];
+    const int32_t fn = progs.globals[st.a].i;
+    if (fn <= 0 || fn >= progs.header->function_count) {
+        cc.jmp(fail);
+        return;
+    }
+    const PR_CallDescriptor* callee = PR_CallDescriptorOf(fn);
+    // A builtin of a known signature is called by its general entry here,
+    // which has the same effects as its direct one.
+    const bool builtin = callee->kind >= CALL_BUILTIN && callee->kind < CALL_GENERAL;
+    if (!builtin && callee->kind < CALL_GENERAL) {
+        cc.jmp(fail);
+        return;
+    }
+    const FunctionRecord* r = callee->record;
+    int32_t moved = 0;
+    for (int32_t i = 0; !builtin && i < r->param_count; i++) moved += r->param_words[i];
+    if (moved > MAX_MOVED_PARAMETER_WORDS) {
+        cc.jmp(fail);
+        return;
+    }
+#ifdef PROGSVM_FUZZ
+    // The fuzz builds' fatal exit unwinds by an exception, which cannot
+    // pass machine code (it has no unwind tables): their builtins run from
+    // the interpreter only.
+    if (builtin) {
+        cc.jmp(fail);
+        return;
+    }
+#endif
+    x86::Gp word = cc.newGpd();
+    cc.mov(word, x86::dword_ptr(e.g, 4 * st.a));
+    cc.cmp(word, fn);
+    cc.jne(fail);
+    if (builtin) {
+        x86::Gp s_reg = cc.newGpd(), running = AddressOf(e, f.d), leave = cc.newGpd();
+        cc.mov(s_reg, s);
+        InvokeNode* invoke;
+        cc.invoke(&invoke, reinterpret_cast<uint64_t>(&CallBuiltin),
+                  FuncSignatureT<int32_t, PR_JitCall*, int32_t, int32_t, const PR_CallDescriptor*, CallFrame*,
+                                 PR_Word*>(CallConvId::kHost));
+        invoke->setArg(0, f.call);
+        invoke->setArg(1, e.left);
+        invoke->setArg(2, s_reg);
+        invoke->setArg(3, running);
+        invoke->setArg(4, f.frame);
+        invoke->setArg(5, f.locals);
+        invoke->setRet(0, leave);
+        cc.test(leave, leave);
+        cc.jnz(ExitTo(e, s + 1, 0));
+        return;
+    }
+
+    // Both limits first: a refused call leaves at itself, before any change.
+    // (The callee's tops are made again where they are used, so that no
+    // register holds them across the work between.)
+    const auto callee_tops = [&](x86::Gp& frame, x86::Gp& locals) {
+        frame = cc.newGpq();
+        locals = cc.newGpq();
+        cc.lea(frame, x86::ptr(f.frame, static_cast<int32_t>(sizeof(CallFrame))));
+        cc.lea(locals, x86::ptr(f.locals, callee->frame_bytes));
+    };
+    x86::Gp frame, locals;
+    callee_tops(frame, locals);
+    cc.cmp(frame, JIT_CALL(call_stack_end, 8));
+    cc.je(fail);
+    cc.cmp(locals, JIT_CALL(locals_end, 8));
+    cc.ja(fail);
+
+    // The caller charged the statements since the latest CALL, the CALL noted.
+    x86::Gp charge = cc.newGpd();
+    cc.mov(charge, JIT_CALL(profile_left, 4));
+    cc.sub(charge, e.left);
+    x86::Gp count = AddressOf(e, &f.d->record->profile_count);
+    cc.add(x86::dword_ptr(count), charge);
+    cc.mov(JIT_CALL(profile_left, 4), e.left);
+    x86::Gp at = AddressOf(e, progs.statements + s);
+    cc.mov(JIT_CALL(last_call, 8), at);
+
+    // The frame pushed, the callee's frame words saved, the arguments moved.
+    cc.mov(x86::qword_ptr(f.frame, offsetof(CallFrame, call)), at);
+    x86::Gp caller = AddressOf(e, f.d);
+    cc.mov(x86::qword_ptr(f.frame, offsetof(CallFrame, caller)), caller);
+    CopyWords(e, f.locals, 0, e.g, 4 * r->frame_start, r->frame_words);
+    int32_t o = r->frame_start;
+    x86::Gp w = cc.newGpd();
+    // A slot's value from the register that holds it, where no frame word
+    // moved before it can be that slot.
+    const bool apart = r->frame_start >= GLOBAL_PARM(8) || r->frame_start + r->frame_words <= GLOBAL_PARM0;
+    for (int32_t i = 0; i < r->param_count; i++)
+        for (int32_t j = 0; j < r->param_words[i]; j++) {
+            const x86::Xmm* held = Held(e, GLOBAL_PARM(i) + j);
+            if (apart && held) {
+                cc.movss(x86::dword_ptr(e.g, 4 * o++), *held);
+                continue;
+            }
+            cc.mov(w, x86::dword_ptr(e.g, 4 * (GLOBAL_PARM(i) + j)));
+            cc.mov(x86::dword_ptr(e.g, 4 * o++), w);
+        }
+
+    // The callee's code, or the interpreter from its first statement.
+    Label in_interpreter = cc.newLabel(), done = cc.newLabel();
+    x86::Gp floor = AddressOf(e, &stack_floor);
+    cc.cmp(x86::rsp, x86::qword_ptr(floor));
+    cc.jb(in_interpreter);
+    InvokeNode* invoke;
+    x86::Gp args_frame, args_locals;
+    if (callee == f.d) {
+        callee_tops(args_frame, args_locals);
+        cc.invoke(&invoke, f.entry, FunctionSignature(CallConvId::kHost));  // itself
+    } else {
+        Label has_code = cc.newLabel();
+        x86::Gp entered = AddressOf(e, callee);
+        x86::Gp code = cc.newGpq();
+        cc.mov(code, x86::qword_ptr(entered, offsetof(PR_CallDescriptor, jit_code)));
+        cc.test(code, code);
+        cc.jnz(has_code);
+        InvokeNode* lookup;
+        cc.invoke(&lookup, reinterpret_cast<uint64_t>(&CodeForCallee),
+                  FuncSignatureT<CompiledFunction, PR_CallDescriptor*>(CallConvId::kHost));
+        lookup->setArg(0, entered);
+        lookup->setRet(0, code);
+        cc.test(code, code);
+        cc.jz(in_interpreter);
+        cc.bind(has_code);
+        callee_tops(args_frame, args_locals);
+        cc.invoke(&invoke, code, FunctionSignature(CallConvId::kHost));
+    }
+    invoke->setArg(0, e.g);
+    invoke->setArg(1, e.left);
+    invoke->setArg(2, f.call);
+    invoke->setArg(3, args_frame);
+    invoke->setArg(4, args_locals);
+    x86::Gp result = cc.newGpq();
+    invoke->setRet(0, result);
+    Label returned = cc.newLabel();
+    cc.test(result.r32(), result.r32());
+    cc.jz(returned);
+    cc.ret(result);  // the interpreter goes on where the callee left
+    cc.bind(returned);
+    cc.shr(result, 32);
+    cc.mov(e.left, result.r32());
+    cc.jmp(done);
+    cc.bind(in_interpreter);
+    callee_tops(frame, locals);
+    LeaveForInterpreter(e, f, callee, frame, locals, callee->entry);
+    cc.bind(done);
+}
+
+// RETURN or DONE at statement [s]: the three return words, each read after
+// the write before it, and the frame restored; the caller pops its frame.
+void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
+    x86::Compiler& cc = *e.cc;
+    const Statement& st = progs.statements[s];
+    x86::Gp t = cc.newGpd();
+    for (int32_t k = 0; k < 3; k++) {
+        cc.mov(t, x86::dword_ptr(e.g, 4 * (st.a + k)));
+        cc.mov(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
+    }
+    const FunctionRecord* r = f.d->record;
+    CopyWords(e, e.g, 4 * r->frame_start, f.locals, -f.d->frame_bytes, r->frame_words);
+    ReturnPacked(e, e.left, 0);
+}
+
+// Whether [op] reads or writes the entity pool.
+bool UsesPool(uint16_t op) {
+    return (op >= OP_INDIRECT_F && op <= OP_INDIRECT_FNC) || (op >= OP_STOREP_F && op <= OP_STOREP_FNC);
+}
+
+// Whether [op] is a call.
+bool Calls(uint16_t op) { return op >= OP_CALL0 && op <= OP_CALL8; }
+
+// Whether [op] is a return.
+bool Returns(uint16_t op) { return op == OP_RETURN || op == OP_DONE; }
+
+// Emits statement [s] of a function: its words read from the store into
+// registers, the statement, the words it writes stored back.
+// The last statement of the function [d] that some way from its first
+// through the statements the compiler takes reaches; -1 past the longest.
+int32_t FunctionEnd(const PR_CallDescriptor* d) {
+    const int32_t first = static_cast<int32_t>(d->entry - progs.statements);
+    const int32_t count = progs.header->statement_count;
+    std::vector<bool> seen(static_cast<size_t>(MAX_FUNCTION_STATEMENTS), false);
+    std::vector<int32_t> work = {first};
+    int32_t last = first;
+    while (!work.empty()) {
+        const int32_t s = work.back();
+        work.pop_back();
+        if (s < first || s >= count) continue;
+        if (s - first >= MAX_FUNCTION_STATEMENTS) return -1;
+        if (seen[static_cast<size_t>(s - first)]) continue;
+        seen[static_cast<size_t>(s - first)] = true;
+        last = std::max(last, s);
+        const Statement& st = progs.statements[s];
+        if (Returns(st.op) || !(Compiles(st.op) || Calls(st.op))) continue;
+        if (st.op != OP_GOTO) work.push_back(s + 1);
+        if (st.op == OP_GOTO) work.push_back(s + static_cast<int16_t>(st.a));
+        if (st.op == OP_IF || st.op == OP_IFNOT) work.push_back(s + static_cast<int16_t>(st.b));
+    }
+    return last;
+}
+
+// Whether some statement of function [d] that its code takes is a CALL or
+// a backward branch.
+bool CallsOrLoops(const PR_CallDescriptor* d) {
+    const int32_t first = static_cast<int32_t>(d->entry - progs.statements);
+    const int32_t last = FunctionEnd(d);
+    for (int32_t s = first; s <= last; s++) {
+        const Statement& st = progs.statements[s];
+        if (Calls(st.op)) return true;
+        if (st.op == OP_GOTO && static_cast<int16_t>(st.a) <= 0) return true;
+        if ((st.op == OP_IF || st.op == OP_IFNOT) && static_cast<int16_t>(st.b) <= 0) return true;
+    }
+    return false;
+}
+
+// Compiles function [d]; null when it cannot be compiled.
+CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
+    const int32_t head = static_cast<int32_t>(d->entry - progs.statements);
+    const uint16_t first_op = d->entry->op;
+    if (!Compiles(first_op) && !Calls(first_op) && !Returns(first_op)) return nullptr;
+    const int32_t last = FunctionEnd(d);
+    if (last < head) return nullptr;
+    const int32_t count = last - head + 1;
+    if (!jit.runtime) {
+        JitAllocator::CreateParams params{};
+        params.options = JitAllocatorOptions::kUseDualMapping;
+        jit.runtime = new JitRuntime(&params);
+    }
+    CodeHolder code;
+    code.init(jit.runtime->environment());
+    EmitErrors errors;
+    code.setErrorHandler(&errors);
+    x86::Compiler cc(&code);
+
+    Emit e{};
+    e.cc = &cc;
+    e.head = head;
+    e.count = count;
+    FunctionEmit f{};
+    f.d = d;
+    FuncNode* fn = cc.addFunc(FunctionSignature(CallConvId::kHost));
+    f.entry = fn->label();
+    e.g = cc.newGpq();
+    e.left = cc.newGpd();
+    f.call = cc.newGpq();
+    f.frame = cc.newGpq();
+    f.locals = cc.newGpq();
+    fn->setArg(0, e.g);
+    fn->setArg(1, e.left);
+    fn->setArg(2, f.call);
+    fn->setArg(3, f.frame);
+    fn->setArg(4, f.locals);
+    e.from = head;
+    e.avx = pr_jit.three_operand && CpuInfo::host().hasFeature(CpuFeatures::X86::kAVX);
+    // The pool's address, for a function that reads or writes records.
+    e.pool = cc.newGpq();
+    for (int32_t i = 0; i < count; i++)
+        if (UsesPool(progs.statements[head + i].op)) {
+            cc.mov(e.pool, reinterpret_cast<uint64_t>(&edict_pool));
+            cc.mov(e.pool, x86::qword_ptr(e.pool));
+            break;
+        }
+
+    // Leaders: the first statement, branch targets, what follows a branch,
+    // a call, a return or a statement left to the interpreter.
+    e.leader.assign(static_cast<size_t>(count) + 1, false);
+    std::vector<bool>& leader = e.leader;
+    leader[0] = true;
+    for (int32_t i = 0; i < count; i++) {
+        const Statement& st = progs.statements[head + i];
+        const bool takes = Compiles(st.op) || Calls(st.op) || Returns(st.op);
+        if (!takes || Branches(st.op) || Calls(st.op) || Returns(st.op)) leader[static_cast<size_t>(i) + 1] = true;
+        if (!takes) leader[static_cast<size_t>(i)] = true;
+        if (takes && Branches(st.op)) {
+            const int32_t to = head + i + static_cast<int16_t>(st.op == OP_GOTO ? st.a : st.b);
+            if (to >= head && to < head + count) leader[static_cast<size_t>(to - head)] = true;
+        }
+    }
+    e.labels.resize(static_cast<size_t>(count) + 1);
+    for (Label& l : e.labels) l = cc.newLabel();
+
+    int32_t block_start = 0, block_length = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t s = head + i;
+        const uint16_t op = progs.statements[s].op;
+        cc.bind(e.labels[static_cast<size_t>(i)]);
+        if (!Compiles(op) && !Calls(op) && !Returns(op)) {
+            cc.jmp(ExitTo(e, s, 0));
+            continue;
+        }
+        if (leader[static_cast<size_t>(i)]) {
+            e.truth_word = -1;
+            e.held.clear();  // other ways lead here
+            block_start = i;
+            block_length = 1;
+            while (block_start + block_length < count && !leader[static_cast<size_t>(block_start + block_length)])
+                block_length++;
+            cc.sub(e.left, block_length);
+            cc.jl(ExitTo(e, s, block_length));
+        }
+        const Label fail = ExitTo(e, s, block_length - (i - block_start));
+        if (Calls(op)) {
+            e.truth_word = -1;
+            EmitCall(e, f, s, fail);
+            e.held.clear();  // the callee may write any word
+        } else if (Returns(op)) {
+            EmitReturn(e, f, s);
+        } else {
+            EmitStatement(e, s, fail);  // no word is hot: every word is read and written in the store
+        }
+    }
+    cc.bind(e.labels[static_cast<size_t>(count)]);
+    cc.jmp(ExitTo(e, head + count, 0));
+
+    // The exits: the statement where the interpreter goes on, the count
+    // given back, through every compiled caller.
+    // Each sets where and jumps to one tail, which writes the call state.
+    if (!e.exits.empty()) {
+        x86::Gp at = cc.newGpq();
+        Label tail = cc.newLabel();
+        for (size_t k = 0; k < e.exits.size(); k++) {
+            const Emit::Exit x = e.exits[k];
+            cc.bind(x.label);
+            if (x.uncount) cc.add(e.left, x.uncount);
+            if (x.truth >= 0) cc.mov(At(e, x.truth), x.bits);
+            cc.mov(at, reinterpret_cast<uint64_t>(progs.statements + x.statement));
+            cc.jmp(tail);
+        }
+        cc.bind(tail);
+        cc.mov(JIT_CALL(frame, 8), f.frame);
+        cc.mov(JIT_CALL(locals, 8), f.locals);
+        cc.mov(JIT_CALL(resume, 8), at);
+        cc.mov(at, reinterpret_cast<uint64_t>(d));
+        cc.mov(JIT_CALL(function, 8), at);
+        ReturnPacked(e, e.left, 1);
+    }
+    cc.endFunc();
+    if (cc.finalize() != kErrorOk || errors.failed) return nullptr;
+
+    CompiledFunction compiled = nullptr;
+    if (jit.runtime->add(&compiled, &code) != kErrorOk) {
+        jit.unusable = true;
+        return nullptr;
+    }
+    return compiled;
+}
+#undef JIT_CALL
+
+// The code of [d], compiled at the first look; null when d is refused
+// (which marks it so, and keeps the loop from counting its calls again).
+CompiledFunction CodeFor(PR_CallDescriptor* d) {
+    if (d->jit_code) return reinterpret_cast<CompiledFunction>(const_cast<void*>(d->jit_code));
+    if (d->jit_refused || jit.unusable) return nullptr;
+    CompiledFunction code = CompileFunction(d);
+    if (!code) {
+        d->jit_refused = 1;
+        StopEntering(d);
+        return nullptr;
+    }
+    d->jit_code = reinterpret_cast<const void*>(code);
+    d->jit_heat = 1;
+    pr_jit.functions++;
+    return code;
+}
+#endif
+
 // The tables for the loaded program, made at the first compile.
 bool MakeTables() {
     if (jit.statements == progs.statements && jit.loops) return true;
@@ -1101,17 +1693,73 @@ void PR_JitRunUnit() {
     const int32_t head = last + static_cast<int16_t>(st.op == OP_GOTO ? st.a : st.b);
     pr_jit.unit_exit = RunLoop(unit, head, last, unit, left, true);
 }
+#if PR_JIT_FUNCTIONS
+bool PR_JitMayEnter(const PR_CallDescriptor& d) { return CallsOrLoops(&d); }
+
+int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
+    PR_CallDescriptor* d = const_cast<PR_CallDescriptor*>(call.function);
+    if (!pr_jit.enabled || trace_enabled || (pr_hooks.mask & PR_HOOK_RUN_EVENTS) || jit.unusable) {
+        StopEntering(d);
+        return left;
+    }
+    // A function that neither calls nor loops gains nothing from an entry
+    // by the loop, which costs more than its statements: it is compiled
+    // only for the code of its callers (CodeForCallee).
+    if (!d->jit_code && !PR_JitMayEnter(*d)) {
+        StopEntering(d);
+        return left;
+    }
+    CompiledFunction code = CodeFor(d);
+    if (!code) return left;
+    // A function whose first entries from the loop run few statements
+    // each (a small function that the loop calls) runs faster in the
+    // interpreter: the loop stops entering it, its callers' code still calls it.
+    const int32_t index = static_cast<int32_t>(d - progs.calls);
+    if (jit.functions != progs.header->function_count) {
+        free(jit.function_runs);
+        jit.functions = progs.header->function_count;
+        jit.function_runs = static_cast<JitCode::Runs*>(calloc(static_cast<size_t>(jit.functions), sizeof(JitCode::Runs)));
+        if (!jit.function_runs) FatalError("PR_ExecuteProgram: out of memory for %d functions", jit.functions);
+    }
+    JitCode::Runs& runs = jit.function_runs[index];
+    if (runs.entries >= TRIAL_ENTRIES && runs.statements < TRIAL_ENTRIES * PAYING_STATEMENTS) {
+        StopEntering(d);
+        return left;
+    }
+    d->jit_heat = 1;
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (native_depth == 0) stack_floor = StackFloor(here);
+    if (here < stack_floor) return left;
+    native_depth++;
+    pr_jit.runs++;
+    const uint64_t exit = code(progs.globals, left, &call, call.frame, call.locals);
+    native_depth--;
+    if (runs.entries < TRIAL_ENTRIES) {
+        runs.entries++;
+        runs.statements += static_cast<uint64_t>(static_cast<int64_t>(left) - static_cast<int32_t>(exit >> 32));
+    }
+    if (!(exit & 1)) {  // returned: the frame popped, and on after the CALL that pushed it
+        call.locals = reinterpret_cast<PR_Word*>(reinterpret_cast<char*>(call.locals) - d->frame_bytes);
+        call.frame--;
+        call.function = call.frame->caller;
+        call.resume = call.frame->call + 1;
+    }
+    return static_cast<int32_t>(exit >> 32);
+}
+#endif
 
 void PR_JitReset() {
     delete jit.runtime;
     free(jit.loops);
     free(jit.refused);
     free(jit.runs);
+    free(jit.function_runs);
     free(pr_jit.heat);
     jit = {};
     pr_jit.heat = nullptr;
     pr_jit.compiled = 0;
     pr_jit.runs = 0;
+    pr_jit.functions = 0;
 }
 #endif
 

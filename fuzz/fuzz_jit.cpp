@@ -1,10 +1,10 @@
-// fuzz/fuzz_jit.cpp: differential fuzz target for the compiled loops. Each input
+// fuzz/fuzz_jit.cpp: differential fuzz target for the compiled loops and functions. Each input
 // becomes a program of loops (mostly instructions the compiler takes, some
-// calls of builtins and returns, branches back and forth), run by the
-// interpreter alone, with every loop compiled at its first backward branch,
-// and watched by a hook, where the loop calls every builtin itself instead
-// of by its direct entry; the global store, the pool, the output, the
-// status and the profile must agree.
+// calls of builtins and returns, branches back and forth) in main and in a
+// function that main and itself call, run by the interpreter alone, with
+// every loop and function compiled at once, and watched by a hook, where
+// the loop calls every builtin itself instead of by its direct entry; the
+// global store, the pool, the output, the status and the profile must agree.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,8 +47,10 @@ constexpr int OP_CHOICES = sizeof ops / sizeof ops[0];
 const uint8_t* input_data;
 size_t input_size;
 
-// The program for the current input: main over the whole run, a closing
-// RETURN, and sixteen builtins to call, most with a direct entry.
+// The program for the current input: main over the first half of the
+// statements, a function of two parameters (a float and a vector) over the
+// second, each closed by a RETURN, and sixteen builtins (most with a direct
+// entry) and that function to call.
 std::vector<uint8_t> BuildProgram() {
     ProgramWriter w;
     w.globals.assign(STORE_WORDS, PR_Word{});
@@ -57,7 +59,8 @@ std::vector<uint8_t> BuildProgram() {
     if (count > MAX_STATEMENTS) count = MAX_STATEMENTS;
     if (count == 0) count = 1;
     const int32_t first = 1;
-    const int32_t total = first + static_cast<int32_t>(count) + 1;
+    const size_t main_count = count / 2;
+    const int32_t total = first + static_cast<int32_t>(count) + 2;
     w.statements.clear();
     w.statements.push_back({OP_DONE, 0, 0, 0});
     const int32_t main = w.Function("main", 100, 8);
@@ -77,13 +80,18 @@ std::vector<uint8_t> BuildProgram() {
     for (int32_t i : ints) w.globals[word++] = PR_Word{.i = i};
     const int builtin_words = word;
     for (int32_t b : builtins) w.globals[word++] = PR_Word{.i = b};
+    const int helper_word = word++;
     while (word < VALUE_WORDS) w.globals[word++] = PR_Word{.f = static_cast<float>(word)};
 
     for (size_t k = 0; k < count; k++) {
+        if (k == main_count) {
+            w.statements.push_back({OP_RETURN, 0, 0, 0});
+            w.globals[helper_word] = PR_Word{.i = w.Function("helper", 90, 10, {1, 3})};
+        }
         Statement raw{};
         if (k * 8 + 8 <= input_size) memcpy(&raw, input_data + k * 8, 8);
         const uint16_t op = ops[raw.op % OP_CHOICES];
-        const int32_t s = first + static_cast<int32_t>(k);
+        const int32_t s = static_cast<int32_t>(w.statements.size());
         uint16_t operand[3] = {raw.a, raw.b, raw.c};
         for (int r = 0; r < 3; r++) {
             switch (pr_opcode_info[op].role[r]) {
@@ -103,8 +111,9 @@ std::vector<uint8_t> BuildProgram() {
                 break;
             }
         }
-        // The calls go to the builtins above only.
-        if (op >= OP_CALL1 && op <= OP_CALL3) operand[0] = static_cast<uint16_t>(builtin_words + raw.a % BUILTINS);
+        // The calls go to the builtins above and the helper.
+        if (op >= OP_CALL1 && op <= OP_CALL3)
+            operand[0] = static_cast<uint16_t>(builtin_words + raw.a % (BUILTINS + 1));
         // Half the IFs and IFNOTs right behind a compare test its truth, as
         // a compiler writes them.
         const Statement& before = w.statements.back();

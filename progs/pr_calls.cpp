@@ -6,6 +6,7 @@
 
 #include "builtins/builtins.h"
 #include "exec/pr_check.h"
+#include "exec/pr_jit.h"
 #include "host/host_assert.h"
 
 namespace {
@@ -63,8 +64,15 @@ uint8_t CompiledKind(const FunctionRecord& f, int32_t n) {
 
 const void* const* pr_call_labels = nullptr;
 
+const void* pr_call_heat_label = nullptr;
+
 void PR_LabelDescriptor(PR_CallDescriptor& d) {
     d.entry_label = pr_call_labels[d.kind];
+#if PR_JIT_FUNCTIONS
+    if (pr_call_heat_label && pr_jit.enabled && d.kind >= CALL_GENERAL && d.jit_heat != UINT32_MAX &&
+        PR_JitMayEnter(d))
+        d.entry_label = pr_call_heat_label;
+#endif
     d.restore_label = d.kind == CALL_UNDESCRIBED ? nullptr : pr_call_labels[CALL_KIND_COUNT + d.restore];
 }
 
@@ -77,6 +85,7 @@ void PR_DescribeFunction(int32_t i) {
     FunctionRecord& f = progs.functions[i];
     d = PR_CallDescriptor{};
     d.record = &f;
+    d.jit_heat = pr_jit.threshold ? pr_jit.threshold : 1;
     if (i == 0) {
         d.kind = CALL_NO_FUNCTION;
     } else if (f.entry_statement <= -PR_BUILTIN_COUNT) {

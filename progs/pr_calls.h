@@ -18,8 +18,14 @@ void PR_DescribeFunction(int32_t i);
 // PR_DescribeFunction labels each descriptor it fills.
 extern const void* const* pr_call_labels;
 
-// Sets [d]'s labels from pr_call_labels (which is set): its kind's entry,
-// and for a described function its restore class's restore.
+// The loop's entry, in the same instance, that counts a compiled
+// function's calls toward its heat before the entry of its kind, in builds
+// that compile hot functions (exec/pr_jit.h); null otherwise.
+extern const void* pr_call_heat_label;
+
+// Sets [d]'s labels from pr_call_labels (which is set): its kind's entry
+// (for a compiled function that may still be compiled, the heat count's
+// entry), and for a described function its restore class's restore.
 void PR_LabelDescriptor(PR_CallDescriptor& d);
 
 // The descriptor of function [i] of the loaded program, filled first if

@@ -103,8 +103,15 @@ struct PR_CallDescriptor {
     // jump through the descriptor they hold already.
     const void* entry_label;
     const void* restore_label;
-    void (*direct)();         // the builtin's direct entry (CALL_BUILTIN_<signature>), of that signature's type
-    uint64_t padding;         // 64 bytes: a function's descriptor is one shift of its number away
+    union {
+        void (*direct)();     // a builtin's direct entry (CALL_BUILTIN_<signature>), of that signature's type
+        const void* jit_code;  // a compiled function's machine code once compiled (exec/pr_jit.h), or null
+    };
+    // The compiler of hot code's own, for compiled functions: the calls
+    // left before the function is looked at again, and whether it was refused.
+    uint32_t jit_heat;
+    uint8_t jit_refused;
+    uint8_t padding[3];  // 64 bytes: a function's descriptor is one shift of its number away
 };
 static_assert(sizeof(PR_CallDescriptor) == 64);
 

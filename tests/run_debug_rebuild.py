@@ -4,8 +4,9 @@ debugger runs a program with a wrong answer, the source is fixed and
 assembled again while the debugger waits at its prompt, and `run` reads
 the rebuilt file again (saying so), the breakpoints by function and by
 FILE:LINE stopping in the new code, one whose line went away kept
-pending, one by statement disabled (the statement count changed), the
-display kept. An untouched or rewritten-but-equal file is not read
+pending, one by statement disabled (the statement count changed), a
+watch or display of a global or a field that went away deleted, the
+other display kept. An untouched or rewritten-but-equal file is not read
 again. Then `run > FILE` and `run >> FILE` fill and extend a file.
 The debugger reads its commands at a pseudo-terminal of its own.
 
@@ -21,7 +22,8 @@ import tempfile
 import time
 
 # Version 1 doubles wrongly (twice adds one through bump); version 2 is
-# fixed: bump is gone, two statements less, the lines of main moved up.
+# fixed: bump is gone, two statements less, the lines of main moved up,
+# the global spare and the field gone gone.
 CALC_V1 = """\
 ; calc.pasm: prints twice its number
 .builtin print 8
@@ -49,6 +51,8 @@ CALC_V1 = """\
     CALL2    print
     DONE
 .end
+.global float spare
+.field float gone
 """
 
 CALC_V2 = """\
@@ -149,6 +153,9 @@ def main():
             s.command("break calc.pasm:22")  # past the last line of version 2
             s.command("break @2")            # bump's RETURN
             s.command("display result")
+            s.command("watch spare")         # a global version 2 has not
+            s.command("display spare")
+            s.command("watch 0.gone")        # a field version 2 has not
             out = s.command("run")
             expect(out, ["Breakpoint 1, twice (n = 3) at calc.pasm:12"], ["has changed"])
             out = s.command("continue")
@@ -172,7 +179,10 @@ def main():
             expect(out, ["`calc.dat' has changed; re-reading.\n"
                          "Breakpoint 2 (bump) pending: no function called 'bump'.\n"
                          "Breakpoint 3 (calc.pasm:22) pending: no code at or after line 22 in calc.pasm.\n"
-                         "Breakpoint 4 (@2) disabled: the program has 11 statements now, not 14.\n",
+                         "Breakpoint 4 (@2) disabled: the program has 11 statements now, not 14.\n"
+                         "Watchpoint 5 deleted: no global or local called 'spare'.\n"
+                         "Watchpoint 6 deleted: no field called 'gone'.\n"
+                         "Display 2 (spare) deleted: no global or local called 'spare'.\n",
                          "Breakpoint 1, twice (n = 3) at calc.pasm:8\n8\t    ADD_F    n, n, result\n1: result = 0"])
             out = s.command("info breakpoints")
             expect(out, ["bump <PENDING>: no function called 'bump'", "calc.pasm:22 <PENDING>",

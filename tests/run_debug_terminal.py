@@ -2,9 +2,10 @@
 """progstool debug at a terminal: in a tmux pane of its own, the prompt
 "(progs) " shows, typed commands run, with line editing the up arrow
 brings back the last command (its output, a new $N, is distinct from the
-first), and Ctrl-C stops a program that waits in a read of its input at
-once, the read going on when the program does; Ctrl-C at the prompt
-cancels the line typed and prompts again. Skipped (status 77) when
+first), an empty line runs next again but not print, and Ctrl-C stops
+a program that waits in a read of its input at once, the read going on
+when the program does; Ctrl-C at the prompt cancels the line typed and
+prompts again. Skipped (status 77) when
 tmux is absent or no pseudo-terminal can be had.
 
 usage: run_debug_terminal.py --progstool T --editing yes|no CASES_DIR
@@ -59,7 +60,8 @@ def main():
     def session(work, program, steps):
         """Runs the debugger on [program] in a new pane and plays [steps]:
         (keys, text to wait for, how often it must show); keys "C-c" and
-        "C-d" and "Up" are sent as keys, anything else typed with Enter behind it."""
+        "C-d", "Up" and "Enter" are sent as keys, "pause" waits half a second,
+        anything else typed with Enter behind it."""
         command = f"cd '{work}' && '{tool}' debug {program}; echo \"debugger status $?\"; sleep 60"
         socket[0] = sockets[program != "heal.dat"]
         tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "50", command)
@@ -68,10 +70,12 @@ def main():
             for keys, shown, count in steps:
                 if not ok:
                     break
-                if keys in ("C-c", "C-d", "Up"):
+                if keys in ("C-c", "C-d", "Up", "Enter"):
                     tmux("send-keys", "-t", "t", keys)
                     if keys == "Up":
                         tmux("send-keys", "-t", "t", "Enter")
+                elif keys == "pause":
+                    time.sleep(0.5)  # the debugger takes up the run again
                 elif keys is not None and keys.startswith("partial:"):
                     tmux("send-keys", "-t", "t", "-l", keys[len("partial:"):])  # no Enter
                 elif keys is not None:
@@ -91,12 +95,18 @@ def main():
                  ("print who", "$1 = \"Grunt\"", 1)]
         if args.editing == "yes":
             steps.append(("Up", "$2 = \"Grunt\"", 1))
+        # An empty line runs next again, but not print.
+        shown = 3 if args.editing == "yes" else 2
+        steps += [("next", "STORE_FLD name, PARM1", 1), ("Enter", "STORE_S  who, PARM2", 1),
+                  ("print 5", f"${shown} = 5", 1), ("Enter", "(progs)", 5 + shown),
+                  ("print 6", f"${shown + 1} = 6", 1)]
         steps.append(("C-d", "debugger status 0", 1))  # the end of the terminal's input at a stop, as quit
         ok = session(work, "heal.dat", steps)
         # The program waits in a read of the terminal: Ctrl-C stops it there
         # at once; the read then takes the word typed after continue.
         # Ctrl-C at the prompt cancels the line typed so far and prompts
-        # again, before a run and at a stop after an interruption alike.
+        # again, before a run and at a stop after an interruption alike;
+        # a second Ctrl-C in the same read interrupts the program again.
         ok = ok and session(work, "state.dat", [
             ("partial:print 999", "print 999", 1),
             ("C-c", "(progs)", 2),
@@ -109,6 +119,9 @@ def main():
             ("C-c", "(progs)", 6),
             ("print 2", "$2 = 2", 1),
             ("continue", "continue", 1),
+            ("pause", "continue", 1),
+            ("C-c", "Program interrupted.", 2),  # caught again once the program goes on
+            ("continue", "continue", 2),
             ("hello", "hello", 2),
             (None, "Program stopped by the fatal error above", 1),
             ("quit", "debugger status 1", 1)])

@@ -342,33 +342,45 @@ describe('progstool debug --dap', () => {
     }));
   }
 
-  it('refuses a condition or hit count it cannot read, naming it', () => withClient(async (dc) => {
+  it('refuses a condition, hit count or log message it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
       source: { path: source('counter') },
       breakpoints: [{ line: line('counter', 'show-first'), condition: 'n ==' }, { line: line('counter', 'loop-add'), hitCondition: 'often' },
-        { line: line('counter', 'loop-test'), condition: 'n' + ' == 1'.repeat(20000) }],
+        { line: line('counter', 'loop-test'), condition: 'n' + ' == 1'.repeat(20000) },
+        { line: line('counter', 'after-show'), hitCondition: '>=' }, { line: line('counter', 'call-show'), hitCondition: '% 0' },
+        { line: line('counter', 'print-total'), logMessage: 'total={total' }, { line: line('counter', 'show-return'), logMessage: 'n={n +}' }],
     });
-    const [cond, hits, deep] = set.body.breakpoints;
+    const [cond, hits, deep, bare, every, open, bad] = set.body.breakpoints;
     assert.strictEqual(cond.verified, false);
     assert.match(cond.message, /^condition: /);
     assert.strictEqual(hits.verified, false);
     assert.match(hits.message, /hit condition 'often'/);
     assert.strictEqual(deep.verified, false);
     assert.strictEqual(deep.message, "condition: expression nested too deeply at '==' (column 1003): at most 200 levels");
+    // An operator without its count, and every 0th pass.
+    for (const [b, text] of [[bare, '>='], [every, '% 0']]) {
+      assert.strictEqual(b.verified, false);
+      assert.ok(b.message.includes(`hit condition '${text}': expected a count`), b.message);
+    }
+    assert.strictEqual(open.verified, false);
+    assert.strictEqual(open.message, "log message: '{' without '}'");
+    assert.strictEqual(bad.verified, false);
+    assert.strictEqual(bad.message, 'log message: expected a value at column 4, found end of expression');
   }));
 
-  it('prints a log point with its {expressions} and does not stop', () => withClient(async (dc) => {
+  it('prints a log point with its {expressions}, one it cannot read as <the reason>, and does not stop', () => withClient(async (dc) => {
     const terminated = dc.waitForEvent('terminated');
     await Promise.all([
       dc.waitForEvent('initialized').then(() => dc.setBreakpointsRequest({
         source: { path: source('counter') },
-        breakpoints: [{ line: line('counter', 'after-show'), logMessage: 'i={i} total={total} home.z={home.z}' }],
+        breakpoints: [{ line: line('counter', 'after-show'), logMessage: 'i={i} total={total} home.z={home.z} {nosuch}' }],
       })).then(() => dc.configurationDoneRequest()),
       dc.launch({ program: program('counter') }),
     ]);
     await terminated;
-    assert.strictEqual(dc.output.console, 'i=1 total=0 home.z=3\ni=2 total=1 home.z=3\ni=3 total=3 home.z=3\n');
+    const unread = " <no global or local called 'nosuch'>\n";
+    assert.strictEqual(dc.output.console, 'i=1 total=0 home.z=3' + unread + 'i=2 total=1 home.z=3' + unread + 'i=3 total=3 home.z=3' + unread);
     assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
   }));
 

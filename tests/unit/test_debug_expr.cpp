@@ -11,8 +11,9 @@
 namespace {
 
 // The program the cases read: globals of each kind, a field global that
-// names no field, an entity with fields, a function with a parameter and a
-// local, called from main.
+// names no field, a text and an entity global whose words designate none,
+// an entity with fields, a function with a parameter and a local, called
+// from main.
 const char* const kProgram = R"(.builtin spawn 5
 .field string name
 .field float health
@@ -22,6 +23,8 @@ const char* const kProgram = R"(.builtin spawn 5
 .global string who = "Grunt"
 .global entity thing
 .global field badf = int:99
+.global string lost = int:999999
+.global entity ghost = int:3
 .function show(float n)
     .local float twice
     MUL_F    n, 2, twice
@@ -73,6 +76,22 @@ const ExprCase kCases[] = {
     {"and_before_or", "1 || 0 && 0", kLoaded, "1"},
     {"comparison_before_and", "1 + 1 == 2 && 3 >= 3", kLoaded, "1"},
     {"sum_before_comparison", "3 <= 1 + 2", kLoaded, "1"},
+    {"quotient_before_sum", "1 + 4 / 2", kLoaded, "3"},
+    {"difference_before_comparison", "1 < 3 - 1", kLoaded, "1"},
+    {"comparison_before_and_first", "0 && 0 == 0", kLoaded, "0"},
+    // Each comparison binds looser than a sum and tighter than &&, in one
+    // left-to-right run with the others.
+    {"equal_after_sum", "1 == 1 + 2", kLoaded, "0"},
+    {"unequal_after_sum", "2 != 1 + 1", kLoaded, "0"},
+    {"less_after_sum", "1 < 0 + 2", kLoaded, "1"},
+    {"greater_after_sum", "2 > 1 + 1", kLoaded, "0"},
+    {"greater_or_equal_after_sum", "1 >= 1 + 1", kLoaded, "0"},
+    {"equal_then_less", "3 == 3 < 2", kLoaded, "1"},
+    {"unequal_then_less", "3 != 2 < 1", kLoaded, "0"},
+    {"less_then_equal", "2 < 3 == 1", kLoaded, "1"},
+    {"less_or_equal_then_equal", "2 <= 3 == 1", kLoaded, "1"},
+    {"greater_then_equal", "3 > 2 == 0", kLoaded, "0"},
+    {"greater_or_equal_then_equal", "2 >= 2 == 0", kLoaded, "0"},
     // The program's arithmetic on its values.
     {"global", "amount / 4", kLoaded, "2.5"},
     {"dot_product", "'1 2 3' * '4 5 6'", kLoaded, "32"},
@@ -128,6 +147,9 @@ const ExprCase kCases[] = {
     {"entity_by_number", "thing == 1", kInShow, "1"},
     {"entity_equal", "thing == thing", kInShow, "1"},
     {"fields_unequal", "health == name", kLoaded, "0"},
+    {"text_designating_none", "who == lost", kLoaded, "'==' at column 5: a text reference designates no text"},
+    {"entity_designating_none", "ghost.name", kLoaded, "'ghost' holds no entity of the pool (3)"},
+    {"entity_designating_none_is_no_number", "ghost == 0", kLoaded, "0"},
     {"no_such_field", "thing.nosuch", kInShow, "no field called 'nosuch'"},
     {"no_such_entity", "9999.name", kInShow, "no entity 9999 (entities are 0 to 255)"},
     {"field_of_a_float", "amount.name", kLoaded, "'amount' is a float, not an entity or a vector"},
@@ -157,6 +179,22 @@ const ExprCase kCases[] = {
     {"unclosed", "(amount", kLoaded, "expected ')' at column 8, found end of expression"},
     {"unopened", "amount ) 1", kLoaded, "unexpected ')' at column 8"},
     {"dot_without_name", "home.(x)", kLoaded, "unexpected '(' at column 6"},
+    {"two_values", "1 2", kLoaded, "unexpected '2' at column 3"},
+    {"number_run_into_a_name", "1 + 12ab", kLoaded, "malformed number '12a' at column 5"},
+    {"exponent_without_digits", "1e", kLoaded, "malformed number '1e' at column 1"},
+    {"history_without_number", "1 + $x", kLoaded, "expected a value number after '$' at column 5, found '$x'"},
+    {"history_zero", "$0", kLoaded, "expected a value number after '$' at column 1, found '$0'"},
+    {"unterminated_text", "1 + \"ab\\\"", kLoaded, "unterminated text at column 5"},
+    {"vector_of_two", "'1 2'", kLoaded, "malformed vector '1 2' at column 1: expected 'X Y Z'"},
+    {"vector_of_four", "'1 2 3 4'", kLoaded, "malformed vector '1 2 3 4' at column 1: expected 'X Y Z'"},
+    {"vector_with_a_name", "'1 2 x'", kLoaded, "malformed vector '1 2 x' at column 1: expected 'X Y Z'"},
+    // Numbers and texts as written.
+    {"exponent", "1e2 + 1E+1 + 5e-1", kLoaded, "110.5"},
+    {"fraction_alone", ".5 + 3.", kLoaded, "3.5"},
+    {"text_escapes", "\"a\\tb\\n\\\"\"", kLoaded, "\"a\\tb\\n\\\"\""},
+    {"word_zero", "#0 == 0", kLoaded, "1"},
+    {"last_word", "#63", kLoaded, "3"},  // the constant 3 of main
+    {"word_past_the_store", "#64", kLoaded, "no global word #64 (the store has 64 words)"},
     // The depth bound: 200 levels of each kind are read, the token past them is named.
     {"parentheses_at_the_bound", Repeat("(", 200) + "1" + Repeat(")", 200), kLoaded, "1"},
     {"parentheses_past_the_bound", Repeat("(", 201) + "1" + Repeat(")", 201), kLoaded,
@@ -228,11 +266,11 @@ TEST(ExpressionUses, RefuseTheSameWay) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "(progs) break show if " + deep + "\n" + refusal +
                             "(progs) break show if  (1\nexpected ')' at column 3, found end of expression\n"
-                            "(progs) break show\nBreakpoint 1 at expr-uses.pasm:12, statement 1\n"
+                            "(progs) break show\nBreakpoint 1 at expr-uses.pasm:14, statement 1\n"
                             "(progs) condition 1 " + deep + "\n" + refusal +
                             "(progs) watch " + deep + "\n" + refusal +
                             "(progs) display " + deep + "\n" + refusal +
-                            "(progs) run\n\nBreakpoint 1, show (n = 3) at expr-uses.pasm:12\n12\t    MUL_F    n, 2, twice\n"
+                            "(progs) run\n\nBreakpoint 1, show (n = 3) at expr-uses.pasm:14\n14\t    MUL_F    n, 2, twice\n"
                             "(progs) info breakpoints\nNum  Type        Disp  Enb  Hits  What\n"
                             "1    breakpoint  keep  y    1     show (statement 1)\n");
 }

@@ -21,7 +21,7 @@ namespace {
 std::string Tool(const std::string& words) { return std::string(PROGSTOOL_BIN) + " " + words; }
 
 TEST(DebugTool, UsageErrors) {
-    for (const char* words : {"debug", "debug --bogus x.dat", "debug --commands", "debug --source-dir"}) {
+    for (const char* words : {"debug", "debug --bogus x.dat", "debug --commands", "debug --source-dir", "debug --commands - x.dat"}) {
         ProcessResult r = RunCommand(Tool(words));
         EXPECT_EQ(r.status, 2) << words;
         EXPECT_EQ(r.output, "") << words;  // usage errors go to standard error
@@ -35,13 +35,15 @@ TEST(DebugTool, MissingCommandsFileFails) {
 }
 
 // A compiler's file without a line table: breakpoints by function and
-// statement, stepping by statement, the value of a global, a normal end.
+// statement, stepping by statement, the value of a global, a normal end;
+// info globals names a one-letter global and leaves out a nameless one.
 TEST(DebugTool, SessionByStatementWithoutLines) {
     ProgramWriter w;
     w.Op(OP_DONE);
     w.GlobalDef(TYPE_FLOAT, 50, "x");
     w.SetFloat(51, 2.5f);
     w.GlobalDef(TYPE_FLOAT, 51, "IMMEDIATE");
+    w.GlobalDef(TYPE_FLOAT, 52, "");
     int32_t main = w.Function("main");
     w.Op(OP_STORE_F, 51, 50);
     w.Op(OP_ADD_F, 50, 50, 50);
@@ -50,7 +52,7 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
     std::string program = TempPath("debug-nolines.dat");
     w.Write(program);
     std::string commands = TempPath("debug-nolines.commands");
-    std::ofstream(commands) << "break main\nrun\nprint x\nstepi\nstepi\nprint x\ncontinue\nprint x\nbt\n";
+    std::ofstream(commands) << "break main\nrun\nprint x\nstepi\nstepi\nprint x\ncontinue\nprint x\nbt\ninfo globals\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
@@ -73,7 +75,9 @@ TEST(DebugTool, SessionByStatementWithoutLines) {
               "(progs) print x\n"
               "$3 = 5\n"
               "(progs) bt\n"
-              "No stack.\n");
+              "No stack.\n"
+              "(progs) info globals\n"
+              "x = 5\n");
 }
 
 // A file as a compiler writes it, with its line table and its source
@@ -174,20 +178,42 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.GlobalDef(TYPE_FLOAT, 51, "n");
     w.SetInt(52, static_cast<int32_t>(0xff800000u));
     w.GlobalDef(TYPE_FLOAT, 52, "i");
+    w.GlobalDef(9, 53, "odd");  // a type the format does not define
+    w.SetInt(54, 5);            // not the start of a record
+    w.GlobalDef(TYPE_ENTITY, 54, "e");
+    w.SetInt(55, 2);            // below the first field of the first record
+    w.GlobalDef(TYPE_POINTER, 55, "ptr");
+    w.GlobalDef(TYPE_VOID, 56, "nothing");
+    w.SetInt(57, 999999);       // past the end of the texts
+    w.GlobalDef(TYPE_STRING, 57, "lost");
+    // The one field is at word 1; word 0 has no named definition. Behind the
+    // field definitions come the globals, whose words 0 and 1 would read as
+    // a definition of word 0 named "bogus": the lookup stays inside the table.
+    w.entity_field_words = 2;
+    w.FieldDef(TYPE_FLOAT, 1, "health");
+    w.SetInt(1, w.String("bogus"));
+    w.GlobalDef(TYPE_FIELD, 58, "f0");
     int32_t main = w.Function("main");
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-texts.dat");
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
-    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n";
+    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n"
+                               "print odd\nprint e\nprint ptr\nprint nothing\nprint lost\nprint f0\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
                             "(progs) print n\n$2 = nan\n"
                             "(progs) print i\n$3 = -inf\n"
                             "(progs) print main_function\n$4 = main()\n"
-                            "(progs) print current_entity\n$5 = entity 0\n"),
+                            "(progs) print current_entity\n$5 = entity 0\n"
+                            "(progs) print odd\n$6 = bad type 9\n"
+                            "(progs) print e\n$7 = <bad entity 5>\n"
+                            "(progs) print ptr\n$8 = pointer 2\n"
+                            "(progs) print nothing\n$9 = void\n"
+                            "(progs) print lost\n$10 = <bad string 999999>\n"
+                            "(progs) print f0\n$11 = <bad field 0>\n"),
               std::string::npos)
         << r.output;
 }
@@ -311,6 +337,111 @@ TEST(DebugTool, SourcesRecordedWithAFolder) {
               "@1\tDONE\n(progs) stepi\nProgram exited normally.\n(progs) list\n@0\tDONE\n@1\tDONE\n");
 }
 
+// run ARGS and set args: words that fill the argument text to its last
+// character run; one character more is refused before the run starts.
+TEST(DebugTool, RunArgumentsAtTheirLimit) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-arguments.dat");
+    w.Write(program);
+    const std::string fits(1022, 'a'), over(1023, 'b');  // each word and its blank
+    ProcessResult r = Session("debug-arguments", program,
+                              "run " + fits + "\nprint argument_text\nrun " + over + "\nset args x " + fits +
+                                  "\nrun\nprint argument_text\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("Program exited normally.\n(progs) print argument_text\n$1 = \"" + fits + " \"\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("(progs) run " + over + "\nThe arguments do not fit in 1023 characters.\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("(progs) run\nThe arguments do not fit in 1023 characters.\n(progs) print argument_text\n$2 = \"" +
+                            fits + " \"\n"),
+              std::string::npos)
+        << r.output;
+}
+
+// Source lines end at a line feed, a carriage return before it dropped; a
+// last line without one is a line too.
+TEST(DebugTool, SourceLinesEndWithOrWithoutACarriageReturn) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.functions[static_cast<size_t>(main)].source_file = w.String("crlf.pr");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-crlf.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 2});
+    std::ofstream(TempPath("crlf.pr")) << "// crlf.pr\r\nvoid() main = {\n};";
+    ProcessResult r = Session("debug-crlf", program, "list main\n");
+    EXPECT_EQ(r.output, "(progs) list main\n1\t// crlf.pr\n2\tvoid() main = {\n3\t};\n");
+}
+
+// list before a run lists around the start function; when the start word
+// names no function or a builtin there is nothing to list.
+TEST(DebugTool, ListWithoutAStartFunction) {
+    for (bool builtin : {false, true}) {
+        ProgramWriter w;
+        w.Op(OP_DONE);
+        int32_t print = w.Builtin("print", 8);
+        w.Function("main");
+        w.Op(OP_DONE);
+        if (builtin) w.Main(print);
+        std::string program = TempPath(builtin ? "debug-start-builtin.dat" : "debug-start-none.dat");
+        w.Write(program);
+        ProcessResult r = Session(builtin ? "debug-start-builtin" : "debug-start-none", program, "list\n");
+        EXPECT_EQ(r.output, "(progs) list\nNothing to list.\n") << builtin;
+    }
+}
+
+// until from a function's last line stops in the caller where the call
+// returns, in the middle of its line; next goes on to the caller's next line.
+TEST(DebugTool, UntilStopsWhereTheCallReturns) {
+    ProgramWriter w;
+    w.globals.assign(64, PR_Word{});
+    w.GlobalDef(TYPE_FLOAT, 50, "x");
+    w.Op(OP_DONE);
+    int32_t f = w.Function("f");
+    w.Op(OP_RETURN, 0);
+    w.SetInt(60, f);
+    int32_t main = w.Function("main");
+    w.Op(OP_CALL0, 60);
+    w.Op(OP_ADD_F, 50, 50, 50);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-until.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 4, 2, 2, 3});
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nf(); x = x + x;\n};\nvoid() f = {};\n";
+    for (const char* command : {"until", "next"}) {
+        ProcessResult r = Session(std::string("debug-until-") + command, program, std::string("break f\nrun\n") + command + "\n");
+        const std::string stop = std::string(command) == "until" ? "main () at test.pr:2\n2\tf(); x = x + x;\n"
+                                                                 : "main () at test.pr:3\n3\t};\n";
+        EXPECT_NE(r.output.find("(progs) " + std::string(command) + "\n" + stop), std::string::npos) << r.output;
+    }
+}
+
+// A start function that is a builtin is refused when the run enters it:
+// the stop names no frame and no statement, as none runs, and the debugger
+// ends with the program's status.
+TEST(DebugTool, RunTimeErrorWithoutAFrame) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.Main(w.Builtin("error", 3));
+    std::string program = TempPath("debug-fatal-builtin.dat");
+    w.Write(program);
+    ProcessResult r = Session("debug-fatal-builtin", program, "run\nbt\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("PR_ExecuteProgram: function 1 (error) is a builtin, not compiled code\n\n"
+                            "Program stopped by the run-time error above.\n(progs) bt\nNo stack.\n"
+                            "The program ends with status 1.\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // stepi and nexti that stop inside a line show the statement as well as
 // the line; next and step go by lines.
 TEST(DebugTool, StepiInsideALineShowsTheStatement) {
@@ -387,7 +518,7 @@ TEST(DebugTool, SourceAndEcho) {
     std::ofstream(self) << "echo deeper\\n\nsource " + self + "\n";
     ProcessResult r = Session("debug-source", program,
                               "source " + sourced + "\nrun\necho a\\\\b \\\"c\\\"\\n\nsource " + self +
-                                  "\nsource " + TempPath("no-such.inc") + "\nsource\n");
+                                  "\nsource " + TempPath("no-such.inc") + "\nsource\necho   two  \\a\\e\\n\necho end\\\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) source " + sourced + "\n(progs) break main\nBreakpoint 1 at statement 1\n"
                             "(progs) commands\n> print x + 1\n> end\n(progs) echo sourced\\tfile\\n\nsourced\tfile\n"
@@ -401,6 +532,8 @@ TEST(DebugTool, SourceAndEcho) {
     EXPECT_NE(r.output.find("source files nest deeper than 16; " + self + " is not read.\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("no-such.inc"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("(progs) source\nsource takes a file of commands.\n"), std::string::npos) << r.output;
+    // Blanks after the first one are the text's own; a backslash at the end stands for nothing.
+    EXPECT_NE(r.output.find("\n  two  \a\033\n(progs) echo end\\\nend"), std::string::npos) << r.output;
 }
 
 // A sourced file whose commands block has no end: the block ends with the
@@ -488,10 +621,11 @@ TEST(DebugTool, StatementTextsKeepABlankBehindLongNames) {
 
 // A frame title shows each parameter by the width the function record
 // gives it, whatever width the definition on its word has: a vector
-// parameter under a float definition, a float one under a vector definition.
+// parameter under a float definition, a float one under a vector definition,
+// and one whose frame ends at the last word of the globals.
 TEST(DebugTool, FrameTitlesShowParametersByTheirWidth) {
     ProgramWriter w;
-    w.globals.assign(64, PR_Word{});
+    w.globals.assign(68, PR_Word{});  // g's frame ends at the last word
     w.GlobalDef(TYPE_FLOAT, 50, "v");
     w.GlobalDef(TYPE_VECTOR, 53, "n");
     w.SetFloat(56, 1);
@@ -502,17 +636,23 @@ TEST(DebugTool, FrameTitlesShowParametersByTheirWidth) {
     int32_t f = w.Function("f", 50, 4, {3, 1});
     w.Op(OP_RETURN, 0);
     w.SetInt(60, f);
+    int32_t g = w.Function("g", 65, 3, {3});
+    w.Op(OP_RETURN, 0);
+    w.SetInt(64, g);
     int32_t main = w.Function("main");
     w.Op(OP_STORE_V, 56, GLOBAL_PARM(0));
     w.Op(OP_STORE_F, 59, GLOBAL_PARM(1));
     w.Op(OP_CALL2, 60);
+    w.Op(OP_STORE_V, 56, GLOBAL_PARM(0));
+    w.Op(OP_CALL1, 64);
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-widths.dat");
     w.Write(program);
-    ProcessResult r = Session("debug-widths", program, "break f\nrun\nbacktrace\n");
+    ProcessResult r = Session("debug-widths", program, "break f\nbreak g\nrun\nbacktrace\ncontinue\n");
     EXPECT_NE(r.output.find("Breakpoint 1, f (v = '1 2 3', n = 7) at statement 1\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("#0  f (v = '1 2 3', n = 7)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Breakpoint 2, g (#65 = '1 2 3') at statement 2\n"), std::string::npos) << r.output;
 }
 
 }  // namespace

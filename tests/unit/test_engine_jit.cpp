@@ -1,6 +1,7 @@
 // Hot loops as machine code against the interpreter alone: each program runs
 // twice in a child, compiled code off and on (every loop compiled at once), and
 // output, status, every word of the store, the pool and the profile must agree.
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <fstream>
@@ -284,6 +285,81 @@ Program EndlessLoop() {
     return p;
 }
 
+#if PR_JIT_FUNCTIONS
+// Words of the recursive programs: fib's frame (n, t, a), its function
+// word, a constant 2.
+enum : uint16_t { FIB_N = 110, FIB_T, FIB_A, FIB, TWO };
+
+// fib([depth]) by recursion, called from main: every call and return of fib
+// inside its compiled code. With [print_leaves], each leaf prints its n (a
+// builtin call inside the code); with [bad_leaf], the first leaf prints a
+// text reference that designates no text, a run-time error of the builtin;
+// with [trace_leaf], every leaf switches tracing on; with [builtin_first],
+// each call that recurses calls fib(n - 2) first, then runs a text
+// instruction, which leaves the code, and a builtin in the interpreter
+// before fib(n - 1); with [print_result], main prints the result (calls
+// of the interpreter after compiled code returned to it).
+Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf = false, bool builtin_first = false,
+                  bool print_result = false) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, depth);
+    w.SetFloat(TWO, 2);
+    w.SetInt(TEXT_REF, 0x7FFFFFF0);
+    w.SetInt(B, w.Builtin("traceon", 12));
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    if (print_result) {
+        w.Op(OP_STORE_F, ACC, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+        w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+        w.Op(OP_CALL2, PRINT);
+    }
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("fib", FIB_N, 3, {1}));
+    w.Op(OP_LT, FIB_N, TWO, FIB_T);
+    const int recurse = w.Op(OP_IFNOT, FIB_T, 0);
+    if (print_leaves) {
+        w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+        w.Op(OP_STORE_S, NL, GLOBAL_PARM(1));
+        w.Op(OP_CALL2, PRINT);
+    }
+    if (bad_leaf) {
+        w.Op(OP_STORE_S, TEXT_REF, GLOBAL_PARM0);
+        w.Op(OP_CALL1, PRINT);
+    }
+    if (trace_leaf) w.Op(OP_CALL0, B);
+    w.Op(OP_RETURN, FIB_N);
+    p.Patch(recurse, p.Here());
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? uint16_t{TWO} : uint16_t{ONE}, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, FIB_A);
+    if (builtin_first) {
+        w.Op(OP_NOT_S, NL, 0, X);
+        w.Op(OP_STORE_F, FIB_N, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+    }
+    w.Op(OP_SUB_F, FIB_N, builtin_first ? uint16_t{ONE} : uint16_t{TWO}, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, FIB_A, GLOBAL_RETURN, FIB_T);
+    w.Op(OP_RETURN, FIB_T);
+    return p;
+}
+Program Fib15() { return Recursion(15, false, false); }
+Program Fib40() { return Recursion(40, false, false); }
+Program PrintingFib() { return Recursion(7, true, false); }
+Program FailingFib() { return Recursion(9, false, true); }
+Program TracingFib() { return Recursion(6, false, false, true); }
+Program Fib40AfterABuiltin() { return Recursion(40, false, false, false, true); }
+Program PrintedFib() { return Recursion(15, false, false, false, false, true); }
+#endif
+
 // A loop in the shape a compiler writes: every result through a temporary
 // and then stored, the compares' truths tested by the IF right behind (one
 // leaving the loop, one skipping inside it, and that truth read again
@@ -539,6 +615,36 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad string reference 1115684864\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 
+#if PR_JIT_FUNCTIONS
+// Compiled functions calling one another: the same store, output, profile
+// and report as the interpreter's, the limits met inside the code included.
+INSTANTIATE_TEST_SUITE_P(
+    Functions, JitDifferential,
+    ::testing::Values(
+        JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
+        // The caller goes on in the interpreter with its own frame and
+        // profile once the compiled code has returned to it.
+        JitCase{"caller_goes_on_after_the_return", PrintedFib, RUNAWAY_LIMIT, no_preparation, "610\n"},
+        JitCase{"builtin_calls_inside", PrintingFib, RUNAWAY_LIMIT, no_preparation, "1\n0\n1\n"},
+        // The runaway limit falls inside compiled code some calls deep.
+        JitCase{"runaway_limit_inside", Fib15, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"runaway_limit_at_block_start", Fib15, 3000, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // The depth limit refuses a call of the compiled code: the interpreter
+        // runs the CALL again and reports it.
+        JitCase{"depth_limit", Fib40, RUNAWAY_LIMIT, no_preparation, "stack overflow\nError:Program error\n"},
+        // The same after a builtin call in the interpreter: the report
+        // shows the refused CALL and the whole call stack, not what the
+        // builtin call left.
+        JitCase{"depth_limit_after_a_builtin", Fib40AfterABuiltin, RUNAWAY_LIMIT, no_preparation,
+                "stack overflow\nError:Program error\n"},
+        JitCase{"builtin_error_inside", FailingFib, RUNAWAY_LIMIT, no_preparation, "Error:Program error\n"},
+        // Tracing switched on by a builtin inside the code: the interpreter
+        // prints every statement from the next one on.
+        JitCase{"tracing_switched_on_inside", TracingFib, RUNAWAY_LIMIT, no_preparation, "RETURN     54(?]                \n"}),
+    [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
+#endif
+
 // Loops whose every statement the compiler takes stay in machine code
 // from their first branch back to their end: one entry into compiled code,
 // the stores through pointers into records included (the test of a store
@@ -643,6 +749,120 @@ TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryStatement) {
     EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
     EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
 }
+
+#if PR_JIT_FUNCTIONS
+// The same for compiled functions: the code that the first invocation
+// compiled runs no more once a hook watches.
+TEST(JitHooks, AHookSetBetweenInvocationsSeesEveryCall) {
+    LoadEngineProgram(Recursion(12, false, false).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            const int32_t main = progs.globals[GLOBAL_MAIN_FUNCTION].i;
+            PR_ExecuteProgram(main);
+            const int32_t runs = pr_jit.runs;
+            hooked_statements = 0;
+            PR_AddHook(CountHooked, PR_HOOK_STATEMENT);
+            PR_ExecuteProgram(main);
+            PR_RemoveHook(CountHooked);
+            printf("first %s, hooked %d, runs after %d, acc %08x\n", runs > 0 ? "compiled" : "interpreted",
+                   hooked_statements, pr_jit.runs - runs, progs.globals[ACC].u);
+        });
+    };
+    const ChildResult interpreted = run(false);
+    const ChildResult compiled = run(true);
+    ASSERT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.output.substr(0, 15), "first compiled,");
+    EXPECT_EQ(compiled.output.substr(15), interpreted.output.substr(18));
+    EXPECT_NE(compiled.output.find("runs after 0,"), std::string::npos);
+}
+
+// down([depth]): a recursion [depth] calls deep, each adding 1 on its way back.
+Program DeepRecursion(float depth) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, depth);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("down", FIB_N, 2, {1}));
+    const int base = w.Op(OP_IFNOT, FIB_N, 0);
+    w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, GLOBAL_RETURN, ONE, FIB_T);
+    w.Op(OP_RETURN, FIB_T);
+    p.Patch(base, p.Here());
+    w.Op(OP_RETURN, FIB_N);
+    return p;
+}
+
+// Compiled functions calling one another take no more machine stack than
+// the thread has: a recursion 30,000 calls deep, on a thread whose stack is
+// 512 KiB, runs to its end as with the interpreter alone (the calls past
+// the compiled code's share of the stack go on in the interpreter).
+TEST(JitStack, ADeepRecursionFitsASmallStack) {
+    LoadEngineProgram(DeepRecursion(30000).w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            PR_SetLimits({RUNAWAY_LIMIT, PR_CALL_DEPTH_MAX, PR_LOCALS_WORDS_MAX});
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstacksize(&attr, 512 << 10);
+            pthread_t thread;
+            auto body = [](void*) -> void* {
+                PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attr, body, nullptr) != 0) abort();
+            pthread_join(thread, nullptr);
+            printf("%g, compiled runs %s\n", progs.globals[ACC].f, pr_jit.runs > 0 ? "some" : "none");
+        });
+    };
+    EXPECT_EQ(run(false).output, "30000, compiled runs none\n");
+    EXPECT_EQ(run(true).output, "30000, compiled runs some\n");
+}
+
+// Spawn functions of an entity text, each invocation nested in the reading
+// of the text, call a compiled function: the code made in the first serves
+// the others.
+TEST(JitSpawn, SpawnFunctionsCallCompiledFunctions) {
+    Program p = Recursion(10, false, false);
+    ProgramWriter& w = p.w;
+    w.FieldDef(TYPE_STRING, 0, "classname");
+    w.FieldDef(TYPE_FLOAT, 5, "health");
+    w.Function("worldspawn");
+    w.Op(OP_RETURN, 0);
+    w.Function("counter");
+    w.Op(OP_ADDRESS, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, P);
+    w.Op(OP_INDIRECT_F, GLOBAL_CURRENT_ENTITY, FIELD_POINTER, X);
+    w.Op(OP_ADD_F, X, N, X);
+    w.Op(OP_STORE_F, X, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STOREP_F, GLOBAL_RETURN, P);
+    w.Op(OP_RETURN, 0);
+    LoadEngineProgram(w);
+    auto run = [](bool on) {
+        return RunInChild([on] {
+            pr_jit.enabled = on;
+            pr_jit.threshold = 1;
+            ED_LoadFromFile(
+                "{ \"classname\" \"worldspawn\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"3\" }\n"
+                "{ \"classname\" \"counter\" \"health\" \"-7\" }\n"
+                "{ \"classname\" \"counter\" }\n");
+            for (int32_t r = 1; r <= 3; r++) printf("%g ", reinterpret_cast<PR_Word*>(edict_pool + r * RECORD + 24)->f);
+            printf("functions compiled %d\n", pr_jit.functions);
+        });
+    };
+    EXPECT_EQ(run(false).output, "0 entities inhibited\n233 2 55 functions compiled 0\n");
+    EXPECT_EQ(run(true).output, "0 entities inhibited\n233 2 55 functions compiled 1\n");
+}
+#endif
 
 // Tracing switched on by the program inside a hot loop prints every later
 // statement, each once, exactly as the interpreter does.

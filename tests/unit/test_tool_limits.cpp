@@ -341,6 +341,25 @@ TEST(ToolLimits, DeepRecursionUnderLinesShowsARunOnce) {
                                                    "<NO FUNCTION>\nstack overflow\n";
         EXPECT_NE(r.output.find("]\n" + trace), std::string::npos) << c.depth << ":\n" << r.output;
     }
+    // A run behind a frame of another place (here the failing statement's
+    // own line in the same function) is counted from its own first frame.
+    std::string failing = Program("limits-deep-fails",
+                                  ".builtin stof 38\n.global entity world\n.field float health\n"
+                                  ".function down(float k)\n    .local float less\n    .local pointer p\n"
+                                  "    IFNOT   k, bottom\n    SUB_F   k, 1, less\n    STORE_F less, PARM0\n"
+                                  "    CALL1   down\n    RETURN\nbottom:\n    ADDRESS world, health, p\n"
+                                  "    RETURN\n.end\n"
+                                  ".function main\n    STORE_S argument_text, PARM0\n    CALL1   stof\n"
+                                  "    STORE_F RETURN, PARM0\n    CALL1   down\n    RETURN\n.end\n");
+    const std::string call = "limits-deep-fails.pasm : down [limits-deep-fails.pasm:10]\n";
+    const std::string more = "             ... 4 more frames of down [limits-deep-fails.pasm:10]\n";
+    for (const auto& [depth, frames] : {std::pair<const char*, std::string>{"2", call + call}, {"5", call + more}}) {
+        ProcessResult r = RunCommand(kTool + " run --lines " + failing + " " + depth);
+        EXPECT_NE(r.output.find("]\nlimits-deep-fails.pasm : down [limits-deep-fails.pasm:13]\n" + frames +
+                                "limits-deep-fails.pasm : main [limits-deep-fails.pasm:20]\n<NO FUNCTION>\n"),
+                  std::string::npos)
+            << depth << ":\n" << r.output;
+    }
     // progsvm's own trace lists every frame.
     ProcessResult plain = RunProgsvm(path + " 40");
     size_t frames = 0;

@@ -640,8 +640,12 @@ void OnRuntimeError(const char*) {
     dbg.stop_statement = s;
     dbg.selected = 0;
     DBG_ListReset();
-    printf("\nProgram stopped by the run-time error above, in %s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
-    DBG_ShowPosition(0);
+    if (DBG_Frames().empty()) {  // the start function could not be entered: no place to show
+        printf("\nProgram stopped by the run-time error above.\n");
+    } else {
+        printf("\nProgram stopped by the run-time error above, in %s%s\n", DBG_FrameTitle(0).c_str(), Where(s).c_str());
+        DBG_ShowPosition(0);
+    }
     ShowDisplays();
     CatchInterrupts(false);
     in_stop = true;
@@ -796,13 +800,16 @@ bool CmdIgnore(const std::string& args) {
     return false;
 }
 
-// enable and disable [N...]: the numbered ones, or all.
+// enable and disable [N...]: the numbered ones, or all. A watch enabled
+// again sees the value now as its old one: what changed while it was off
+// is no change it stops at.
 void SetEnabled(const std::string& args, bool enabled) {
     std::vector<std::string> words = Words(args);
     if (words.empty())
         for (DBG_Breakpoint& b : dbg.breakpoints) b.enabled = enabled;
     for (const std::string& w : words)
         if (DBG_Breakpoint* b = BreakpointNamed(w)) b->enabled = enabled;
+    if (enabled) DBG_RereadWatches();
 }
 
 // enable [N...].
@@ -837,7 +844,6 @@ bool CmdCommands(const std::string& args) {
     } else {
         printf("usage: commands [N]\n");
     }
-    const int number = b ? b->number : 0;
     // The lines up to "end" are the list, read even when N is wrong so that
     // they do not run as commands.
     std::vector<std::string> body;
@@ -854,7 +860,7 @@ bool CmdCommands(const std::string& args) {
         }
         if (!text.empty() && text[0] != '#') body.push_back(text);
     }
-    if (!ended && b) printf("The commands of breakpoint %d end without \"end\".\n", number);
+    if (!ended && b) printf("The commands of breakpoint %d end without \"end\".\n", b->number);
     if (!ended && !b) printf("The commands end without \"end\".\n");
     if (!b) return false;
     for (const std::string& c : body) {
@@ -869,8 +875,7 @@ bool CmdCommands(const std::string& args) {
             return false;
         }
     }
-    b = DBG_FindBreakpoint(number);
-    if (b) b->commands = body;
+    b->commands = body;
     return false;
 }
 

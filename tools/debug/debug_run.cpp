@@ -287,7 +287,7 @@ bool DBG_SameFile(const std::string& a, const std::string& b) {
 bool DBG_LineStatements(const std::string& file, int64_t line, std::vector<int32_t>* statements, int32_t* found) {
     statements->clear();
     int32_t best = 0;
-    const int32_t count = progs.header ? progs.header->statement_count : 0;
+    const int32_t count = progs.header->statement_count;
     for (int32_t s = 0; s < count; s++) {
         int32_t l = PR_StatementLine(s);
         if (l >= line && (best == 0 || l < best) && PR_StatementFunction(s) && DBG_SameFile(PR_StatementFile(s), file))
@@ -704,7 +704,7 @@ void DBG_PlaceAgain(int32_t old_statements, std::vector<std::string>* notes) {
 // The operands of the function's returns by their definitions, then the
 // store that takes the result in the caller.
 unsigned DBG_ReturnType(const FunctionRecord* f, int32_t after) {
-    const int32_t count = progs.header ? progs.header->statement_count : 0;
+    const int32_t count = progs.header->statement_count;
     if (f && f->entry_statement >= 0) {
         const int32_t index = PR_FunctionIndex(f);
         for (int32_t s = f->entry_statement; s < count && PR_StatementFunction(s) == index; s++) {
