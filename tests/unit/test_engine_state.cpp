@@ -391,7 +391,7 @@ TEST_F(EngineState, UnimplementedBuiltinIsARunTimeError) {
 
 // The run-time error's message is cut at 1023 characters (a long name).
 TEST_F(EngineState, StartFunctionThatIsABuiltinIsRefused) {
-    for (const std::string name : {std::string("print"), std::string(2000, 'p')}) {
+    for (const std::string& name : {std::string("print"), std::string(2000, 'p')}) {
         ProgramWriter w = NestedProgram();
         int32_t print = w.Builtin(name, 8);
         w.Main(print);
