@@ -167,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "STORE_F    49(IMMEDIATE)  7.0   4(?]                 \n"
                   "RETURN     \n"
                   "CALL0      43(traceoff)traceoff() \n", ""},
+        // The span ran without a CALL is charged whole: main's count is the
+        // 2^30 statements to traceon's CALL and the four behind it.
+        LimitCase{"statements_none_profiles_past_a_span", kPastASpan, "--profile --max-statements=none", "", 0,
+                  "the CALL included\n1073741828 main\n", ""},
         // --entities: the world and N - 1 records to spawn.
         LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n", ""},
         LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree, "progstool: the pool holds 256 records; --entities=N raises it\n"},
