@@ -628,8 +628,22 @@ describe('progstool debug --dap', () => {
     stopped = dc.waitForEvent('stopped');
     await dc.customRequest('reverseContinue', { threadId: 1 });
     const back = (await stopped).body;
-    assert.deepStrictEqual([back.reason, back.description], ['step', 'No more reverse-execution history.']);
+    const atStart = ['step', 'No more reverse-execution history.', 'No more reverse-execution history.'];
+    assert.deepStrictEqual([back.reason, back.description, back.text], atStart);
     assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
+    // At the start already, a step back and a reverse continue stop there again, saying so.
+    for (const command of ['stepBack', 'reverseContinue']) {
+      stopped = dc.waitForEvent('stopped');
+      await dc.customRequest(command, { threadId: 1 });
+      const again = (await stopped).body;
+      assert.deepStrictEqual([again.reason, again.description, again.text], atStart, command);
+      assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'), command);
+    }
+    // Forward from there the run goes on as recorded.
+    stopped = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'show-first'));
   }));
 
   it('goes back to a function breakpoint and to an instruction breakpoint, each stop by its own reason', () => withClient(async (dc) => {

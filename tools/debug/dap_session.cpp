@@ -1244,7 +1244,7 @@ bool Reverse(int64_t seq, Args& a) {
     case REVERSE_AT_START:
         Respond(seq, a.command);
         Event("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true},
-                          {"description", "No more reverse-execution history."}});
+                          {"description", "No more reverse-execution history."}, {"text", "No more reverse-execution history."}});
         return false;
     case REVERSE_GOES: break;
     }
