@@ -351,6 +351,44 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
     w.Op(OP_RETURN, FIB_T);
     return p;
 }
+// fib([depth]) with a frame of nine words, as a compiler lays one out:
+// each CALL saves words the code has just stored, some still in registers
+// (2n and n - 1, then the first result and n - 2), some only in the store
+// (the compare's truth, the argument), beside words it has not touched; 2n
+// and its copy are read again after both calls.
+enum : uint16_t { WIDE_N = 128, WIDE_FIB = 137 };
+Program WideFib(float depth) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.globals.resize(WIDE_FIB + 1);
+    const auto f = [](int k) { return static_cast<uint16_t>(WIDE_N + k); };
+    w.SetFloat(N, depth);
+    w.SetFloat(TWO, 2);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, WIDE_FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(WIDE_FIB, w.Function("wide_fib", WIDE_N, 9, {1}));
+    w.Op(OP_LT, f(0), TWO, f(1));
+    const int recurse = w.Op(OP_IFNOT, f(1), 0);
+    w.Op(OP_RETURN, f(0));
+    p.Patch(recurse, p.Here());
+    w.Op(OP_MUL_F, f(0), TWO, f(2));
+    w.Op(OP_SUB_F, f(0), ONE, f(3));
+    w.Op(OP_STORE_F, f(2), f(8));
+    w.Op(OP_STORE_F, f(3), GLOBAL_PARM0);
+    w.Op(OP_CALL1, WIDE_FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, f(4));
+    w.Op(OP_SUB_F, f(0), TWO, f(5));
+    w.Op(OP_STORE_F, f(5), GLOBAL_PARM0);
+    w.Op(OP_CALL1, WIDE_FIB);
+    w.Op(OP_ADD_F, f(4), GLOBAL_RETURN, f(6));
+    w.Op(OP_ADD_F, f(6), f(8), f(7));
+    w.Op(OP_SUB_F, f(7), f(2), f(7));
+    w.Op(OP_RETURN, f(7));
+    return p;
+}
+Program WideFib15() { return WideFib(15); }
 Program Fib15() { return Recursion(15, false, false); }
 Program Fib40() { return Recursion(40, false, false); }
 Program PrintingFib() { return Recursion(7, true, false); }
@@ -622,6 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
     Functions, JitDifferential,
     ::testing::Values(
         JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"recursion_with_a_compilers_frame", WideFib15, RUNAWAY_LIMIT, no_preparation, ""},
         // The caller goes on in the interpreter with its own frame and
         // profile once the compiled code has returned to it.
         JitCase{"caller_goes_on_after_the_return", PrintedFib, RUNAWAY_LIMIT, no_preparation, "610\n"},
