@@ -354,8 +354,8 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
 // fib([depth]) with a frame of nine words, as a compiler lays one out:
 // each CALL saves words the code has just stored, some still in registers
 // (2n and n - 1, then the first result and n - 2), some only in the store
-// (the compare's truth, the argument), beside words it has not touched; 2n
-// and its copy are read again after both calls.
+// (the compare's truth, the argument), beside words it has not touched;
+// after both calls every saved word but the last sum's is read again.
 enum : uint16_t { WIDE_N = 128, WIDE_FIB = 137 };
 Program WideFib(float depth) {
     Program p;
@@ -379,12 +379,20 @@ Program WideFib(float depth) {
     w.Op(OP_STORE_F, f(3), GLOBAL_PARM0);
     w.Op(OP_CALL1, WIDE_FIB);
     w.Op(OP_STORE_F, GLOBAL_RETURN, f(4));
-    w.Op(OP_SUB_F, f(0), TWO, f(5));
+    w.Op(OP_SUB_F, f(3), ONE, f(5));
     w.Op(OP_STORE_F, f(5), GLOBAL_PARM0);
     w.Op(OP_CALL1, WIDE_FIB);
-    w.Op(OP_ADD_F, f(4), GLOBAL_RETURN, f(6));
-    w.Op(OP_ADD_F, f(6), f(8), f(7));
+    // fib(n - 1) + fib(n - 2) + 2n - 2n + the truth (0) + (n - 2 + 2 - n + n - 1 - (n - 2) - 1).
+    w.Op(OP_ADD_F, f(4), GLOBAL_RETURN, f(7));
+    w.Op(OP_ADD_F, f(7), f(8), f(7));
     w.Op(OP_SUB_F, f(7), f(2), f(7));
+    w.Op(OP_ADD_F, f(7), f(1), f(7));
+    w.Op(OP_ADD_F, f(5), TWO, f(6));
+    w.Op(OP_SUB_F, f(6), f(0), f(6));
+    w.Op(OP_ADD_F, f(6), f(3), f(6));
+    w.Op(OP_SUB_F, f(6), f(5), f(6));
+    w.Op(OP_SUB_F, f(6), ONE, f(6));
+    w.Op(OP_ADD_F, f(7), f(6), f(7));
     w.Op(OP_RETURN, f(7));
     return p;
 }
