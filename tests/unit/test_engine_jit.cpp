@@ -355,10 +355,10 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
 // one out: each CALL saves words the code has just stored, some still in
 // registers (2n and n - 1, then the first result and n - 2), some only in
 // the store (the compare's truth, the argument), beside words it has not
-// touched, and after the calls reads them again. The ninth word gets n
-// added by a block laid out after the return, which the code runs before
-// the first call: that call saves it (alone, or in a pair with the tenth)
-// as a word no statement before it wrote.
+// touched, and after the calls reads them again. The seventh and ninth
+// words get n added by a block laid out after the return, which the code
+// runs before the first call: that call saves them (the ninth alone, or
+// in a pair with the tenth) as words no statement before it wrote.
 enum : uint16_t { WIDE_N = 128, WIDE_FIB = 138 };
 Program WideFib(float depth, uint16_t words) {
     Program p;
@@ -383,6 +383,7 @@ Program WideFib(float depth, uint16_t words) {
     w.Op(OP_CALL1, WIDE_FIB);
     w.Op(OP_STORE_F, GLOBAL_RETURN, f(4));
     w.Op(OP_ADD_F, f(4), f(8), f(4));
+    w.Op(OP_ADD_F, f(4), f(6), f(4));
     w.Op(OP_SUB_F, f(3), ONE, f(5));
     w.Op(OP_STORE_F, f(5), GLOBAL_PARM0);
     w.Op(OP_CALL1, WIDE_FIB);
@@ -400,6 +401,7 @@ Program WideFib(float depth, uint16_t words) {
     w.Op(OP_RETURN, f(7));
     w.statements[static_cast<size_t>(away)].a = Program::To(away, p.Here());
     w.Op(OP_ADD_F, f(8), f(0), f(8));
+    w.Op(OP_ADD_F, f(6), f(0), f(6));
     w.Op(OP_GOTO, Program::To(p.Here(), back));
     return p;
 }
