@@ -7,7 +7,8 @@ FILE:LINE stopping in the new code, one whose line went away kept
 pending, one by statement disabled (the statement count changed), a
 watch or display of a global or a field that went away deleted, the
 other display kept. An untouched or rewritten-but-equal file is not read
-again. Then `run > FILE` and `run >> FILE` fill and extend a file.
+again; one whose line table alone changed is. Then `run > FILE` and
+`run >> FILE` fill and extend a file.
 The debugger reads its commands at a pseudo-terminal of its own.
 
 usage: run_debug_rebuild.py --progstool T
@@ -171,6 +172,14 @@ def main():
             build(CALC_V1)
             out = s.command("run")
             expect(out, ["Breakpoint 1, twice (n = 3) at calc.pasm:12"], ["has changed"])
+            s.command("kill")
+
+            # A comment line more on top: the same program, its line table
+            # alone written anew, which is read again (each line one down).
+            build("; assembled again\n" + CALC_V1)
+            out = s.command("run")
+            expect(out, ["`calc.dat' has changed; re-reading.\n", "Breakpoint 1, twice (n = 3) at calc.pasm:13"],
+                   ["not read again"])
             s.command("kill")
 
             # Fixed and rebuilt while the debugger waits.
