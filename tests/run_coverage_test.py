@@ -107,6 +107,24 @@ def more_checks(tool, vm, work, cases):
         brda = sorted(line for line in f.read().splitlines() if line.startswith("BR"))
     check(brda == [f"BRDA:{branch},0,0,20", f"BRDA:{branch},0,1,220", f"BRDA:{never},0,0,-",
                    f"BRDA:{never},0,1,-", "BRF:4", "BRH:2"], f"branch records {brda}")
+    # A tracefile the runs made has the permissions of a new file, as a
+    # shell's redirection gives them.
+    mask = os.umask(0)
+    os.umask(mask)
+    mode = os.stat(os.path.join(work, "count.info")).st_mode & 0o7777
+    check(mode == 0o666 & ~mask, f"a new tracefile's mode {mode:o}, umask {mask:o}")
+    with open(os.path.join(work, "count.info")) as f:
+        names = [line for line in f.read().splitlines() if line.startswith("TN:")]
+    check(names == ["TN:count_dat"], f"the test name is the program's file name: {names}")
+    check((rec.get("FNF"), rec.get("FNH")) == (2, 1), f"FNF and FNH: {rec.get('FNF')} {rec.get('FNH')}")
+    # One run's summary: main's five statements of the seven, unused's none.
+    r = run([tool, "run", "--coverage=one.info", "count.dat"], work)
+    check(r.stderr.decode() ==
+          "coverage: 5 of 7 statements run (71%), added to one.info\n"
+          "coverage: that figure counts statements; genhtml counts source lines, a line as run when any statement "
+          "of it ran: 5 of 7 in this run (71%)\n"
+          "       0/2      unused\n"
+          "       5/5      main\n", f"the summary of one run: {r.stderr}")
 
     # Each tracefile that is not written ends the run with status 1; one
     # that cannot be made is refused before the program runs.
@@ -138,6 +156,34 @@ def more_checks(tool, vm, work, cases):
               f"{name} was replaced or changed")
     with open(os.path.join(work, "almost.info")) as f:
         check(f.read().startswith("SF:/somewhere/x.c\nthese are"), "a text with an SF line was replaced")
+    # A folder of the tracefile that the program removes: the reason is
+    # given, at once.
+    with open(os.path.join(work, "removes.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function main\n    STORE_S "rm -r gone", PARM0\n    CALL1   system\n'
+                '    DONE\n.end\n')
+    assert run([tool, "asm", "removes.pasm", "-o", "removes.dat"], work).returncode == 0
+    os.mkdir(os.path.join(work, "gone"))
+    r = run([tool, "run", "--coverage=gone/c.info", "removes.dat"], work)
+    check(r.returncode == 1 and r.stderr == b"progstool run: cannot write gone/c.info: No such file or directory\n",
+          f"the tracefile's folder removed by the run: {r.returncode} {r.stderr}")
+    # A statement listing that becomes write-protected while the program
+    # runs (the program does it) is not written at the end: status 1, and
+    # the tracefile stays as the run before left it.
+    with open(os.path.join(work, "locks.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function main\n    STORE_S "chmod 444 locks/locks.dat.dis 2>/dev/null", PARM0\n'
+                '    CALL1   system\n    DONE\n.end\n')
+    assert run([tool, "asm", "locks.pasm", "-o", "locks.dat"], work).returncode == 0
+    os.remove(os.path.join(work, "locks.lno"))
+    os.mkdir(os.path.join(work, "locks"))
+    first = run([tool, "run", "--coverage=locks/l.info", "locks.dat"], work)
+    with open(os.path.join(work, "locks", "l.info")) as f:
+        before = f.read()
+    os.chmod(os.path.join(work, "locks", "locks.dat.dis"), 0o644)
+    r = run([tool, "run", "--coverage=locks/l.info", "locks.dat"], work)
+    with open(os.path.join(work, "locks", "l.info")) as f:
+        check(first.returncode == 0 and r.returncode == 1 and b"cannot write locks/locks.dat.dis" in r.stderr and
+              b"coverage:" not in r.stderr and f.read() == before,
+              f"a listing that could not be written: {first.returncode} {r.returncode} {r.stderr}")
 
     # What counts as a tracefile: every non-empty line an lcov record inside
     # an SF block (TN between blocks). Anything else is left alone.
@@ -151,6 +197,15 @@ def more_checks(tool, vm, work, cases):
         ("DA:3,2\n", False),                                 # a record outside a block
         ("SF:/a.c\nDA:3,x\nend_of_record\n", False),        # not a count
         ("SF:/a.c\nDA:3\nend_of_record\n", False),
+        ("SF:/a.c\nDA:+3,2\nend_of_record\n", False),     # a number is digits, a minus sign at most
+        ("SF:/a.c\nDA: 3,2\nend_of_record\n", False),
+        ("SF:/a.c\nDA:3,-2\nend_of_record\n", False),     # a count has no sign
+        ("SF:/a.c\nDA:3,99999999999999999999\nend_of_record\n", False),
+        ("SF:/a.c\nFN:3,\nend_of_record\n", False),        # a function without a name
+        ("SF:/a.c\nFNDA:2,\nend_of_record\n", False),
+        ("SF:/a.c\nBRDA:4,0,0,1,9\nend_of_record\n", False),  # a fifth field
+        ("SF:/a.c\nBRDA:4,-1,0,1\nend_of_record\n", False),
+        ("SF:/a.c\nTN:t\nend_of_record\n", False),         # a test name inside a block
         ("SF:/a.c\nFNDA:-1,f\nend_of_record\n", False),
         ("SF:/a.c\nBRDA:1,0,0\nend_of_record\n", False),
         ("SF:/a.c\nLF:many\nend_of_record\n", False),
@@ -177,6 +232,37 @@ def more_checks(tool, vm, work, cases):
     kept = records(path).get("/a.c", {})
     check(kept.get("FN") == {"f,g": 3} and kept.get("FNDA") == {"f,g": 2} and kept.get("DA") == {3: 2},
           f"another file's record changed by merging: {kept}")
+
+    # Records of one source file, also in two blocks, add up: lines and
+    # functions by their counts, a branch never reached ("-") with one that
+    # was counts as the count.
+    with open(path, "w") as f:
+        f.write("SF:/a.c\nDA:3,2\nFNDA:1,f\nBRDA:4,0,0,-\nBRDA:4,0,1,-\nend_of_record\n"
+                "SF:/a.c\nDA:3,5\nFN:3,f\nFNDA:1,f\nBRDA:4,0,0,3\nend_of_record\n")
+    r = run([tool, "run", "--coverage=table.info", "count.dat"], work)
+    with open(path) as f:
+        text = f.read()
+    block = text[text.index("SF:/a.c\n"):]
+    check(r.returncode == 0 and text.count("SF:/a.c\n") == 1 and block.startswith(
+          "SF:/a.c\nFN:3,f\nFNDA:2,f\nFNF:1\nFNH:1\nBRDA:4,0,0,3\nBRDA:4,0,1,-\nBRF:2\nBRH:1\nDA:3,7\nLF:1\nLH:1\n"
+          "end_of_record\n"), f"records of one file merged: {r.returncode}\n{text}")
+    # Counts add up to the largest a tracefile holds and stay there, and
+    # a file with such counts is read again: a branch stays counted.
+    big = 2 ** 63 - 1
+    with open(path, "w") as f:
+        f.write(f"SF:/a.c\nFN:3,f\nFNDA:{big},f\nFNDA:{big},f\nFNDA:{big},f\nBRDA:4,0,0,{big}\nBRDA:4,0,0,{big}\n"
+                f"DA:3,{big}\nDA:3,{big}\nDA:3,{big}\nend_of_record\n")
+    statuses = [run([tool, "run", "--coverage=table.info", "count.dat"], work).returncode for _ in range(2)]
+    with open(path) as f:
+        text = f.read()
+    top = 2 ** 64 - 1
+    check(statuses == [0, 0] and text[text.index("SF:/a.c\n"):].startswith(
+          f"SF:/a.c\nFN:3,f\nFNDA:{top},f\nFNF:1\nFNH:1\nBRDA:4,0,0,{2 * big}\nBRF:1\nBRH:1\nDA:3,{top}\n"),
+          f"counts at the top: {statuses}\n{text}")
+    # --coverage=- writes the tracefile on standard output behind the program's.
+    r = run([tool, "run", "--coverage=-", "count.dat"], work)
+    check(r.returncode == 0 and r.stdout.startswith(run([vm, "count.dat"], work).stdout + b"TN:count_dat\nSF:") and
+          r.stdout.endswith(b"LF:7\nLH:5\nend_of_record\n"), f"--coverage=-: {r.returncode} {r.stdout[-200:]}")
 
     # A function name with line ends writes no record of its own, in the
     # tracefile or the listing, and its run reads the tracefile back.
@@ -221,6 +307,27 @@ def more_checks(tool, vm, work, cases):
     check(r.returncode == 0 and heads == [b"; function ctl\\x01name (control.pasm)", b"; function main (control.pasm)"],
           f"a control byte in the listing: {r.returncode} {heads}")
 
+    # A function that begins at statement 0 (the assembler's null statement
+    # taken out of dis's text) has its FN record like any other, and its
+    # first statement is counted.
+    with open(os.path.join(work, "first0.pasm"), "w") as f:
+        f.write(".global float n\n.function main\n    ADD_F   n, 1, n\n    DONE\n.end\n"
+                ".function unused\n    RETURN\n.end\n")
+    assert run([tool, "asm", "first0.pasm", "-o", "first.dat"], work).returncode == 0
+    text = run([tool, "dis", "first.dat"], work).stdout.decode()
+    with open(os.path.join(work, "first.pasm"), "w") as f:
+        f.write(re.sub(r"^\s+DONE\s+; 0\n", "", text, count=1, flags=re.M))
+    assert run([tool, "asm", "first.pasm", "-o", "first.dat"], work).returncode == 0
+    os.remove(os.path.join(work, "first.lno"))
+    r = run([tool, "run", "--coverage=first.info", "first.dat"], work)
+    got = next(iter(records(os.path.join(work, "first.info")).values()), {})
+    with open(os.path.join(work, "first.dat.dis")) as f:
+        listing = f.read().splitlines()
+    main = got.get("FN", {}).get("main", 0)
+    check(r.returncode == 0 and 0 < main <= len(listing) and listing[main - 1].startswith("@0\tADD_F") and
+          got.get("FNDA") == {"main": 1, "unused": 0} and got.get("DA", {}).get(main) == 1,
+          f"a function at statement 0: {r.stderr} {got}")
+
     # --coverage and --lines watch one run together: the output is that of
     # run --lines (the run-time error's place included), the counts those
     # of --coverage alone.
@@ -250,6 +357,40 @@ def more_checks(tool, vm, work, cases):
     got = list(records(os.path.join(work, "moved.info")))
     check(got == [os.path.realpath(os.path.join(work, "sources", "heal.pasm"))] and b"warning" not in r.stderr,
           f"--source-dir: {got} {r.stderr}")
+    with open(os.path.join(work, "moved.info")) as f:
+        check(f.read().startswith("TN:heal_dat\n"), "the test name of a program in another folder")
+    # A source recorded with a folder is found under the program's folder
+    # by that path before its last part.
+    os.makedirs(os.path.join(work, "bin", "sub"))
+    shutil.copy(os.path.join(cases, "heal.pasm"), os.path.join(work, "bin", "sub"))
+    shutil.copy(os.path.join(cases, "heal.pasm"), os.path.join(work, "bin"))
+    with open(os.path.join(work, "bin", "sub.pasm"), "w") as f:
+        f.write('.function main source_file="sub/heal.pasm"\n    DONE\n.end\n')
+    assert run([tool, "asm", "sub.pasm", "-o", "sub.dat"], os.path.join(work, "bin")).returncode == 0
+    r = run([tool, "run", "--coverage=../sub.info", "../bin/sub.dat"], os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "sub.info")))
+    check(got == [os.path.realpath(os.path.join(work, "bin", "sub", "heal.pasm"))], f"a source in a folder: {got} {r.stderr}")
+    # A folder in the place of a source is passed over for the file behind it.
+    os.makedirs(os.path.join(work, "decoy", "heal.pasm"))
+    r = run([tool, "run", "--coverage=../decoy.info", "--source-dir", "../decoy", "../bin/sub.dat"],
+            os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "decoy.info")))
+    check(got == [os.path.realpath(os.path.join(work, "bin", "sub", "heal.pasm"))], f"a folder as a source: {got} {r.stderr}")
+    # A source recorded by its absolute path is found there, from any folder.
+    with open(os.path.join(work, "bin", "abs.pasm"), "w") as f:
+        f.write(f'.function main source_file="{os.path.join(work, "sources", "heal.pasm")}"\n    DONE\n.end\n')
+    assert run([tool, "asm", "abs.pasm", "-o", "abs.dat"], os.path.join(work, "bin")).returncode == 0
+    r = run([tool, "run", "--coverage=../abs.info", "../bin/abs.dat"], os.path.join(work, "run"))
+    got = list(records(os.path.join(work, "abs.info")))
+    check(got == [os.path.realpath(os.path.join(work, "sources", "heal.pasm"))] and b"warning" not in r.stderr,
+          f"a source recorded by its absolute path: {got} {r.stderr}")
+    # Without its line table, the listing beside the tracefile is named
+    # after the program file alone.
+    os.remove(os.path.join(work, "bin", "heal.lno"))
+    r = run([tool, "run", "--coverage=../moved-stmt.info", "../bin/heal.dat"], os.path.join(work, "run"))
+    with open(os.path.join(work, "heal.dat.dis")) as f:
+        check(r.returncode == 1 and f.readline().endswith("written by progstool run --coverage: heal.dat\n"),
+              f"a listing of a program in another folder: {r.returncode} {r.stderr}")
 
 
 def main():

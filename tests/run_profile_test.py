@@ -85,6 +85,129 @@ out:
     DONE
 .end
 """
+# The flat profile and the hottest lines as printed: by self statements,
+# ties in the order of the program; each percentage of the 156.
+FLAT_AND_HOTTEST = """\
+        self   self%    inclusive   incl%      calls  function
+          92  58.97%           92  58.97%          4  leaf
+          21  13.46%           21  13.46%          4  down
+          12   7.69%           21  13.46%          2  ping
+          10   6.41%          102  65.38%          2  outer
+          10   6.41%          156 100.00%          1  main
+           9   5.77%           15   9.62%          2  pong
+           1   0.64%            1   0.64%          1  print (builtin)
+           1   0.64%            1   0.64%          1  ftos (builtin)
+
+hottest lines (statements run there, a builtin's CALL included):
+  statements       %  line                     function
+          20  12.82%  hot.pasm:14              leaf
+          20  12.82%  hot.pasm:15              leaf
+          16  10.26%  hot.pasm:16              leaf
+          16  10.26%  hot.pasm:17              leaf
+          16  10.26%  hot.pasm:18              leaf
+           4   2.56%  hot.pasm:20              leaf
+           4   2.56%  hot.pasm:36              down
+           4   2.56%  hot.pasm:37              down
+           4   2.56%  hot.pasm:42              down
+           3   1.92%  hot.pasm:38              down
+
+"""
+# The call graph as printed: functions by inclusive, ties in the order of
+# the program; above each its callers and below its callees, each side by
+# inclusive, ties in the order of the program.
+CALL_GRAPH = """\
+       calls    inclusive  function
+
+                             < (the run)
+           1          156  main (self 10)
+           2          102    > outer
+           1           21    > down
+           1           21    > ping
+           1            1    > print
+           1            1    > ftos
+
+           2          102    < main
+           2          102  outer (self 10)
+           4           92    > leaf
+
+           4           92    < outer
+           4           92  leaf (self 92)
+
+           1           21    < main
+           3            0    < down
+           4           21  down (self 21)
+           3            0    > down
+
+           1           21    < main
+           1            0    < pong
+           2           21  ping (self 12)
+           2           15    > pong
+
+           2           15    < ping
+           2           15  pong (self 9)
+           1            0    > ping
+
+           1            1    < main
+           1            1  print (self 1)
+
+           1            1    < main
+           1            1  ftos (self 1)
+"""
+# a has no RETURN: it runs on into b's statements, which count as a's own
+# (its frame is on top) at their own places.
+FALL_PASM = """.global float g
+.function a
+    ADD_F   g, 1, g
+.end
+.function b
+    ADD_F   g, 2, g
+    RETURN
+.end
+.function main
+    CALL0   a
+    CALL0   b
+    DONE
+.end
+"""
+# One CALL statement that calls f, then g (through a function variable),
+# and k's CALL of f reached from main and from j: each call counts for its
+# own callee and its own stack.
+INDIRECT_PASM = """.function f
+    RETURN
+.end
+.function g
+    RETURN
+.end
+.function k
+    .local function h
+    STORE_FNC f, h
+    CALL0   h
+    RETURN
+.end
+.function j
+    CALL0   k
+    RETURN
+.end
+.function main
+    .local function h
+    .local float i
+    .local float c
+    STORE_FNC f, h
+loop:
+    CALL0   h
+    CALL0   k
+    CALL0   j
+    STORE_FNC g, h
+    ADD_F   i, 1, i
+    LT      i, 2, c
+    IF      c, loop
+    DONE
+.end
+"""
+INDIRECT_FOLDED = ["main 16", "main;f 1", "main;g 1", "main;j 4", "main;j;k 6", "main;j;k;f 2", "main;k 6",
+                   "main;k;f 2"]
+INDIRECT_EDGES = {("main", "j"): (2, 12), ("main", "k"): (2, 8), ("main", "f"): (1, 1), ("main", "g"): (1, 1),
+                  ("j", "k"): (2, 8), ("k", "f"): (4, 4)}
 SPIN_PASM = ".function main\nloop:\n    GOTO    loop\n.end\n"
 # Source lines by their text: the statements run there.
 LINES = {
@@ -171,6 +294,10 @@ def main():
             source = f.read().splitlines()
         check(hot and hot[0][2] == "leaf" and int(hot[0][0]) == 20 and
               source[int(hot[0][1]) - 1].strip() in ("LT      i, x, c", "IFNOT   c, done"), f"hottest line {hot[:1]}")
+        check(text.split("\n\n", 1)[1].split("call graph")[0] == FLAT_AND_HOTTEST,
+              f"the flat profile and hottest lines as printed:\n{text}")
+        graph = text[text.index("call graph"):]
+        check(graph[graph.index("\n") + 1:] == CALL_GRAPH, f"the call graph as printed:\n{graph}")
         callers, callees = call_graph(text)
         check(callers == EDGES, f"call graph, callers' side: {callers}")
         check(callees == EDGES, f"call graph, callees' side: {callees}")
@@ -183,6 +310,13 @@ def main():
         check(r.returncode == 0 and r.stdout == plain.stdout.decode(), f"folded run: {r.returncode} {r.stderr}")
         with open(os.path.join(elsewhere, "hot.folded")) as f:
             check(f.read().splitlines() == FOLDED, "folded stacks differ")
+        with open(os.path.join(work, "indirect.pasm"), "w") as f:
+            f.write(INDIRECT_PASM)
+        assert run([tool, "asm", "indirect.pasm", "-o", "indirect.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=folded", "indirect.dat"], work, text=True)
+        check(r.returncode == 0 and r.stdout.splitlines() == INDIRECT_FOLDED, f"calls through a variable: {r.stdout}")
+        r = run([tool, "profile", "indirect.dat"], work, text=True)
+        check(call_graph(r.stdout) == (INDIRECT_EDGES, INDIRECT_EDGES), f"calls through a variable: {r.stdout}")
         # Recursion 2,000 deep is one stack, not one line per level.
         with open(os.path.join(work, "deep.pasm"), "w") as f:
             f.write(DEEP_PASM)
@@ -216,6 +350,15 @@ def main():
         check(heads == ["desc: Statements: statements run, not time; a builtin counts one statement a call",
                         "desc: Ending: the run ended with a run-time error: assignment to world entity"],
               f"the callgrind file's desc: lines {heads}")
+        # A builtin the engine refuses to enter: its CALL is the builtin's one statement all the same.
+        with open(os.path.join(work, "nobuiltin.pasm"), "w") as f:
+            f.write(".builtin nothing 999\n.function main\n    CALL0   nothing\n    DONE\n.end\n")
+        assert run([tool, "asm", "nobuiltin.pasm", "-o", "nobuiltin.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=folded", "nobuiltin.dat"], work, text=True)
+        check(r.returncode == 1 and r.stdout.endswith("Error:Program error\nmain;nothing 1\n"),
+              f"a builtin refused at its CALL: {r.returncode} {r.stdout}")
+        r = run([tool, "profile", "nobuiltin.dat"], work, text=True)
+        check(flat_profile(r.stdout) == {"nothing": (1, 1, 1), "main": (0, 1, 1)}, f"a builtin refused: {r.stdout}")
         with open(os.path.join(work, "state.pasm"), "w") as f:
             f.write(".function main\n    STATE 1, 2\n    DONE\n.end\n")
         assert run([tool, "asm", "state.pasm", "-o", "state.dat"], work).returncode == 0
@@ -225,6 +368,13 @@ def main():
         r = run([tool, "profile", "--lines", "state.dat"], work, text=True)
         check(r.returncode == 1 and 0 < r.stdout.find("[state.pasm:2]") < r.stdout.find("profile of state.dat"),
               f"--lines and a fatal error: {r.stdout}")
+
+        # Builtins are functions of the file "(builtin)" at position 0 0;
+        # a call of one names that file (cfl=) and its entry as 0 0.
+        r = run([tool, "profile", "--format=callgrind", program], elsewhere, text=True)
+        calls = re.findall(r"^cfl=\(1\)\ncfn=\(\d+\)\ncalls=1 0 0\n0x[0-9a-f]+ \d+ 1$", r.stdout, re.M)
+        check("\nfl=(1) (builtin)\nfn=(1) print\n0 0 1\n\nfl=(1)\nfn=(2) ftos\n0 0 1\n" in r.stdout and len(calls) == 2,
+              f"builtins in the callgrind file: {calls}\n{r.stdout}")
 
         # Without a line table: per statement, the function figures the same.
         shutil.copy(program, os.path.join(work, "bare.dat"))
@@ -237,6 +387,24 @@ def main():
         r = run([tool, "profile", "--format=callgrind", "bare.dat"], work, text=True)
         positions = re.findall(r"^(0x[0-9a-f]+) (\d+) \d+$", r.stdout, re.M)
         check(positions and all(line == "0" for _, line in positions), f"callgrind lines without a table: {positions[:5]}")
+
+        # A function that runs on into the next one's statements: the
+        # callgrind file gives each function its own statements, also those
+        # it ran of another function, at their places; cmd: names the
+        # program and its arguments.
+        with open(os.path.join(work, "fall.pasm"), "w") as f:
+            f.write(FALL_PASM)
+        assert run([tool, "asm", "fall.pasm", "-o", "fall.dat"], work).returncode == 0
+        r = run([tool, "profile", "--format=callgrind", "-o", "fall.out", "fall.dat", "one", "two"], work, text=True)
+        with open(os.path.join(work, "fall.out")) as f:
+            costs = f.read()
+        blocks = {m.group(1): m.group(2).splitlines() for m in
+                  re.finditer(r"^fn=\(\d+\)(?: (\w+))?\n(.*?)(?=\n\n|\Z)", costs, re.M | re.S)}
+        check(r.returncode == 0 and "\ncmd: fall.dat one two \n" in costs and
+              blocks.get("a") == ["0x1 3 1", "0x2 6 1", "0x3 7 1"] and blocks.get("b") == ["0x2 6 1", "0x3 7 1"] and
+              blocks.get("main") == ["0x4 10 1", "0x5 11 1", "0x6 12 1", "cfn=(1)", "calls=1 0x1 3", "0x4 10 3",
+                                     "cfn=(2)", "calls=1 0x2 6", "0x5 11 2"],
+              f"statements run in another function's frame: {r.returncode} {blocks}\n{costs}")
 
         # Refusals, before the program runs: nothing on standard output.
         for command, status, message in [
@@ -322,6 +490,9 @@ def main():
         _, lines, _ = annotate(["--auto=yes", "--inclusive=yes", "hot.callgrind"], elsewhere)
         calls = [c for c, t in lines if t == "=> hot.pasm:leaf (2x)" or t.endswith("hot.pasm:leaf (2x)")]
         check(calls == [36, 56], f"outer's two calls of leaf, inclusive: {calls}")
+        functions, lines, _ = annotate(["--auto=yes", "fall.out"], work)
+        check(functions == {"a": 3, "b": 2, "main": 3} and (2, "ADD_F   g, 2, g") in lines and (1, "ADD_F   g, 1, g") in lines,
+              f"callgrind_annotate on a function that runs on: {functions} {lines}")
         functions, _, _ = annotate(["--inclusive=yes", "fail.out"], work)
         check(functions == {"g": 1, "f": 2, "main": 3}, f"callgrind_annotate on the failing run {functions}")
     if failures:

@@ -28,6 +28,40 @@ def check(condition, message):
 LIMITS = ["--max-statements=1000", "--max-locals=64", "--entities=8"]
 
 
+# Each test fails when it reads a word from standard input or finds an
+# argument text.
+SEES_PASM = """.builtin error 3
+.builtin readword 30
+.builtin strlen 35
+.function test_input()
+    .local float n
+    CALL0   readword
+    STORE_S RETURN, PARM0
+    CALL1   strlen
+    STORE_F RETURN, n
+    IFNOT   n, done
+    STORE_S "a word came from standard input", PARM0
+    CALL1   error
+done:
+    RETURN
+.end
+.function test_arguments()
+    .local float n
+    STORE_S argument_text, PARM0
+    CALL1   strlen
+    STORE_F RETURN, n
+    IFNOT   n, done
+    STORE_S "the argument text is not empty", PARM0
+    CALL1   error
+done:
+    RETURN
+.end
+.function main
+    RETURN
+.end
+"""
+
+
 def line_of(source, text, after=None):
     """The line of [source] where [text] first stands, behind the line holding [after]."""
     lines = source.split("\n")
@@ -152,6 +186,16 @@ def run_checks(tool, testdir, man, work):
               f"-j 4 differs from -j 1 in {fmt}:\n{one.stdout.decode(errors='replace')}\n---\n{four.stdout.decode(errors='replace')}")
         check(fmt == "text" or (summary + "\n") in one.stderr.decode(errors='replace'), f"{fmt}: summary on standard error")
 
+    # A failure's YAML block in TAP: message, kind, place, report, output.
+    tap = test("--format=tap", "--lines", *LIMITS, "kinds.dat").stdout.decode(errors='replace')
+    place = expected["test_error"][2]
+    block = (f'not ok 4 - test_error\n  ---\n  message: "expected 3, found 4"\n  severity: fail\n  kind: "error"\n'
+             f'  at: "{place}"\n  report:\n    - "======SERVER ERROR in test_error:"\n    - "expected 3, found 4"\n'
+             f'    - ""\n    - "EDICT 0:"\n    - "Error:Program error"\n'
+             f'    - "CALL2      44(error)error()     [{place}]"\n    - "  kinds.pasm :\\x20test_error [{place}]"\n'
+             f'    - "<NO FUNCTION>"\n  output:\n    - "before"\n  ...\n')
+    check(block in tap, f"tap: the block of a failure\n{tap}")
+
     junit_checks(tool, work, expected, summary)
     tap_checks(tool, work, expected)
     isolation_checks(tool, testdir, work)
@@ -189,6 +233,23 @@ def run_checks(tool, testdir, man, work):
         r = test(*words, "--filter=add", "kinds.dat")
         check(r.returncode == 1 and "cannot write /dev/full: No space left on device" in r.stderr.decode(errors='replace'),
               f"{words}: {r.returncode} {r.stderr!r}")
+    # Tests that cannot be started (no descriptor left for their pipes)
+    # fail the run, and the report is not written where -o says.
+    for out in ("nofd.txt", "-"):
+        r = run(["sh", "-c", 'ulimit -n 5; exec "$@"', "sh", tool, "test", "-o", out, "kinds.dat"], work)
+        check(r.returncode == 1 and r.stdout == b"" and not os.path.exists(os.path.join(work, "nofd.txt")) and
+              "progstool test: cannot make a pipe: Too many open files\n" in r.stderr.decode(errors='replace'),
+              f"-o {out} with no descriptors left: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    # Each test's pipes are closed when it ends: forty tests run within
+    # sixteen descriptors, -j 4 too.
+    with open(os.path.join(work, "many.pasm"), "w") as f:
+        f.write(".function main\n    RETURN\n.end\n" +
+                "".join(f".function test_{i}()\n    RETURN\n.end\n" for i in range(40)))
+    assemble(tool, "many.pasm", "many.dat", work)
+    for jobs in ("1", "4"):
+        r = run(["sh", "-c", 'ulimit -n 16; exec "$@"', "sh", tool, "test", "-j", jobs, "many.dat"], work)
+        check(r.returncode == 0 and r.stdout.endswith(b"40 passed, 0 failed\n"),
+              f"forty tests in sixteen descriptors, -j {jobs}: {r.returncode} {r.stderr!r}")
     r = test("-o", "kinds.dat", "kinds.dat")
     check(r.returncode == 1 and os.path.getsize(os.path.join(work, "kinds.dat")) > 0, "-o over the program")
 
@@ -205,6 +266,31 @@ def run_checks(tool, testdir, man, work):
           f"    [{100000 - 65536} more bytes printed, not kept]\n" in out, f"a flood of output:\n{out[-300:]}")
     r = test("--verbose", "--format=junit", "flood.dat")
     check(f"[{100000 - 65536} more bytes printed, not kept]" in r.stdout.decode(errors='replace'), "junit: the flood's note")
+    r = test("--verbose", "--format=tap", "-j", "1024", "flood.dat")
+    check(r.returncode == 0 and f"\n  output_not_kept: {100000 - 65536}\n  ...\n" in r.stdout.decode(errors='replace'),
+          f"tap: the flood's count {r.stdout.decode(errors='replace')[-200:]}")
+
+    # A test reads no input (standard input is empty, whatever progstool
+    # test was given) and sees an empty argument text.
+    with open(os.path.join(work, "sees.pasm"), "w") as f:
+        f.write(SEES_PASM)
+    assemble(tool, "sees.pasm", "sees.dat", work)
+    r = subprocess.run([tool, "test", "sees.dat"], cwd=work, input=b"hello world\n", capture_output=True, timeout=60)
+    check(r.returncode == 0 and r.stdout == b"ok   test_input\nok   test_arguments\n2 passed, 0 failed\n",
+          f"what a test sees: {r.returncode} {r.stdout!r}")
+
+    # -j 2 runs two tests at once: each waits (at most 5 s) for the other
+    # to begin, and ends its own process when the other never does.
+    wait = ('touch par-{0}; i=0; while [ ! -e par-{1} ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; '
+            '[ -e par-{1} ] || kill -TERM $PPID')
+    with open(os.path.join(work, "parallel.pasm"), "w") as f:
+        f.write(".builtin system 32\n" + "".join(
+            f'.function test_{me}()\n    STORE_S "{wait.format(me, other)}", PARM0\n    CALL1   system\n    RETURN\n.end\n'
+            for me, other in (("a", "b"), ("b", "a"))) + ".function main\n    RETURN\n.end\n")
+    assemble(tool, "parallel.pasm", "parallel.dat", work)
+    r = test("-j", "2", "parallel.dat")
+    check(r.returncode == 0 and r.stdout == b"ok   test_a\nok   test_b\n2 passed, 0 failed\n",
+          f"-j 2 runs two tests at once: {r.returncode} {r.stdout!r}")
 
     # A command a test leaves running keeps the test's output open; the test
     # ends with its own process all the same, not with that command.
@@ -220,17 +306,32 @@ def run_checks(tool, testdir, man, work):
         check(False, "progstool test waited for a command a test left running")
 
     # A program without tests is a failure with a message.
+    # Functions named test_ that are no tests are warned of, each by its
+    # reason; here the one with parameters begins at statement 0 (the
+    # assembler's null statement taken out of dis's text).
     with open(os.path.join(work, "none.pasm"), "w") as f:
-        f.write(".function main\n    RETURN\n.end\n.function test_args(float x)\n    RETURN\n.end\n")
+        f.write(".builtin test_builtin 9\n.function test_args(float x)\n    RETURN\n.end\n"
+                ".function main\n    RETURN\n.end\n")
+    assemble(tool, "none.pasm", "none0.dat", work)
+    text = run([tool, "dis", "none0.dat"], work).stdout.decode()
+    with open(os.path.join(work, "none.pasm"), "w") as f:
+        f.write(re.sub(r"^\s+DONE\s+; 0\n", "", text, count=1, flags=re.M))
     assemble(tool, "none.pasm", "none.dat", work)
+    check(re.search(r'^\.funcdef name="test_args"', run([tool, "dis", "none.dat"], work).stdout.decode(), re.M),
+          "test_args does not begin at statement 0")
     r = test("none.dat")
-    check(r.returncode == 1 and r.stdout == b"" and
+    check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
+          "progstool test: warning: test_builtin is a builtin; not a test\n"
+          "progstool test: warning: test_args takes parameters; not a test\n"
           "progstool test: none.dat has no tests: no function whose name begins with test_ and that takes no "
-          "parameters\n" in r.stderr.decode(errors='replace'), f"no tests: {r.returncode} {r.stderr!r}")
+          "parameters\n", f"no tests: {r.returncode} {r.stderr!r}")
 
     # Usage errors name the word; --help and the manual page carry every option.
     for words, word in ((["--format=xml", "kinds.dat"], "xml"), (["-j", "0", "kinds.dat"], "'0'"),
-                        (["--jobs=two", "kinds.dat"], "'two'"), ([], "missing PROGRAM"),
+                        (["--jobs=two", "kinds.dat"], "'two'"), (["-j", "1025", "kinds.dat"], "'1025'"),
+                        (["-j", "+2", "kinds.dat"], "'+2'"), (["-j", "2x", "kinds.dat"], "'2x'"),
+                        (["-j", "99999999999999999999", "kinds.dat"], "'99999999999999999999'"),
+                        ([], "missing PROGRAM"),
                         (["kinds.dat", "more"], "'more'"), (["--bogus", "kinds.dat"], "--bogus"),
                         (["--filter"], "--filter"), (["--max-statements=0", "kinds.dat"], "--max-statements")):
         r = test(*words)
@@ -294,10 +395,74 @@ def junit_checks(tool, work, expected, summary):
         check(case.name != "test_error" or "\n======SERVER ERROR in test_error:\nexpected 3, found 4\n" in body,
               f"junit: the report of the run in the failure of {case.name}\n{body}")
         check((case.system_out or "") == printed, f"junit: {case.name} output {case.system_out!r}")
-    # Skipped tests are cases with their skipped element.
-    r = run([tool, "test", "--format=junit", "--filter=add", "kinds.dat"], work)
+    # The characters XML and YAML give a meaning, in a message and in the
+    # output, come back as they were; the class is the file's name less its
+    # folder and its last extension.
+    with open(os.path.join(work, "marks.pasm"), "w") as f:
+        f.write('.builtin print 8\n.builtin error 3\n.function test_marks()\n'
+                '    STORE_S "a<b&c>d\\"e\'f\\tg: h\\\\i\\n", PARM0\n    CALL1   print\n'
+                '    STORE_S "a<b&c>d\\"e\'f\\tg: h\\\\i", PARM0\n    CALL1   error\n    RETURN\n.end\n'
+                '.function main\n    RETURN\n.end\n')
+    assemble(tool, "marks.pasm", "marks.dat", work)
+    marks = "a<b&c>d\"e'f\tg: h\\i"
+    r = run([tool, "test", "--format=junit", "-o", "marks.xml", "marks.dat"], work)
+    case = list(list(JUnitXml.fromfile(os.path.join(work, "marks.xml")))[0])[0]
+    fails = [x for x in (case.result if isinstance(case.result, list) else [case.result]) if isinstance(x, Failure)]
+    check(fails and fails[0].message == marks and case.system_out == marks + "\n" and
+          fails[0].text.startswith(f"======SERVER ERROR in test_marks:\n{marks}\n"),
+          f"junit: marked characters {fails and fails[0].message!r} {case.system_out!r}")
+    tap = run([tool, "test", "--format=tap", "marks.dat"], work).stdout.decode(errors='replace')
+    check('\n  message: "a<b&c>d\\"e\'f\\tg:\\x20h\\\\i"\n' in tap and
+          '\n  output:\n    - "a<b&c>d\\"e\'f\\tg:\\x20h\\\\i"\n' in tap, f"tap: marked characters\n{tap}")
+    # Byte sequences at the edges of UTF-8, each printed on a line of its
+    # own: well-formed ones stay as they are, every byte of the others
+    # (overlong, past U+10FFFF, U+FFFF, cut short) is written \xhh.
+    sequences = [("c2 80", True), ("c1 bf", False), ("df bf", True), ("e0 a0 80", True), ("e0 9f bf", False),
+                 ("ed 9f bf", True), ("ee 80 80", True), ("ef bf bd", True), ("ef bf bf", False),
+                 ("f0 90 80 80", True), ("f0 8f bf bf", False), ("f4 8f bf bf", True), ("f5 80 80 80", False),
+                 ("c3 a9", True), ("c3", False), ("c3 41", False), ("7f", False), ("1f", False), ("e2 82", False),
+                 ("f0 9f 98", False)]
+    printed = "".join("".join("\\x" + b for b in hexes.split()) + "\\n" for hexes, _ in sequences)
+    with open(os.path.join(work, "utf8.pasm"), "w") as f:
+        f.write(f'.builtin print 8\n.function test_utf8()\n    STORE_S "{printed}", PARM0\n    CALL1   print\n'
+                '    RETURN\n.end\n.function main\n    RETURN\n.end\n')
+    assemble(tool, "utf8.pasm", "utf8.dat", work)
+    shown = [bytes.fromhex(h).decode() if kept else "".join(("\\x" + b) if int(b, 16) >= 0x80 or int(b, 16) < 0x20
+                                                               or b == "7f" else chr(int(b, 16)) for b in h.split())
+             for h, kept in sequences]
+    tap = run([tool, "test", "--format=tap", "--verbose", "utf8.dat"], work).stdout.decode()
+    got = re.findall(r'^    - "(.*)"$', tap, re.M)
+    check(got == [line.replace("\\", "\\\\") for line in shown], f"tap: the edges of UTF-8 {got}")
+    r = run([tool, "test", "--format=junit", "--verbose", "-o", "utf8.xml", "utf8.dat"], work)
+    case = list(list(JUnitXml.fromfile(os.path.join(work, "utf8.xml")))[0])[0]
+    check(case.system_out == "\n".join(shown) + "\n", f"junit: the edges of UTF-8 {case.system_out!r}")
+    # A line end and a tab in the file's name stay in the suite's name attribute.
+    shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, "two\nlines\t.dat"))
+    r = run([tool, "test", "--format=junit", "-o", "lines.xml", "two\nlines\t.dat"], work)
+    suite_name = list(JUnitXml.fromfile(os.path.join(work, "lines.xml")))[0].name
+    check(suite_name == "two\nlines\t.dat", f"junit: a line end in the suite's name {suite_name!r}")
+    for name, classname in (("marks", "marks"), (".marks", ".marks"), ("a.b.dat", "a.b")):
+        shutil.copy(os.path.join(work, "marks.dat"), os.path.join(work, name))
+        xml = run([tool, "test", "--format=junit", name], work).stdout.decode(errors='replace')
+        check(f'<testsuite name="{name}" ' in xml and f'classname="{classname}"' in xml, f"junit: the class of {name}\n{xml}")
+    # A test's time is its own process's; the suite's is the sum of its tests'.
+    with open(os.path.join(work, "slow.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function test_slow()\n    STORE_S "sleep 0.3", PARM0\n    CALL1   system\n'
+                '    RETURN\n.end\n.function test_quick()\n    RETURN\n.end\n.function main\n    RETURN\n.end\n')
+    assemble(tool, "slow.pasm", "slow.dat", work)
+    run([tool, "test", "--format=junit", "-o", "slow.xml", "slow.dat"], work)
+    slow = list(JUnitXml.fromfile(os.path.join(work, "slow.xml")))[0]
+    times = {c.name: c.time for c in slow}
+    check(times["test_slow"] >= 0.3 and times["test_quick"] < 0.3 and
+          abs(slow.time - sum(times.values())) < 0.003, f"junit: the times {times}, the suite's {slow.time}")
+    check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", suite.timestamp or ""),
+          f"junit: the suite's timestamp {suite.timestamp!r}")
+    # Skipped tests are cases with their skipped element and, --verbose
+    # or not, no output.
+    r = run([tool, "test", "--format=junit", "--verbose", "--filter=add", "kinds.dat"], work)
     xml = JUnitXml.fromstring(r.stdout.decode(errors='replace'))
     suite = list(xml)[0]
+    check(all(c.system_out is None for c in suite), f"junit: output of skipped tests {[c.system_out for c in suite]}")
     kinds = {c.name: [type(x).__name__ for x in (c.result if isinstance(c.result, list) else [c.result] if c.result else [])]
              for c in suite}
     check(kinds["test_add"] == [] and all(kinds[n] == ["Skipped"] for n in expected if n != "test_add"),
@@ -356,6 +521,13 @@ def isolation_checks(tool, testdir, work):
     check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
           "progstool test: setup takes parameters; a setup function is compiled code that takes no parameters\n",
           f"a setup with parameters: {r.returncode} {r.stdout!r} {r.stderr!r}")
+    with open(os.path.join(work, "builtinsetup.pasm"), "w") as f:
+        f.write(".builtin setup 9\n.function test_one()\n    RETURN\n.end\n.function main\n    RETURN\n.end\n")
+    assemble(tool, "builtinsetup.pasm", "builtinsetup.dat", work)
+    r = run([tool, "test", "builtinsetup.dat"], work)
+    check(r.returncode == 1 and r.stdout == b"" and r.stderr.decode(errors='replace') ==
+          "progstool test: setup is a builtin; a setup function is compiled code that takes no parameters\n",
+          f"a builtin setup: {r.returncode} {r.stdout!r} {r.stderr!r}")
     # A test that fails after its setup ran fails in the test, not in the setup.
     with open(os.path.join(work, "goodsetup.pasm"), "w") as f:
         f.write(".builtin error 3\n.function setup()\n    RETURN\n.end\n"
@@ -367,6 +539,14 @@ def isolation_checks(tool, testdir, work):
         r = run([tool, "test", "--lines", name + ".dat"], work)
         check(r.returncode == 1 and r.stdout.decode(errors='replace').startswith(want),
               f"{name}: {r.stdout.decode(errors='replace')}")
+        # TAP and JUnit say "setup" for the setup's failure only.
+        in_setup = name == "badsetup"
+        tap = run([tool, "test", "--format=tap", name + ".dat"], work).stdout.decode(errors='replace')
+        check(("\n  phase: setup\n" in tap) == in_setup, f"{name}: TAP\n{tap}")
+        junit = run([tool, "test", "--format=junit", name + ".dat"], work).stdout.decode(errors='replace')
+        body = re.search(r"<failure [^>]*>(.*?)</failure>", junit, re.S)
+        check(body and body.group(1).startswith("in setup\n") == in_setup,
+              f"{name}: JUnit\n{junit}")
 
 
 def coverage_checks(tool, work):
@@ -393,6 +573,19 @@ def coverage_checks(tool, work):
         check(da.get("3") == "4" and da.get("4") == "2" and da.get("7") == "2", f"coverage -j {jobs}: lines {da}")
         check(sorted(brda) == [("0", "2"), ("1", "2")], f"coverage -j {jobs}: branches {brda}")
         check(re.search(r"^FNDA:4,pick$", trace, re.M) is not None, f"coverage -j {jobs}: functions\n{trace}")
+    # A tracefile that a test makes write-protected is not written after it:
+    # the tests pass, the run fails, and the reason is given once.
+    with open(os.path.join(work, "locks.pasm"), "w") as f:
+        f.write('.builtin system 32\n.function test_locks()\n    STORE_S "chmod 444 locks.info", PARM0\n'
+                '    CALL1   system\n    RETURN\n.end\n.function test_after()\n    RETURN\n.end\n'
+                '.function main\n    RETURN\n.end\n')
+    assemble(tool, "locks.pasm", "locks.dat", work)
+    open(os.path.join(work, "locks.info"), "w").close()
+    r = run([tool, "test", "--coverage=locks.info", "locks.dat"], work)
+    check(r.returncode == 1 and r.stdout == b"ok   test_locks\nok   test_after\n2 passed, 0 failed\n" and
+          r.stderr.decode(errors='replace') == "progstool test: cannot write locks.info: it is write-protected (no write "
+          "permission); remove it or make it writable\n" and os.path.getsize(os.path.join(work, "locks.info")) == 0,
+          f"coverage not written: {r.returncode} {r.stdout!r} {r.stderr!r}")
     # A source the tracefile cannot find is warned of once, not once a test.
     os.rename(os.path.join(work, "cov.pasm"), os.path.join(work, "cov-moved.pasm"))
     r = run([tool, "test", "-j", "2", "--coverage=moved.info", "cov.dat"], work)

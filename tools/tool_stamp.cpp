@@ -160,8 +160,9 @@ int TOOL_Stamp(int argc, char** argv) {
         ToolOutput file;
         if (!TOOL_OpenOutput(&file, "progstool stamp", path)) return 1;
         if (fwrite(stamped.data(), 1, stamped.size(), file.file) != stamped.size()) {
+            const int error = errno;  // the write's reason, before the close sets errno again
             TOOL_CloseOutput(&file, false);
-            return TOOL_Fail("stamp", "cannot write %s: %s", path, strerror(errno));
+            return TOOL_Fail("stamp", "cannot write %s: %s", path, strerror(error ? error : EIO));
         }
         if (!TOOL_CloseOutput(&file, true)) return 1;
     } else if (out) {

@@ -36,7 +36,18 @@ before(() => {
   fs.writeFileSync(adapter, 'exec "$PROGSTOOL" debug --dap $ADAPTER_OPTIONS "$@"\n');
 });
 
-after(() => fs.rmSync(work, { recursive: true, force: true }));
+// Adapters the tests start without a client: those a failed test left running are ended at the end.
+const spawned = [];
+const spawnAdapter = (options = []) => {
+  const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap', ...options], { stdio: ['pipe', 'pipe', 'pipe'] });
+  spawned.push(child);
+  return child;
+};
+
+after(() => {
+  for (const child of spawned) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  fs.rmSync(work, { recursive: true, force: true });
+});
 
 const source = (name) => path.join(work, name + '.pasm');
 const program = (name) => path.join(work, name + '.dat');
@@ -45,17 +56,35 @@ const line = (name, mark) => {
   return lines[name + ':' + mark];
 };
 
+// The tests that failed, and those of them that waited in vain for a
+// response or an event: after three such waits, or eight failures, the
+// adapter is taken for one that does not work at all, and the tests left
+// fail at once, naming the first failure, instead of each waiting its time.
+const failed = [];
+const unanswered = [];
+const late = (error) => error && (error.late || /received after \d+ ms/.test(error.message));
+
 // Runs [body] with a started client; the adapter, given the command-line
-// [options], is stopped after it.
+// [options], is stopped after it. Every request has a deadline for its
+// response (dc.responseTimeout, ms), events have dc.defaultTimeout.
 async function withClient(body, options = '') {
+  if (unanswered.length >= 3) throw new Error(`not run: ${unanswered.length} tests before got no answer in time; the first: ${unanswered[0]}`);
+  if (failed.length >= 8) throw new Error(`not run: ${failed.length} tests before failed; the first: ${failed[0]}`);
   const dc = new DebugClient('/bin/sh', adapter, 'progs', { env: { ...process.env, PROGSTOOL, ADAPTER_OPTIONS: options } });
-  dc.defaultTimeout = 10000;
+  dc.defaultTimeout = 5000;
+  dc.responseTimeout = 5000;
+  const send = dc.send.bind(dc);
+  dc.send = (command, args) => within(send(command, args), dc.responseTimeout, `the response to ${command}`);
   await dc.start();
   // Every output event, by category, as it comes.
   dc.output = { stdout: '', stderr: '', console: '' };
   dc.on('output', (e) => { dc.output[e.body.category] = (dc.output[e.body.category] || '') + e.body.output; });
   try {
     await body(dc);
+  } catch (error) {
+    failed.push(error.message);
+    if (late(error)) unanswered.push(error.message);
+    throw error;
   } finally {
     // A client whose adapter has ended sends no disconnect; one that does not
     // answer it within five seconds is ended all the same.
@@ -115,6 +144,13 @@ async function evaluate(dc, expression, context = 'watch') {
   return (await dc.evaluateRequest({ expression, frameId: frame.id, context })).body.result;
 }
 
+// The number of statements of the program stopped at: the first address
+// the disassembly marks invalid.
+async function statementCount(dc) {
+  const list = (await dc.disassembleRequest({ memoryReference: '@0', instructionCount: 1000 })).body.instructions;
+  return list.findIndex((i) => i.presentationHint === 'invalid');
+}
+
 // Continues without the breakpoints and waits for the end: the exit status.
 async function runToEnd(dc, name = 'counter') {
   await dc.setBreakpointsRequest({ source: { path: source(name) }, breakpoints: [] });
@@ -131,9 +167,11 @@ async function runToEnd(dc, name = 'counter') {
 // long before the suite's time limit.
 async function within(promise, ms, what) {
   let timer;
-  const late = new Promise((resolve, reject) => { timer = setTimeout(() => reject(new Error(`${what}: nothing within ${ms} ms`)), ms); });
+  const deadline = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(Object.assign(new Error(`${what}: nothing within ${ms} ms`), { late: true })), ms);
+  });
   try {
-    return await Promise.race([promise, late]);
+    return await Promise.race([promise, deadline]);
   } finally {
     clearTimeout(timer);
   }
@@ -143,7 +181,7 @@ async function within(promise, ms, what) {
 // requests (several may go in one write), [messages] is every frame read
 // so far, [exited] resolves to the exit status.
 function rawAdapter(options = []) {
-  const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap', ...options], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawnAdapter(options);
   let raw = Buffer.alloc(0);
   let at = 0;
   const list = [];
@@ -179,8 +217,11 @@ describe('progstool debug --dap', () => {
       'supportsLogPoints', 'supportsFunctionBreakpoints', 'supportsEvaluateForHovers', 'supportsSetVariable',
       'supportsSteppingGranularity', 'supportsTerminateRequest', 'supportsRestartRequest', 'supportsSetExpression',
       'supportsDataBreakpoints', 'supportsDisassembleRequest', 'supportsInstructionBreakpoints',
-      'supportsLoadedSourcesRequest']) assert.strictEqual(caps[c], true, c);
-    assert.deepStrictEqual(caps.exceptionBreakpointFilters.map((f) => f.filter), ['runtime', 'fatal']);
+      'supportsLoadedSourcesRequest', 'supportTerminateDebuggee', 'supportsExceptionInfoRequest']) assert.strictEqual(caps[c], true, c);
+    assert.deepStrictEqual(caps.exceptionBreakpointFilters, [
+      { filter: 'runtime', label: 'Run-time errors', default: true, description: 'Stop where the program makes a run-time error, before it ends' },
+      { filter: 'fatal', label: 'Fatal errors', default: true, description: 'Stop at a fatal error of a builtin, before the program ends' },
+    ]);
   }));
 
   it('reads every launch attribute that the editor extension declares', () => withClient(async (dc) => {
@@ -206,6 +247,31 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
   }));
 
+  it('gives the program its arguments, and sends characters that the pipe cuts in two whole', () => withClient(async (dc) => {
+    const exited = dc.waitForEvent('exited', 20000);
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: program('wide'), args: ['one', 'two words'] })]);
+    assert.strictEqual((await exited).body.exitCode, 0);
+    const lines = dc.output.stdout.split('\n');
+    assert.strictEqual(lines[0], 'one two words ');
+    assert.strictEqual(lines.length, 4002);
+    const cut = lines.slice(1, -1).findIndex((l) => l !== 'a\u00e9\u20ac\u{1f600}'.repeat(25));
+    assert.strictEqual(cut, -1, `line ${cut + 2}: ${JSON.stringify(lines[cut + 1])}`);
+  }));
+
+  it('holds back the start of a character until its end is printed, and sends it whole', () => withClient(async (dc) => {
+    await launchTo(dc, 'halves', ['second', 'third', 'fourth'].map((mark) => ({ mark })), 'breakpoint');
+    const seen = [dc.output.stdout];
+    for (let stop = 0; stop < 2; stop++) {
+      const next = dc.waitForEvent('stopped');
+      await dc.continueRequest({ threadId: 1 });
+      await next;
+      seen.push(dc.output.stdout);
+    }
+    assert.deepStrictEqual(seen, ['a', 'a\u{1f600}b', 'a\u{1f600}b\u20acc']);
+    assert.strictEqual(await runToEnd(dc, 'halves'), 0);
+    assert.strictEqual(dc.output.stdout, 'a\u{1f600}b\u20acc\u00e9\n');
+  }));
+
   it('refuses an unknown opcode by its function and line, and runs it with --unknown-opcodes=at-run', async () => {
     await withClient(async (dc) => {
       await dc.initializeRequest();
@@ -222,7 +288,7 @@ describe('progstool debug --dap', () => {
 
   it('keeps the program\'s output and its commands\' off the protocol stream', async () => {
     // The adapter run directly: every byte it writes must belong to a frame.
-    const child = childProcess.spawn(PROGSTOOL, ['debug', '--dap'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    const child = spawnAdapter();
     let raw = Buffer.alloc(0);
     child.stdout.on('data', (d) => { raw = Buffer.concat([raw, d]); });
     const send = (seq, command, args) => {
@@ -277,6 +343,7 @@ describe('progstool debug --dap', () => {
     const home = await children(dc, globals.home);
     assert.deepStrictEqual([home.x.value, home.y.value, home.z.value], ['1', '2', '3']);
     const entities = await scopeVariables(dc, 'Entities');
+    assert.strictEqual(entities['entity 1'].value, 'entity 1 (box)');
     const fields = await children(dc, entities['entity 1']);
     assert.strictEqual(fields.health.value, '100');
     assert.strictEqual(fields.classname.value, '"box"');
@@ -288,8 +355,9 @@ describe('progstool debug --dap', () => {
   it('moves a breakpoint to the next line with code and refuses one past the code', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const blank = line('counter', 'loop-add') - 2;  // the empty line above "loop:"
-    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: blank }, { line: 9999 }] });
-    const [moved, past] = set.body.breakpoints;
+    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: blank }, { line: 9999 }, { line: 0 }] });
+    const [moved, past, none] = set.body.breakpoints;
+    assert.deepStrictEqual([none.verified, none.message], [false, 'no line 0']);
     assert.strictEqual(moved.verified, true);
     assert.strictEqual(moved.line, line('counter', 'loop-add'));
     assert.strictEqual(past.verified, false);
@@ -342,6 +410,24 @@ describe('progstool debug --dap', () => {
     }));
   }
 
+  it('counts on the hits of a breakpoint that stays when its source\'s list is set again', () => withClient(async (dc) => {
+    const kept = { line: line('counter', 'loop-test'), hitCondition: '>= 2' };
+    await launchTo(dc, 'counter', [kept], 'breakpoint');
+    assert.strictEqual(await evaluate(dc, 'i'), '2');
+    // The editor sends the whole list again as a breakpoint is added: the third pass is the third hit.
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [kept, { line: line('counter', 'print-total') }] });
+    const next = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    await next;
+    assert.deepStrictEqual([(await topFrame(dc)).line, await evaluate(dc, 'i')], [line('counter', 'loop-test'), '3']);
+  }));
+
+  it('stops where a condition cannot be tested, saying why in the console', () => withClient(async (dc) => {
+    const event = await launchTo(dc, 'counter', [{ mark: 'show-first', condition: 'n.health > 0' }], 'breakpoint');
+    assert.deepStrictEqual(event.body.hitBreakpointIds, [1]);
+    assert.strictEqual(dc.output.console, "breakpoint 1: condition 'n.health > 0': 'n' is a float, not an entity or a vector\n");
+  }));
+
   it('refuses a condition, hit count or log message it cannot read, naming it', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter') });
     const set = await dc.setBreakpointsRequest({
@@ -367,6 +453,10 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(open.message, "log message: '{' without '}'");
     assert.strictEqual(bad.verified, false);
     assert.strictEqual(bad.message, 'log message: expected a value at column 4, found end of expression');
+    // None of them stops the program.
+    const first = Promise.race([dc.waitForEvent('stopped'), dc.waitForEvent('exited')]);
+    await dc.configurationDoneRequest();
+    assert.deepStrictEqual([(await first).event, dc.output.stdout], ['exited', '1\n2\n3\ntotal 6\n']);
   }));
 
   it('prints a log point with its {expressions}, one it cannot read as <the reason>, and does not stop', () => withClient(async (dc) => {
@@ -403,6 +493,7 @@ describe('progstool debug --dap', () => {
     // Out of show: its print has run, and main goes on after the call.
     await stepTo((a) => dc.stepOutRequest(a), 'after-show');
     assert.strictEqual(dc.output.stdout, '1\n');
+    assert.deepStrictEqual(Object.keys(await scopeVariables(dc, 'Locals')), ['i', 'more', 'p', 'who', 'spot'], 'show returns no value');
     assert.match((await topFrame(dc)).name, /^main/);
     // Over a whole call.
     await stepTo((a) => dc.nextRequest(a), 'loop-test');
@@ -424,7 +515,7 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(await evaluate(dc, 'thing.health > 50 && i == 1'), '1');
     const frame = await topFrame(dc);
     const result = await dc.evaluateRequest({ expression: 'thing', frameId: frame.id, context: 'watch' });
-    assert.ok(result.body.variablesReference > 0, 'an entity opens into its fields');
+    assert.strictEqual((await children(dc, { name: 'thing', ...result.body })).health.value, '100', 'an entity opens into its fields');
     await assert.rejects(dc.evaluateRequest({ expression: 'nosuch', frameId: frame.id }), /nosuch/);
     await assert.rejects(dc.evaluateRequest({ expression: 'thing.nofield', frameId: frame.id }), /nofield/);
     const deep = '('.repeat(5000) + '1' + ')'.repeat(5000);
@@ -462,6 +553,7 @@ describe('progstool debug --dap', () => {
   it('stops at a run-time error as an exception with its text', () => withClient(async (dc) => {
     const event = await launchTo(dc, 'fail', [], 'exception');
     assert.match(event.body.description, /assignment to world entity/);
+    assert.strictEqual(event.body.text, event.body.description);
     const frame = await topFrame(dc);
     assert.match(frame.name, /^break_world/);
     assert.strictEqual(frame.line, line('fail', 'bad-store'));
@@ -489,6 +581,10 @@ describe('progstool debug --dap', () => {
 
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.body.dataId }] });
     assert.strictEqual(set.body.breakpoints[0].verified, true);
+    // The references of this stop go with it when the program goes back.
+    const entities = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Entities');
+    const stale = Math.max(...(await dc.variablesRequest({ variablesReference: entities.variablesReference })).body.variables
+      .map((v) => v.variablesReference));
     const back = [
       ['reverseContinue', {}, 'data breakpoint', 'again', '17 <- 12'],
       ['reverseContinue', {}, 'data breakpoint', 'add', '12 <- 7'],
@@ -502,6 +598,7 @@ describe('progstool debug --dap', () => {
       assert.strictEqual(event.body.reason, reason, command);
       if (values) assert.match(event.body.description, new RegExp(values), command);
       assert.strictEqual((await topFrame(dc)).line, line('total', mark) - (command === 'stepBack' && args.granularity ? 1 : 0), command);
+      await assert.rejects(dc.variablesRequest({ variablesReference: stale }), new RegExp(`no variablesReference ${stale}`), command);
     }
     assert.strictEqual(await evaluate(dc, 'total'), '7');
     // The past is not changed; forward again replays: the data breakpoint
@@ -516,6 +613,31 @@ describe('progstool debug --dap', () => {
     await dc.setDataBreakpointsRequest({ breakpoints: [] });
     assert.strictEqual(await runToEnd(dc, 'total'), 0);
     assert.strictEqual(dc.output.stdout, 'reading\ntotal: 17\n');
+  }));
+
+  it('records a restarted run afresh: going back stops at its start, not in the run before', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { record: true });
+    // At a breakpoint at the end of the record a change is taken.
+    const locals = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes[0];
+    assert.strictEqual((await dc.setVariableRequest({ variablesReference: locals.variablesReference, name: 'twice', value: '5' })).body.value, '5');
+    let stopped = dc.waitForEvent('stopped');
+    await dc.restartRequest({});
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    stopped = dc.waitForEvent('stopped');
+    await dc.customRequest('reverseContinue', { threadId: 1 });
+    const back = (await stopped).body;
+    assert.deepStrictEqual([back.reason, back.description], ['step', 'No more reverse-execution history.']);
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
+  }));
+
+  it('watches a local of the frame it stops in, by a data breakpoint on its name', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint');
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: 'twice' }] });
+    assert.strictEqual(set.body.breakpoints[0].verified, true);
+    const hit = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.deepStrictEqual([(await hit).body.reason, (await hit).body.description], ['data breakpoint', 'twice: 0 -> 2']);
   }));
 
   it('steps back only over a record', () => withClient(async (dc) => {
@@ -571,6 +693,8 @@ describe('progstool debug --dap', () => {
     for (let round = 0; round < 2; round++) {
       const stopped = dc.waitForEvent('stopped', 2000);
       const start = process.hrtime.bigint();
+      // Two requests while it runs: the first is served where the program is, the second after it.
+      if (round === 1) await dc.threadsRequest();
       await dc.pauseRequest({ threadId: 1 });
       assert.strictEqual((await stopped).body.reason, 'pause');
       const ms = Number(process.hrtime.bigint() - start) / 1e6;
@@ -624,6 +748,39 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(dc.output.stdout, 'hello\nworld\n');
   }));
 
+  it('recording, takes a change at a statement stop and refuses one while stopped inside a read', () => withClient(async (dc) => {
+    const fifo = path.join(work, 'gate.fifo');
+    fs.rmSync(fifo, { force: true });
+    childProcess.execFileSync('mkfifo', [fifo]);
+    const writer = fs.openSync(fifo, 'r+');  // a writer that has not written yet: the read waits
+    try {
+      await Promise.all([dc.configurationSequence(), dc.launch({ program: program('gate'), stdin: fifo, record: true })]);
+      const pauseAt = async (mark) => {
+        const stopped = dc.waitForEvent('stopped');
+        await dc.pauseRequest({ threadId: 1 });
+        assert.strictEqual((await stopped).body.reason, 'pause');
+        assert.strictEqual((await topFrame(dc)).line, line('gate', mark));
+        return (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes.find((s) => s.name === 'Globals');
+      };
+      let globals = await pauseAt('wait');
+      assert.strictEqual((await dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'open', value: '1' })).body.value, '1');
+      await dc.continueRequest({ threadId: 1 });
+      await new Promise((r) => setTimeout(r, 200));
+      globals = await pauseAt('read');
+      await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'open', value: '2' }),
+        /setVariable: The program is recording and stopped inside a statement/);
+      const exited = dc.waitForEvent('exited');
+      await dc.continueRequest({ threadId: 1 });
+      fs.writeSync(writer, 'through\n');
+      fs.closeSync(writer);
+      assert.strictEqual((await exited).body.exitCode, 0);
+    } catch (e) {
+      try { fs.closeSync(writer); } catch (ignored) { /* closed already */ }
+      throw e;
+    }
+    assert.strictEqual(dc.output.stdout, 'through');
+  }, '--max-statements=none'));
+
   it('pauses a program waiting to open a FIFO, which then opens it', () => withClient(async (dc) => {
     const fifo = path.join(work, 'opener.fifo');
     fs.rmSync(fifo, { force: true });
@@ -644,10 +801,19 @@ describe('progstool debug --dap', () => {
   }));
 
   it('answers malformed messages, unknown requests and bad arguments with errors, and goes on', () => withClient(async (dc) => {
-    const raw = (text) => new Promise((resolve) => {
-      dc.pendingRequests.set(0, resolve);  // responses to what has no seq come with request_seq 0
+    // Each answer within two seconds: a frame the adapter waits on fails here, not at the suite's time limit.
+    const raw = (text, seq = 0, ms = 2000) => within(new Promise((resolve) => {
+      dc.pendingRequests.set(seq, resolve);  // responses to what has no seq come with request_seq 0
       dc.outputStream.write(text);
-    });
+    }), ms, 'the answer to ' + JSON.stringify(text.slice(-60)));
+    const frame = (message) => `Content-Length: ${JSON.stringify(message).length}\r\n\r\n${JSON.stringify(message)}`;
+    const unnumbered = [];  // the messages of every answer to what has no seq
+    const dispatch = dc.dispatch.bind(dc);
+    dc.dispatch = (body) => {
+      const m = JSON.parse(body);
+      if (m.type === 'response' && m.request_seq === 0) unnumbered.push(m.message);
+      dispatch(body);
+    };
     let answer = await raw('Content-Length: 9\r\n\r\n{"seq": 1');
     assert.strictEqual(answer.success, false);
     assert.match(answer.message, /not JSON/);
@@ -657,6 +823,13 @@ describe('progstool debug --dap', () => {
     assert.match(answer.message, /without Content-Length/);
     answer = await raw('Content-Length 2\r\n\r\n');
     assert.match(answer.message, /a header line without ':'/);
+    for (const value of ['12a', '', '1234567890123456789', '-1']) {
+      answer = await raw(`Content-Length: ${value}\r\n\r\n`);
+      assert.strictEqual(answer.message, `malformed message: Content-Length '${value}' is not a byte count`);
+    }
+    // Other fields are passed over, the name is read in any case, blanks around the value too.
+    answer = await raw('Content-Type: application/json\r\ncontent-LENGTH:  2 \r\n\r\n[]');
+    assert.strictEqual(answer.message, 'malformed message: the body is not a JSON object');
     // A header of 8192 bytes is read; one byte more is refused.
     const padded = (bytes, length) => {
       const head = `Content-Length: ${length}\r\nX-Pad: `;
@@ -664,15 +837,50 @@ describe('progstool debug --dap', () => {
     };
     answer = await raw(`${padded(8192, 2)}[]`);
     assert.match(answer.message, /not a JSON object/);
+    // The same header in two pieces, its last line's end not yet there: the adapter waits for the rest.
+    dc.outputStream.write(padded(8192, 2).slice(0, -1));
+    await new Promise((r) => setTimeout(r, 100));
+    answer = await raw('\n[]');
+    assert.match(answer.message, /not a JSON object/);
     answer = await raw(padded(8193, 0));
     assert.match(answer.message, /a header longer than 8192 bytes/);
-    answer = await new Promise((resolve) => {
-      dc.pendingRequests.set(77, resolve);
-      const body = JSON.stringify({ seq: 77, type: 'request' });
-      dc.outputStream.write(`Content-Length: ${body.length}\r\n\r\n${body}`);
-    });
+    // A body of 16 MiB is read; one byte more is refused and skipped, and the next message is read.
+    const limit = 16 * 1024 * 1024;
+    const big = (bytes, seq) => {
+      const head = `{"seq": ${seq}, "type": "request", "command": "threads", "arguments": {"pad": "`;
+      return head + 'a'.repeat(bytes - head.length - 3) + '"}}';
+    };
+    answer = await raw(`Content-Length: ${limit}\r\n\r\n${big(limit, 81)}`, 81, 10000);
+    assert.strictEqual(answer.success, true);
+    const refused = raw(`Content-Length: ${limit + 1}\r\n\r\n${big(limit + 1, 82)}${frame({ seq: 87, type: 'request', command: 'threads' })}`, 0, 10000);
+    const after = new Promise((resolve) => dc.pendingRequests.set(87, resolve));
+    answer = await refused;
+    assert.strictEqual(answer.message, `malformed message: a body of ${limit + 1} bytes is larger than the limit of ${limit}`);
+    assert.strictEqual((await within(after, 5000, 'the answer to the message after the refused body')).success, true);
+    assert.strictEqual(unnumbered.at(-1), answer.message, 'an answer to the refused body\'s bytes');
+    answer = await raw(frame({ seq: 77, type: 'request' }), 77);
     assert.strictEqual(answer.request_seq, 77);
     assert.match(answer.message, /without a 'command'/);
+    // Blank lines between two messages are passed over.
+    answer = await raw('\r\n' + frame({ seq: 78, type: 'request', command: 'threads' }), 78);
+    assert.strictEqual(answer.success, true);
+    // An event is refused; a response is passed over (the adapter asks nothing): the next answer is the threads request's.
+    answer = await raw(frame({ seq: 83, type: 'event', event: 'x' }), 83);
+    assert.strictEqual(answer.message, "malformed message: 'type' is 'event', not 'request'");
+    let answeredResponse = false;
+    dc.pendingRequests.set(84, () => { answeredResponse = true; });
+    answer = await raw(frame({ seq: 84, type: 'response', request_seq: 1, success: true }) + frame({ seq: 85, type: 'request', command: 'threads' }), 85);
+    assert.deepStrictEqual([answeredResponse, answer.success], [false, true]);
+    dc.pendingRequests.delete(84);
+    answer = await raw(frame({ seq: 86, type: 'request', command: 'threads', arguments: 5 }), 86);
+    assert.strictEqual(answer.message, "threads: 'arguments' must be an object");
+    for (const [seq, args, message] of [
+      [79, { adapterID: 5 }, "initialize: 'adapterID' must be a string"],
+      [80, { linesStartAt1: 'yes' }, "initialize: 'linesStartAt1' must be true or false"],
+    ]) {
+      answer = await raw(frame({ seq, type: 'request', command: 'initialize', arguments: args }), seq);
+      assert.deepStrictEqual([answer.success, answer.message], [false, message]);
+    }
     await assert.rejects(dc.customRequest('frobnicate'), /unknown request 'frobnicate'/);
     await assert.rejects(dc.launchRequest({ program: 42 }), /launch: 'program' must be a string/);
     await assert.rejects(dc.launchRequest({ program: path.join(work, 'missing.dat') }), /missing\.dat/);
@@ -686,6 +894,131 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(await evaluate(dc, 'n'), '1');
     assert.strictEqual(await runToEnd(dc), 0);
   }));
+
+  // Each [command, arguments, the refusal's exact text]; a row whose text is
+  // an object is answered, with that body.
+  const refusals = async (dc, rows) => {
+    for (const [command, args, want] of rows) {
+      if (typeof want === 'string') await assert.rejects(dc.customRequest(command, args), (e) => e.message === want, `${command}: ${want}`);
+      else assert.deepStrictEqual((await dc.customRequest(command, args)).body, want, command);
+    }
+  };
+
+  it('refuses requests out of their place, and bad arguments, each by its own text', () => withClient(async (dc) => {
+    await dc.initializeRequest();
+    const counter = program('counter');
+    await refusals(dc, [
+      ['configurationDone', {}, 'configurationDone: no program is launched'],
+      ['attach', {}, 'attach: progstool debug only launches programs'],
+      ['restart', {}, 'restart: no program is running'],
+      ['stackTrace', { threadId: 1 }, 'stackTrace: the program is not stopped'],
+      ['launch', { program: counter, recordLimit: '5T' }, "launch: 'recordLimit' takes a size: bytes, or a number with K, M or G"],
+      ['launch', { program: counter, cwd: '/nonexistent-folder' }, "launch: cannot change to the folder '/nonexistent-folder': No such file or directory"],
+      ['launch', { program: counter, args: ['a', 5] }, "launch: 'args' must be an array of strings"],
+      ['launch', { program: counter, stdin: path.join(work, 'no-such-input') },
+        `launch: 'stdin': cannot open ${path.join(work, 'no-such-input')}: No such file or directory`],
+      ['setBreakpoints', { source: { path: 1 } }, "setBreakpoints: 'source.path' must be a string"],
+      ['setBreakpoints', { source: { path: 'x' }, lines: ['a'] }, "setBreakpoints: 'lines' must hold integers"],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [5] }, 'setBreakpoints: each breakpoint must be an object'],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{}] }, "setBreakpoints: 'line' must be given"],
+      ['setFunctionBreakpoints', {}, "setFunctionBreakpoints: 'breakpoints' must be given"],
+      ['setFunctionBreakpoints', { breakpoints: [{ name: 'show', condition: 1 }] }, "setFunctionBreakpoints: 'condition' must be a string"],
+      ['setExceptionBreakpoints', {}, "setExceptionBreakpoints: 'filters' must be given"],
+      ['setExceptionBreakpoints', { filters: [1] }, "setExceptionBreakpoints: 'filters' must hold texts"],
+      ['setInstructionBreakpoints', {}, "setInstructionBreakpoints: 'breakpoints' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [{}] }, "setInstructionBreakpoints: 'instructionReference' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', condition: 5 }] }, "setInstructionBreakpoints: 'condition' must be a string"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', hitCondition: 5 }] },
+        "setInstructionBreakpoints: 'hitCondition' must be a string"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1' }] },
+        { breakpoints: [{ id: 1, verified: false, message: 'the program is not loaded yet' }] }],
+      ['dataBreakpointInfo', { name: 'total' }, { dataId: null, description: 'the program is not loaded' }],
+      ['source', { sourceReference: 1 }, 'source: no sourceReference 1'],
+      ['source', { source: { sourceReference: 'x' } }, "source: 'sourceReference' must be an integer"],
+      ['threads', {}, { threads: [{ id: 1, name: 'main' }] }],
+      ['setExceptionBreakpoints', { filters: ['runtime'] }, { breakpoints: [{ verified: true }] }],
+      ['setBreakpoints', { source: { path: 'x' }, lines: Array(10001).fill(1) }, 'setBreakpoints: more than 10000 breakpoints in one source'],
+      ['setFunctionBreakpoints', { breakpoints: Array(10001).fill({ name: 'show' }) }, 'setFunctionBreakpoints: more than 10000 breakpoints'],
+      ['setDataBreakpoints', { breakpoints: Array(10001).fill({ dataId: 'total' }) }, 'setDataBreakpoints: more than 10000 breakpoints'],
+      ['setInstructionBreakpoints', { breakpoints: Array(10001).fill({ instructionReference: '@1' }) },
+        'setInstructionBreakpoints: more than 10000 breakpoints'],
+    ]);
+    await dc.launchRequest({ program: counter, stopOnEntry: true });
+    const entry = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await entry;
+    await refusals(dc, [
+      ['launch', { program: counter }, 'launch: a program is launched already'],
+      ['configurationDone', {}, {}],  // answered again; the program runs once
+      ['exceptionInfo', { threadId: 1 }, 'exceptionInfo: the program is not stopped at an error'],
+      ['scopes', {}, "scopes: 'frameId' must be given"],
+      ['next', { threadId: 'one' }, "next: 'threadId' must be an integer"],
+      ['stepBack', { granularity: 5 }, "stepBack: 'granularity' must be a string"],
+      ['evaluate', { expression: 'i', frameId: 9 }, 'evaluate: no frame 9'],
+      ['setExpression', { expression: 'i', value: '1', frameId: 9 }, 'setExpression: no frame 9'],
+      ['setVariable', { variablesReference: 99, name: 'i', value: '1' }, 'setVariable: no variablesReference 99'],
+      ['dataBreakpointInfo', { name: 'total', variablesReference: 99 }, 'dataBreakpointInfo: no variablesReference 99'],
+      ['dataBreakpointInfo', { name: 'i' }, { dataId: null, description: "'i' is a local: only globals and entity fields can be watched" }],
+      ['dataBreakpointInfo', { name: 'total' }, { dataId: 'total', description: 'total', accessTypes: ['write'], canPersist: false }],
+      ['disassemble', { memoryReference: 'pc', instructionCount: 1 }, "disassemble: 'memoryReference' must be a statement reference @N, not 'pc'"],
+      ['disassemble', { memoryReference: '@0', instructionCount: 100001 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
+      ['disassemble', { memoryReference: '@0', instructionCount: -1 }, "disassemble: 'instructionCount' must be from 0 to 100000"],
+      // References reach 2^40 statements either way; none of them past the program's end is an instruction.
+      ['disassemble', { memoryReference: '@1099511627777', instructionCount: 1 },
+        "disassemble: 'memoryReference' must be a statement reference @N, not '@1099511627777'"],
+      ['disassemble', { memoryReference: '@-1099511627776', instructionOffset: -5, instructionCount: 1 },
+        { instructions: [{ address: '@-1099511627781', instruction: '', presentationHint: 'invalid' }] }],
+      ['disassemble', { memoryReference: '@2', offset: 16, instructionCount: 1 },
+        (await dc.disassembleRequest({ memoryReference: '@4', instructionCount: 1 })).body],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@999' }] },
+        { breakpoints: [{ id: 2, verified: false, message: `no statement @999 (the program has statements 0 to ${(await statementCount(dc)) - 1})` }] }],
+    ]);
+    assert.strictEqual(await runToEnd(dc), 0);
+  }));
+
+  it('numbers lines from 0 for a client that asks so', () => withClient(async (dc) => {
+    const at = line('counter', 'show-first') - 1;
+    await dc.initializeRequest({ adapterID: 'progs', linesStartAt1: false });
+    await dc.launchRequest({ program: program('counter') });
+    const set = await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [{ line: at }] });
+    assert.strictEqual(set.body.breakpoints[0].line, at);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await stopped;
+    const frame = await topFrame(dc);
+    assert.strictEqual(frame.line, at);
+    const listing = (await dc.disassembleRequest({ memoryReference: frame.instructionPointerReference, instructionCount: 1 })).body;
+    assert.strictEqual(listing.instructions[0].line, at);
+  }));
+
+  it('runs without stopping with noDebug, and ends a program on terminate', async () => {
+    await withClient(async (dc) => {
+      const exited = dc.waitForEvent('exited');
+      await Promise.all([
+        dc.waitForEvent('initialized').then(() => dc.setBreakpointsRequest({ source: { path: source('counter') },
+          breakpoints: [{ line: line('counter', 'show-first') }] })).then(() => dc.configurationDoneRequest()),
+        dc.launch({ program: program('counter'), noDebug: true }),
+      ]);
+      assert.strictEqual((await exited).body.exitCode, 0);
+      assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
+    });
+    await withClient(async (dc) => {
+      await Promise.all([dc.configurationSequence(), dc.launch({ program: program('spin') })]);
+      const terminated = dc.waitForEvent('terminated');
+      let exitedEvent = false;
+      dc.on('exited', () => { exitedEvent = true; });
+      await dc.terminateRequest({});
+      await terminated;
+      // The program goes no further; the session answers until the client disconnects.
+      assert.strictEqual((await dc.threadsRequest()).body.threads.length, 1);
+      await assert.rejects(dc.continueRequest({ threadId: 1 }), (e) => e.message === 'continue: the program is not stopped');
+      const child = dc._adapterProcess;
+      const gone = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+      await dc.disconnectRequest({});
+      assert.strictEqual(await within(gone, 3000, 'the exit after disconnect'), 0);
+      assert.strictEqual(exitedEvent, false);
+    });
+  });
 
   it('stops at a function breakpoint and on entry', () => withClient(async (dc) => {
     await dc.launch({ program: program('counter'), stopOnEntry: true });
@@ -713,13 +1046,23 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(code, 0);
   }));
 
+  it('ends with status 0 when the client stops reading its output', async () => {
+    const a = rawAdapter();
+    a.send(a.frame(1, 'initialize', { adapterID: 'progs' }));
+    await within(new Promise((resolve) => { const wait = () => (a.messages.length ? resolve() : setTimeout(wait, 10)); wait(); }),
+      5000, 'the initialize response');
+    a.child.stdout.destroy();  // the client has gone: the next write fails
+    a.send(a.frame(2, 'launch', { program: program('loud') }) + a.frame(3, 'configurationDone'));
+    assert.strictEqual(await within(a.exited, 5000, 'the exit after the client went'), 0);
+  });
+
   // A request whose arguments are the JSON text [args] as written (numbers
   // past what a double holds exactly); its response.
-  const rawRequest = (dc, seq, command, args) => new Promise((resolve) => {
+  const rawRequest = (dc, seq, command, args) => within(new Promise((resolve) => {
     dc.pendingRequests.set(seq, resolve);
     const body = `{"seq": ${seq}, "type": "request", "command": "${command}", "arguments": ${args}}`;
     dc.outputStream.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
-  });
+  }), 5000, `the response to ${command} ${args}`);
 
   it('opens locals that hold an entity and a vector, and pages lists from any start by any count', () => withClient(async (dc) => {
     await dc.hitBreakpoint({ program: program('counter') }, { path: source('counter'), line: line('counter', 'show-first') });
@@ -760,6 +1103,29 @@ describe('progstool debug --dap', () => {
     }
   }));
 
+  it('lists each name once by its first definition, and reads and sets a caller\'s own locals', () => withClient(async (dc) => {
+    await launchTo(dc, 'twins', [{ mark: 'bottom' }], 'breakpoint');
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepStrictEqual(frames.map((f) => f.name.replace(/ +@.*/, '')), ['down (n = 1)', 'down (n = 2)', 'down (n = 3)', 'main ()']);
+    const scopes = async (frame) => Object.fromEntries((await dc.scopesRequest({ frameId: frame.id })).body.scopes.map((s) => [s.name, s.variablesReference]));
+    const list = async (ref) => (await dc.variablesRequest({ variablesReference: ref })).body.variables.map((v) => [v.name, v.value]);
+    const inner = await scopes(frames[0]);
+    const caller = await scopes(frames[1]);
+    assert.deepStrictEqual(await list(inner.Locals), [['n', '1'], ['left', '0']]);
+    assert.deepStrictEqual(await list(caller.Locals), [['n', '2'], ['left', '1']]);
+    assert.deepStrictEqual((await list(inner.Globals)).map(([name]) => name), ['health', 'total']);
+    const world = (await dc.variablesRequest({ variablesReference: inner.Entities })).body.variables[0];
+    assert.deepStrictEqual(await list(world.variablesReference), [['health', '0']]);
+    // The caller's n is its own word, kept while the inner calls run: set there, read there.
+    assert.strictEqual((await dc.setVariableRequest({ variablesReference: caller.Locals, name: 'n', value: '7' })).body.value, '7');
+    assert.deepStrictEqual(await list(caller.Locals), [['n', '7'], ['left', '1']]);
+    assert.deepStrictEqual(await list(inner.Locals), [['n', '1'], ['left', '0']]);
+    assert.strictEqual((await dc.evaluateRequest({ expression: 'n', frameId: frames[1].id })).body.result, '7');
+    // A function whose first statement is statement 0 is no builtin.
+    const first = (await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'first' }] })).body.breakpoints[0];
+    assert.deepStrictEqual([first.verified, first.message], [true, undefined]);
+  }));
+
   it('lists a pool of 160,000 entities, whole and by pages', () => withClient(async (dc) => {
     await launchTo(dc, 'crowd', [{ mark: 'full' }], 'breakpoint');
     const frame = await topFrame(dc);
@@ -768,7 +1134,8 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual(page.body.variables.map((v) => v.name), ['entity 150000', 'entity 150001']);
     // Only the page's entities were given references: the next one is the fifth of this stop.
     assert.strictEqual(page.body.variables[0].variablesReference, 4);
-    const whole = await within(dc.variablesRequest({ variablesReference: entities.variablesReference }), 20000, 'the whole Entities scope');
+    dc.responseTimeout = 20000;
+    const whole = await dc.variablesRequest({ variablesReference: entities.variablesReference });
     assert.strictEqual(whole.body.variables.length, 160000);
     assert.strictEqual(whole.body.variables[159999].name, 'entity 159999');
     assert.strictEqual(whole.body.variables[150000].variablesReference, 4);
@@ -806,9 +1173,11 @@ describe('progstool debug --dap', () => {
       [{ program: program('counter'), stdin: folder }, /'stdin': .*a-folder is a directory/],
       [{ program: folder }, /launch: .*a-folder is a directory/],
       [{ program: broken }, /Error: cannot load the program: Error:progs\.dat system vars have been modified/],
+      // Each word takes its blank: one more than 1,023 characters in all does not fit (1,023 do, below).
+      [{ program: program('counter'), args: ['a'.repeat(1000), 'b'.repeat(22)] }, /^Error: launch: the arguments do not fit in 1023 characters$/],
     ]) await assert.rejects(dc.launchRequest(args), message, JSON.stringify(args));
     const exited = dc.waitForEvent('exited', 5000);
-    await dc.launchRequest({ program: program('counter') });
+    await dc.launchRequest({ program: program('counter'), args: ['a'.repeat(1000), 'b'.repeat(21)] });
     await dc.configurationDoneRequest();
     assert.strictEqual((await exited).body.exitCode, 0);
     assert.match(dc.output.stdout, /total 6\n$/);
@@ -829,6 +1198,18 @@ describe('progstool debug --dap', () => {
       /setVariable: no variable 'twice' here/);
     await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'home', value: '5' }),
       /expected a vector 'X Y Z', found '5'/);
+    const set = async (name, value) => (await dc.setVariableRequest({ variablesReference: globals.variablesReference, name, value })).body.value;
+    assert.deepStrictEqual([await set('home', "'4 5 6'"), await set('home', ' 7 8 9 '), await set('thing', '0'), await set('thing', 'entity 1')],
+      ["'4 5 6'", "'7 8 9'", 'entity 0', 'entity 1']);
+    for (const value of ['-1', 'entity x', '', '1.5']) {
+      await assert.rejects(dc.setVariableRequest({ variablesReference: globals.variablesReference, name: 'thing', value }),
+        new RegExp(`expected an entity number from 0 to \\d+, found '${value}'`), value);
+    }
+    // The last record of the pool can be named, the one past it not.
+    const last = Number(/from 0 to (\d+)/.exec((await dc.setVariableRequest({ variablesReference: globals.variablesReference,
+      name: 'thing', value: 'x' }).catch((e) => e)).message)[1]);
+    assert.strictEqual(await set('thing', String(last)), `entity ${last}`);
+    await assert.rejects(set('thing', String(last + 1)), /expected an entity number/);
   }));
 
   it('answers after more than 16 MiB of output events', () => withClient(async (dc) => {
@@ -848,6 +1229,7 @@ describe('progstool debug --dap', () => {
     const status = await within(a.exited, 5000, 'the exit after disconnect');
     const answered = a.messages.filter((m) => m.type === 'response').map((m) => m.request_seq);
     assert.strictEqual(status, 0);
+    assert.deepStrictEqual(a.messages.map((m) => m.seq), Array.from({ length: a.messages.length }, (_, i) => i + 1));
     assert.deepStrictEqual(answered, Array.from({ length: 1501 }, (_, i) => i + 1));
   });
 
@@ -948,6 +1330,26 @@ describe('progstool debug --dap', () => {
     await dc.continueRequest({ threadId: 1 });
     assert.strictEqual((await exited).body.exitCode, 0);
     assert.strictEqual(dc.output.stdout, '6\n');
+    // Once more, unchanged since: the rebuilt program runs again.
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    const again = dc.waitForEvent('exited');
+    await dc.restartRequest({});
+    await again;
+    assert.strictEqual(dc.output.stdout, '6\n6\n');
+  }));
+
+  it('restarts the program as loaded when its file was replaced by one the loader refuses', () => withClient(async (dc) => {
+    const again = path.join(work, 'again.dat');
+    for (const ext of ['.dat', '.lno']) fs.copyFileSync(path.join(work, 'counter' + ext), path.join(work, 'again' + ext));
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { program: again });
+    fs.writeFileSync(again, Buffer.from([6, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8]));
+    const stopped = dc.waitForEvent('stopped');
+    await dc.restartRequest({});
+    await stopped;
+    assert.match(dc.output.console, /^`.*again\.dat' has changed, but is not read again: .*; the program as loaded before runs\.\n$/);
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'show-first'));
+    assert.strictEqual(await runToEnd(dc), 0);
+    assert.strictEqual(dc.output.stdout, '1\n2\n3\ntotal 6\n');
   }));
 
   it('stops when a data breakpoint on a global or a field is written', () => withClient(async (dc) => {
@@ -965,7 +1367,10 @@ describe('progstool debug --dap', () => {
     const thing = entities.body.variables.find((v) => v.name === 'entity 1');
     const field = (await dc.dataBreakpointInfoRequest({ variablesReference: thing.variablesReference, name: 'health' })).body;
     assert.strictEqual(field.dataId, '1.health');
-    await assert.rejects(dc.setDataBreakpointsRequest({}), /'breakpoints' must be given/);
+    for (const [breakpoints, message] of [
+      [undefined, "setDataBreakpoints: 'breakpoints' must be given"], [[5], 'setDataBreakpoints: each breakpoint must be an object'],
+      [[{}], "setDataBreakpoints: 'dataId' must be given"], [[{ dataId: 5 }], "setDataBreakpoints: 'dataId' must be a string"],
+    ]) await assert.rejects(dc.setDataBreakpointsRequest({ breakpoints }), (e) => e.message === message, message);
     const set = await dc.setDataBreakpointsRequest({ breakpoints: [{ dataId: info.dataId }, { dataId: 'nosuch' }] });
     assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
     const hit = dc.waitForEvent('stopped');
@@ -1005,7 +1410,7 @@ describe('progstool debug --dap', () => {
     await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
     const set = await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@' + at, offset: 1 },
       { instructionReference: '@999999' }] });
-    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false]);
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.instructionReference]), [[true, '@' + (at + 1)], [false, undefined]]);
     let stopped = dc.waitForEvent('stopped');
     await dc.continueRequest({ threadId: 1 });
     assert.strictEqual((await stopped).body.reason, 'instruction breakpoint');
@@ -1025,6 +1430,12 @@ describe('progstool debug --dap', () => {
     assert.strictEqual(sources.length, 1);
     assert.strictEqual(sources[0].name, 'counter.pasm');
     assert.strictEqual(sources[0].path, undefined);
+    assert.deepStrictEqual([sources[0].presentationHint, sources[0].origin],
+      ['deemphasize', "the program's statements: the source file is not found"]);
+    // A frame without its source names its statement instead.
+    const frame = await topFrame(dc);
+    assert.match(frame.name, /^main \(\)  @\d+  CALL0 +spawn/);
+    assert.deepStrictEqual([frame.source, frame.presentationHint], [undefined, 'subtle']);
     const content = (await dc.sourceRequest({ sourceReference: sources[0].sourceReference })).body.content.split('\n');
     assert.match(content[line('counter', 'show-first') - 1], /^@\d+  MUL_F/);
     assert.match(content[line('counter', 'main-first') - 1], /CALL0/);
@@ -1037,13 +1448,23 @@ describe('progstool debug --dap', () => {
     assert.deepStrictEqual(sources, [{ name: 'counter.pasm', path: source('counter') }]);
   }));
 
-  it('shows the text a function returns after a step out', () => withClient(async (dc) => {
-    await launchTo(dc, 'texts', [{ mark: 'label-first' }], 'breakpoint');
-    const stopped = dc.waitForEvent('stopped');
-    await dc.stepOutRequest({ threadId: 1 });
-    await stopped;
-    const locals = await scopeVariables(dc, 'Locals');
-    assert.strictEqual(locals['(return value)'].value, '"seven"');
-    assert.strictEqual(locals['(return value)'].type, 'string');
+  it('shows the text a function returns after a step out, and at no other stop', () => withClient(async (dc) => {
+    await launchTo(dc, 'texts', [{ mark: 'call-label' }], 'breakpoint');
+    const step = async (request) => {
+      const stopped = dc.waitForEvent('stopped');
+      await request({ threadId: 1 });
+      await stopped;
+      return scopeVariables(dc, 'Locals');
+    };
+    await step((a) => dc.stepInRequest(a));
+    const locals = await step((a) => dc.stepOutRequest(a));
+    assert.deepStrictEqual([locals['(return value)'].value, locals['(return value)'].type], ['"seven"', 'string']);
+    // It is the first of the list: a page from the second on leaves it out, and only it.
+    const ref = (await dc.scopesRequest({ frameId: (await topFrame(dc)).id })).body.scopes[0].variablesReference;
+    assert.deepStrictEqual((await dc.variablesRequest({ variablesReference: ref, start: 1 })).body.variables.map((v) => v.name), ['said']);
+    // The next stop, and a step over the call in a run again, are no step out.
+    assert.deepStrictEqual(Object.keys(await step((a) => dc.nextRequest(a))), ['said']);
+    await step(() => dc.restartRequest({}));
+    assert.deepStrictEqual(Object.keys(await step((a) => dc.nextRequest(a))), ['said']);
   }));
 });

@@ -12,4 +12,8 @@ if [ ! -f node_modules/@vscode/debugadapter-testsupport/package.json ]; then
   echo "the test client is not installed: run 'npm ci' in tests/dap (.ci/install-deps test does)" >&2
   exit 1
 fi
-PROGSTOOL=$1 exec node --test dap.test.js
+# The runner ends when the tests have, even where a failed test left a
+# handle open (a node that knows --test-force-exit).
+force=
+if node --help 2>/dev/null | grep -q -- '--test-force-exit'; then force=--test-force-exit; fi
+PROGSTOOL=$1 exec node --test $force dap.test.js

@@ -65,6 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:1: expected a vector literal such as '1 2 3', found '1'\n"},
         ErrorCase{"unknown_function_value", ".global function f = nosuch\n",
                   "e.pasm:1: expected a function name, found 'nosuch'\n"},
+        ErrorCase{"text_for_float", ".global float x = \"a\"\n",
+                  "e.pasm:1: expected a value of type float, found a text literal\n"},
+        ErrorCase{"vector_for_float", ".global float x = '1 2 3'\n",
+                  "e.pasm:1: expected a value of type float, found a vector literal\n"},
+        ErrorCase{"void_is_no_value_type", ".value #50 void 3\n",
+                  "e.pasm:1: expected a value (a number, '1 2 3', \"text\", str:N, int:N, bits:0x..., or a function or "
+                  "field name), found 'void'\n"},
         ErrorCase{"unknown_type", ".global int x\n",
                   "e.pasm:1: expected a type (void, string, float, vector, entity, field, function, pointer or a "
                   "number), found 'int'\n"},
@@ -116,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "e.pasm:1: expected a global word from #0 to #536870895, found #536870910\n"},
         ErrorCase{"vector_value_past_any_file", ".value #536870895 '1 2 3'\n",
                   "e.pasm:1: expected a vector's words at #536870893 at most, found #536870895\n"},
+        ErrorCase{"globals_end_blamed_on_the_furthest_value",
+                  ".global string s = \"abcdefgh\"\n.value #536870895 1\n",
+                  "e.pasm:2: the globals would end at byte 2147483708, beyond the largest program file (2147483647 "
+                  "bytes)\n"},
         ErrorCase{"globals_past_any_file", ".globals 536870897\n",
                   "e.pasm:1: expected a word count from 0 to 536870896, found 536870897\n"},
         ErrorCase{"bytes_past_any_file", ".bytes 2147483647 00\n",
@@ -504,6 +515,21 @@ TEST(AsmExplicit, EntryLabelResolvesToItsStatementFromZero) {
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(FunctionAt(r.bytes, 1).entry_statement, 0);
     EXPECT_EQ(FunctionAt(r.bytes, 2).entry_statement, 1);
+}
+
+// A definition's text of up to 1023 bytes is a name the statements can
+// use; a longer one names nothing (only its number refers to it).
+TEST(AsmExplicit, ANameHoldsAtMost1023Bytes) {
+    for (size_t length : {1023, 1024}) {
+        const std::string name(length, 'a');
+        AsmResult r = Assemble(".globaldef float #50 \"" + name + "\"\n.function main\n    STORE_F 1, " + name +
+                               "\n    DONE\n.end\n");
+        EXPECT_EQ(r.status, length == 1023 ? 0 : 1) << length;
+        EXPECT_EQ(r.errors.rfind(length == 1023 ? "" : "t.pasm:3: expected a global, found 'aaa", 0), 0u) << length;
+        if (length == 1023) {
+            EXPECT_EQ(r.errors, "");
+        }
+    }
 }
 
 }  // namespace

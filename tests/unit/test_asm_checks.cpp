@@ -166,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"vector_constant", ".function main\n    ADD_V PARM0, PARM1, '1 2 3'\n    DONE\n.end\n",
                     "w.pasm:2: warning: ADD_V writes into #43, a constant (IMMEDIATE): every use of that constant "
                     "changes\n"},
+        WarningCase{"vector_over_a_constant",
+                    ".globaldef float #51 \"IMMEDIATE\" = 1\n"
+                    ".function main\n    ADD_V PARM0, PARM1, #50\n    DONE\n.end\n",
+                    "w.pasm:3: warning: ADD_V writes into #51, a constant (IMMEDIATE): every use of that constant "
+                    "changes\n"},
         WarningCase{"several_in_line_order",
                     ".builtin a 50\n.function f\n.end\n.builtin b 0x7fffffff\n",
                     "w.pasm:1: warning: builtin number 50 is outside 1 to 43: calling 'a' fails\n"

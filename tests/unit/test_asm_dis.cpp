@@ -158,6 +158,30 @@ TEST(Dis, IrregularFileSaysSoAndStillRoundTrips) {
     EXPECT_TRUE(RoundTrips(r.bytes, "irregular", &why)) << why;
 }
 
+// Each branch shows its target as a label, whichever operand holds it.
+TEST(Dis, BranchesShowTheirTargetsAsLabels) {
+    AsmResult r = Assemble(".function main\nloop:\n    IF      PARM0, loop\n    IFNOT   PARM0, loop\n"
+                           "    GOTO    loop\n.end\n", "branches.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string text = DisassembleHere("branches.pasm.dat");
+    EXPECT_NE(text.find("\nL1:\n"
+                        "    IF         #4(PARM0), L1                    ; 1  branches.pasm:3\n"
+                        "    IFNOT      #4(PARM0), L1                    ; 2  branches.pasm:4\n"
+                        "    GOTO       L1                               ; 3  branches.pasm:5\n"),
+              std::string::npos)
+        << text;
+}
+
+// A section of one byte at the file's first byte lies over the header.
+TEST(Dis, OneByteSectionAtTheStartOverlapsTheHeader) {
+    AsmResult r = Assemble(".explicit\n.header strings_offset 0\n.header strings_size 1\n", "first.pasm");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string text = DisassembleHere("first.pasm.dat");
+    EXPECT_NE(text.find("\n; irregular: sections overlap each other or the header;"), std::string::npos) << text;
+    std::string why;
+    EXPECT_TRUE(RoundTrips(r.bytes, "first", &why)) << why;
+}
+
 TEST(Dis, UnreadableFileIsAnError) {
     std::string errors;
     EXPECT_EQ(RunForErrors(std::string(PROGSTOOL_BIN) + " dis " + TempPath("no-such.dat"), &errors), 1);
@@ -204,6 +228,10 @@ TEST(DisRoundTrip, WellFormedAndEdgeSizedFiles) {
     for (size_t size : {0, 1, 59, 60, 61, 100}) {
         std::vector<uint8_t> cut(full.begin(), full.begin() + std::min(size, full.size()));
         EXPECT_TRUE(RoundTrips(cut, "cut" + std::to_string(size), &why)) << size << " bytes: " << why;
+        // A file cut inside its header says so; one that holds the whole header does not.
+        std::string text = DisassembleHere("cut" + std::to_string(size) + ".dat");
+        const bool said = text.find("; irregular: the file is shorter than its 60-byte header\n") != std::string::npos;
+        EXPECT_EQ(said, size < 60) << size << " bytes:\n" << text;
     }
 }
 

@@ -1,6 +1,8 @@
 // The string builtins called directly: heap copies and their release through
 // the string reference model, length, concatenation with the cleared-buffer
 // rule and its limits, substrings and the two conversions.
+#include <malloc.h>
+
 #include "support/case_names.h"
 #include "test_builtins_fixture.h"
 
@@ -33,6 +35,45 @@ TEST_F(Strings, HeapCopyOutlivesTheBufferItWasMadeFrom) {
     int32_t empty = CallRefs(PF_HeapString, {t[EMPTY]});
     EXPECT_EQ(TextOf(empty), "");
     EXPECT_NE(empty, copy);
+}
+
+// The table's own numbers: only the result buffers take a fixed text, and a
+// saved state puts texts back only on numbers given and not fixed; the
+// region's last reference is a text of the file, the one behind it none.
+TEST_F(Strings, TheTextTableTakesTextsOnlyOnItsOwnNumbers) {
+    static char other[4] = "abc";
+    for (int32_t ref : {REF_ARGUMENT_TEXT, REF_FIXED_END})
+        EXPECT_FATAL(PR_SetFixedText(ref, other), "Error:PR_SetFixedText: " + std::to_string(ref) + " is no fixed buffer\n");
+    PR_SetFixedText(REF_INPUT_WORD, other);
+    EXPECT_EQ(TextOf(REF_INPUT_WORD), "abc");
+    PF_InitBuiltins();
+    const int32_t made = Text("made");
+    const size_t count = PR_RuntimeTextCount();
+    EXPECT_EQ(count, static_cast<size_t>(made - PR_RUNTIME_REF_BASE + 1));
+    for (int32_t ref : {REF_FIXED_END - 1, made + 1})
+        EXPECT_FATAL(PR_PutRuntimeText(ref, other, TEXT_ENVIRONMENT),
+                     "Error:PR_PutRuntimeText: " + std::to_string(ref) + " is no run-time text\n");
+    PR_PutRuntimeText(made, other, TEXT_ENVIRONMENT);
+    EXPECT_EQ(PR_StringKind(made), TEXT_ENVIRONMENT);
+    EXPECT_EQ(PR_EnvironmentTextRef(other), made);
+    PR_SetRuntimeTextCount(2);  // below the fixed buffers: nothing changes
+    EXPECT_EQ(PR_RuntimeTextCount(), count);
+    EXPECT_EQ(TextOf(REF_TEMP_TEXT), temp_text_buffer);
+    const int32_t last = static_cast<int32_t>(progs.string_region_size) - 1;
+    EXPECT_EQ(PR_StringKind(last), TEXT_FILE);
+    EXPECT_EQ(PR_StringKind(last + 1), TEXT_NONE);
+    EXPECT_EQ(PR_StringKind(-1), TEXT_NONE);
+}
+
+// A freed copy gives its memory back: copying and freeing a long text many
+// times takes no more memory than once.
+TEST_F(Strings, FreedCopiesGiveTheirMemoryBack) {
+    const int32_t long_text = Text(std::string(50000, 'l'));
+    CallRefs(PF_FreeString, {CallRefs(PF_HeapString, {long_text})});
+    const long long once = static_cast<long long>(mallinfo2().uordblks);
+    for (int k = 0; k < 100; k++) CallRefs(PF_FreeString, {CallRefs(PF_HeapString, {long_text})});
+    EXPECT_LT(static_cast<long long>(mallinfo2().uordblks) - once, 100000);
+    EXPECT_EQ(PR_HeapTextBytes(), 50001u);
 }
 
 TEST_F(Strings, FreeZeroesWordFourAndKillsTheReference) {

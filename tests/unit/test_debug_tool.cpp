@@ -34,6 +34,41 @@ TEST(DebugTool, MissingCommandsFileFails) {
     EXPECT_EQ(r.output, "");
 }
 
+// --record-limit=SIZE: bytes, or K, M or G in either case, up to 2^40
+// bytes; info record shows the limit read. No size, 0, another unit or
+// more than 2^40 bytes is a usage error.
+TEST(DebugTool, RecordLimitSizes) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    int32_t main = w.Function("main");
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-record-limit.dat");
+    w.Write(program);
+    std::string commands = TempPath("debug-record-limit.commands");
+    std::ofstream(commands) << "break main\nrun\ninfo record\n";
+    const struct {
+        const char* size;
+        const char* limit;  // in info record's last line; nullptr: refused
+    } cases[] = {
+        {"5000", "of 5000 (--record-limit)"},   {"400K", "of 409600 (--record-limit)"},
+        {"3m", "of 3145728 (--record-limit)"},  {"1G", "of 1073741824 (--record-limit)"},
+        {"1024G", "of 1099511627776 (--record-limit)"}, {"1025G", nullptr}, {"1099511627777", nullptr},
+        {"0", nullptr}, {"0K", nullptr}, {"", nullptr}, {"K", nullptr}, {"5T", nullptr}, {"5KB", nullptr},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunCommand(Tool(std::string("debug --record --record-limit=") + c.size + " --commands " + commands +
+                                          " " + program));
+        if (!c.limit) {
+            EXPECT_EQ(r.status, 2) << c.size;
+            EXPECT_EQ(r.output, "") << c.size;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.size;
+        EXPECT_NE(r.output.find(c.limit), std::string::npos) << c.size << ": " << r.output;
+    }
+}
+
 // A compiler's file without a line table: breakpoints by function and
 // statement, stepping by statement, the value of a global, a normal end;
 // info globals names a one-letter global and leaves out a nameless one.
@@ -178,20 +213,42 @@ TEST(DebugTool, ValuesShowInTheSharedTextForms) {
     w.GlobalDef(TYPE_FLOAT, 51, "n");
     w.SetInt(52, static_cast<int32_t>(0xff800000u));
     w.GlobalDef(TYPE_FLOAT, 52, "i");
+    w.GlobalDef(9, 53, "odd");  // a type the format does not define
+    w.SetInt(54, 5);            // not the start of a record
+    w.GlobalDef(TYPE_ENTITY, 54, "e");
+    w.SetInt(55, 2);            // below the first field of the first record
+    w.GlobalDef(TYPE_POINTER, 55, "ptr");
+    w.GlobalDef(TYPE_VOID, 56, "nothing");
+    w.SetInt(57, 999999);       // past the end of the texts
+    w.GlobalDef(TYPE_STRING, 57, "lost");
+    // The one field is at word 1; word 0 has no named definition. Behind the
+    // field definitions come the globals, whose words 0 and 1 would read as
+    // a definition of word 0 named "bogus": the lookup stays inside the table.
+    w.entity_field_words = 2;
+    w.FieldDef(TYPE_FLOAT, 1, "health");
+    w.SetInt(1, w.String("bogus"));
+    w.GlobalDef(TYPE_FIELD, 58, "f0");
     int32_t main = w.Function("main");
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-texts.dat");
     w.Write(program);
     std::string commands = TempPath("debug-texts.commands");
-    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n";
+    std::ofstream(commands) << "break main\nrun\nprint s\nprint n\nprint i\nprint main_function\nprint current_entity\n"
+                               "print odd\nprint e\nprint ptr\nprint nothing\nprint lost\nprint f0\n";
     ProcessResult r = RunCommand(Tool("debug --commands " + commands + " " + program));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("(progs) print s\n$1 = \"a\\r\\x01\\x7f\xc3\xa9\\\"\\\\\"\n"
                             "(progs) print n\n$2 = nan\n"
                             "(progs) print i\n$3 = -inf\n"
                             "(progs) print main_function\n$4 = main()\n"
-                            "(progs) print current_entity\n$5 = entity 0\n"),
+                            "(progs) print current_entity\n$5 = entity 0\n"
+                            "(progs) print odd\n$6 = bad type 9\n"
+                            "(progs) print e\n$7 = <bad entity 5>\n"
+                            "(progs) print ptr\n$8 = pointer 2\n"
+                            "(progs) print nothing\n$9 = void\n"
+                            "(progs) print lost\n$10 = <bad string 999999>\n"
+                            "(progs) print f0\n$11 = <bad field 0>\n"),
               std::string::npos)
         << r.output;
 }

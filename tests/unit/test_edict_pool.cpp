@@ -42,6 +42,40 @@ TEST_F(Pool, AFullPoolHandsOutOnlyReleasedRecords) {
     EXPECT_EQ(RunInChild([] { ED_Alloc(); }), (ChildResult{1, "Error:ED_Alloc: no free edicts\n"}));
 }
 
+// A pool of 1 to ED_POOL_RECORDS_MAX records is made with the world in use
+// and every record reachable; a count outside that is refused, and so is a
+// number outside the pool made.
+TEST_F(Pool, PoolSizesAndNumbersOutsideThePool) {
+    const struct {
+        int32_t records;
+        const char* refusal;  // null: made
+    } cases[] = {
+        {0, "Error:ED_CreatePool: a pool of 0 records of 12 bytes is out of range\n"},
+        {-1, "Error:ED_CreatePool: a pool of -1 records of 12 bytes is out of range\n"},
+        {1, nullptr},
+        {ED_POOL_RECORDS_MAX, nullptr},
+        {ED_POOL_RECORDS_MAX + 1, "Error:ED_CreatePool: a pool of 16777217 records of 12 bytes is out of range\n"},
+    };
+    for (const auto& c : cases) {
+        const int32_t records = c.records;
+        ChildResult r = RunInChild([records] {
+            ED_ResetPool();
+            edict_pool_records = records;
+            ED_CreatePool();
+            printf("%d in use, last %u, ", num_edicts, ED_Fields(EDICT_NUM(records - 1))[1].u);
+            fflush(stdout);
+            EDICT_NUM(records);
+        });
+        if (c.refusal)
+            EXPECT_EQ(r, (ChildResult{1, c.refusal})) << records;
+        else
+            EXPECT_EQ(r, (ChildResult{1, "1 in use, last 0, Error:EDICT_NUM: bad number " + std::to_string(records) +
+                                             "\n"}))
+                << records;
+    }
+    EXPECT_EQ(RunInChild([] { EDICT_NUM(-1); }), (ChildResult{1, "Error:EDICT_NUM: bad number -1\n"}));
+}
+
 // The record that a scan of the used range finds, lowest first: what
 // ED_Alloc must hand out next (num_edicts when no record there is free).
 int ScanLowestFree() {

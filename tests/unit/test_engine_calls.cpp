@@ -38,6 +38,61 @@ std::vector<int32_t> PackedFrame(const CallShape& c, int32_t param_count, const 
     return std::vector<int32_t>(g.begin() + c.frame_start, g.begin() + c.frame_start + c.frame_words);
 }
 
+// Each parameter shape of its own gets its own entry, by the class of its
+// frame's size, and every frame its restore class; any other shape enters
+// the general way.
+TEST(EngineCalls, EachShapeAndFrameSizeGetsItsOwnEntry) {
+    const struct {
+        std::vector<uint8_t> words;
+        int32_t frame_words;
+        uint8_t kind, restore;
+    } cases[] = {
+        {{}, 0, CALL_W0_8, RESTORE_NONE},
+        {{1}, 1, CALL_W1_8, RESTORE_ONE},
+        {{1, 1}, 2, CALL_W2_8, RESTORE_TWO_TO_THREE},
+        {{1, 1, 1}, 3, CALL_W3_8, RESTORE_TWO_TO_THREE},
+        {{1, 1, 1, 1}, 4, CALL_W4_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 1, 1, 1, 1}, 5, CALL_W5_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 1, 1, 1, 1, 1}, 6, CALL_W6_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 1, 1, 1, 1, 1, 1}, 7, CALL_W7_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 1, 1, 1, 1, 1, 1, 1}, 8, CALL_W8_8, RESTORE_FOUR_TO_EIGHT},
+        {{3}, 3, CALL_V_8, RESTORE_TWO_TO_THREE},
+        {{3, 1}, 4, CALL_VW_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 3}, 4, CALL_WV_8, RESTORE_FOUR_TO_EIGHT},
+        {{3, 3}, 6, CALL_VV_8, RESTORE_FOUR_TO_EIGHT},
+        {{3, 1, 1}, 5, CALL_VWW_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 3, 1}, 5, CALL_WVW_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 1, 3}, 5, CALL_WWV_8, RESTORE_FOUR_TO_EIGHT},
+        {{3, 3, 1}, 7, CALL_VVW_8, RESTORE_FOUR_TO_EIGHT},
+        {{3, 1, 3}, 7, CALL_VWV_8, RESTORE_FOUR_TO_EIGHT},
+        {{1, 3, 3}, 7, CALL_WVV_8, RESTORE_FOUR_TO_EIGHT},
+        {{3, 3, 3}, 9, CALL_VVV_12, RESTORE_9_TO_12},
+        {{}, 12, CALL_W0_12, RESTORE_9_TO_12},
+        {{}, 13, CALL_W0_16, RESTORE_13_TO_16},
+        {{}, 16, CALL_W0_16, RESTORE_13_TO_16},
+        {{}, 17, CALL_W0_32, RESTORE_17_TO_32},
+        {{}, 32, CALL_W0_32, RESTORE_17_TO_32},
+        {{}, 33, CALL_W0_64, RESTORE_33_TO_64},
+        {{}, 64, CALL_W0_64, RESTORE_33_TO_64},
+        {{}, 65, CALL_W0_LONG, RESTORE_LONG},
+        {{1, 1, 1, 1, 2}, 6, CALL_GENERAL, RESTORE_FOUR_TO_EIGHT},
+        {{2}, 2, CALL_GENERAL, RESTORE_TWO_TO_THREE},
+        {{1, 1, 1, 1, 1, 1, 1, 3}, 10, CALL_GENERAL, RESTORE_9_TO_12},
+    };
+    for (const auto& c : cases) {
+        ProgramWriter w;
+        w.Op(OP_DONE);
+        w.globals.resize(kGlobals);
+        const int32_t f = w.Function("f", 100, c.frame_words, c.words);
+        w.Op(OP_RETURN, 0);
+        w.Main(f);
+        LoadEngineProgram(w);
+        const PR_CallDescriptor* d = PR_CallDescriptorOf(f);
+        EXPECT_EQ(static_cast<int>(d->kind), static_cast<int>(c.kind)) << c.words.size() << " parameters, " << c.frame_words;
+        EXPECT_EQ(static_cast<int>(d->restore), static_cast<int>(c.restore)) << c.frame_words << " frame words";
+    }
+}
+
 TEST(EngineCalls, FramesArePackedAndRestored) {
     const CallShape shapes[] = {
         {"no frame", 60, 0, {}},

@@ -3,6 +3,9 @@
 // stops the run at that statement with the first operand at fault.
 #include <csignal>
 
+#include "exec/pr_check.h"
+#include "host/host_assert.h"
+
 #include "test_engine_fixture.h"
 
 namespace {
@@ -72,6 +75,57 @@ TEST(EngineDebugChecks, AnEntryOutsideTheStatementsStopsWithItsMessage) {
         const std::string fault = ": statement " + std::to_string(entry) + " lies outside the 5 statements (";
         EXPECT_NE(r.output.find(fault), std::string::npos) << entry << ": " << r.output;
     }
+}
+
+// The re-check itself, called directly in every build: the first fault by
+// its operand's role, in the order a, b, c; nothing for a statement the
+// loader passes, the last word and the last statement included, and nothing
+// for an op outside the table, which the loop reports.
+TEST(EngineDebugChecks, StatementFaultNamesTheFirstOperandOutsideItsTable) {
+    const struct {
+        const char* name;
+        int32_t at;           // the statement checked
+        Statement statement;  // replaces statement 3 after loading
+        const char* fault;    // null: none
+    } cases[] = {
+        {"valid", 3, {OP_ADD_F, 50, 51, 52}, nullptr},
+        {"last word", 3, {OP_ADD_F, 63, 63, 63}, nullptr},
+        {"vector at the last word", 3, {OP_STORE_V, 63, 50, 0}, nullptr},
+        {"unknown op", 3, {OP_COUNT, 900, 900, 900}, nullptr},
+        {"unused operand", 3, {OP_NOT_F, 50, 900, 51}, nullptr},
+        {"word c", 3, {OP_ADD_F, 50, 51, 64}, "statement 3 (ADD_F): operand c (64) lies outside the 64 global words"},
+        {"word b", 3, {OP_ADD_F, 50, 64, 52}, "statement 3 (ADD_F): operand b (64) lies outside the 64 global words"},
+        {"first of two", 3, {OP_ADD_F, 70, 51, 80}, "statement 3 (ADD_F): operand a (70) lies outside the 64 global words"},
+        {"vector", 3, {OP_STORE_V, 64, 50, 0}, "statement 3 (STORE_V): operand a (64) lies outside the 64 global words"},
+        {"goto to the first", 3, {OP_GOTO, static_cast<uint16_t>(-3), 0, 0}, nullptr},
+        {"goto before", 3, {OP_GOTO, static_cast<uint16_t>(-4), 0, 0},
+         "statement 3 (GOTO): branch a to -1 lies outside the 5 statements"},
+        {"if to the last", 3, {OP_IF, 50, 1, 0}, nullptr},
+        {"if past", 3, {OP_IF, 50, 2, 0}, "statement 3 (IF): branch b to 5 lies outside the 5 statements"},
+        {"statement -1", -1, {OP_ADD_F, 50, 51, 52}, "statement -1 lies outside the 5 statements"},
+        {"statement 5", 5, {OP_ADD_F, 50, 51, 52}, "statement 5 lies outside the 5 statements"},
+        {"statement 4", 4, {OP_ADD_F, 50, 51, 52}, nullptr},
+    };
+    for (const auto& c : cases) {
+        LoadEngineProgram(CheckedProgram());
+        progs.statements[3] = c.statement;
+        const char* fault = PR_StatementFault(c.at);
+        if (!c.fault)
+            EXPECT_EQ(fault, nullptr) << c.name << ": " << fault;
+        else
+            EXPECT_STREQ(fault, c.fault) << c.name;
+    }
+}
+
+// A failed internal check, in any build: what was printed before it, then
+// its one line, and an abort rather than the status of a refused program.
+TEST(EngineDebugChecks, AFailedCheckPrintsItsLineAndAborts) {
+    ChildResult r = RunInChild([] {
+        printf("before\n");
+        HOST_AssertFailed("exec/some.cpp", 12, "n > 0", "a count went below zero");
+    });
+    EXPECT_EQ(r, (ChildResult{128 + SIGABRT,
+                              "before\nError:internal check failed at exec/some.cpp:12: a count went below zero (n > 0)\n"}));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ void Log(char hook, const PR_HookInfo& e) {
 
 void HookA(const PR_HookInfo& e) { Log('A', e); }
 void HookB(const PR_HookInfo& e) { Log('B', e); }
+void FatalLog(const PR_HookInfo& e);
 
 TEST(EngineHooks, EachHookSeesTheEventsOfItsMaskInTheOrderOfTheRun) {
     LoadEngineProgram(CallingProgram());
@@ -103,6 +104,40 @@ TEST(EngineHooks, AHookRemovedInsideAnEventSeesNoMore) {
                               "A call f2 s1 depth 2 in inner\n"
                               "A call f3 s3 depth 2 in inner\n"
                               "mask 0, fatal hook 0\n"}));
+}
+
+void HookC(const PR_HookInfo& e) { Log('C', e); }
+void HookD(const PR_HookInfo& e) { Log('D', e); }
+
+// Every slot of the table serves, in the order the hooks were added, also
+// after one in the middle is removed; a hook past the last slot is refused.
+TEST(EngineHooks, FourHooksWatchAtOnceAndAFifthIsRefused) {
+    ProgramWriter w;
+    w.Op(OP_DONE);
+    w.Main(w.Function("main"));
+    w.Op(OP_RETURN, 0);
+    LoadEngineProgram(w);
+    ChildResult r = RunInChild([] {
+        for (PR_HookFunction hook : {HookA, HookB, HookC, HookD}) PR_AddHook(hook, PR_HOOK_STATEMENT);
+        PR_ExecuteProgram(1);
+        PR_RemoveHook(HookB);
+        PR_ExecuteProgram(1);
+        PR_RemoveHook(HookA);
+        PR_RemoveHook(HookD);
+        PR_ExecuteProgram(1);  // one hook left: the loop calls it alone
+        for (PR_HookFunction hook : {HookA, HookB, HookD}) PR_AddHook(hook, PR_HOOK_CALL);
+        PR_AddHook(FatalLog, PR_HOOK_CALL);
+    });
+    EXPECT_EQ(r, (ChildResult{1,
+                              "A statement f-1 s1 depth 1 in main\n"
+                              "B statement f-1 s1 depth 1 in main\n"
+                              "C statement f-1 s1 depth 1 in main\n"
+                              "D statement f-1 s1 depth 1 in main\n"
+                              "A statement f-1 s1 depth 1 in main\n"
+                              "C statement f-1 s1 depth 1 in main\n"
+                              "D statement f-1 s1 depth 1 in main\n"
+                              "C statement f-1 s1 depth 1 in main\n"
+                              "Error:PR_AddHook: more than 4 hooks\n"}));
 }
 
 void FatalLog(const PR_HookInfo& e) {

@@ -645,6 +645,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 #endif
 
+// Loops whose every statement the compiler takes stay in machine code
+// from their first branch back to their end: one entry into compiled code,
+// the stores through pointers into records included (the test of a store
+// onto a free flag lets every other store pass).
+TEST(JitStays, LoopsOfCompiledStatementsRunAsOneEntry) {
+    const struct {
+        const char* name;
+        Program (*program)();
+        std::function<void()> prepare;
+    } cases[] = {
+        {"arithmetic", Arithmetic, no_preparation},
+        {"vectors", VectorLoop, no_preparation},
+        {"entity_chain", EntityLoop, [] { LayChain(200, 0, 200 * RECORD + 4); }},
+    };
+    for (const auto& c : cases) {
+        LoadEngineProgram(c.program().w);
+        ChildResult r = RunInChild([&c] {
+            pr_jit.threshold = 1;
+            c.prepare();
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("runs %d, loops compiled %d\n", pr_jit.runs, pr_jit.compiled);
+        });
+        EXPECT_EQ(r.output, "runs 1, loops compiled 1\n") << c.name;
+    }
+}
+
+// A loop that leaves its code at a call in every round runs two statements
+// an entry: after its 64 trial entries it is dropped and the interpreter
+// runs the rest; one that calls every 64th round keeps its code.
+TEST(JitStays, ALoopThatLeavesAtOnceIsDroppedAfterItsTrial) {
+    for (const float every : {1.0f, 64.0f}) {
+        Program p;
+        ProgramWriter& w = p.w;
+        w.SetFloat(N, 2000);
+        w.SetFloat(FIVE, every - 1);
+        const int head = w.Op(OP_ADD_F, I, ONE, I);
+        w.Op(OP_BITAND, I, FIVE, B);
+        const int skip = w.Op(OP_IF, B, 0);
+        w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+        w.Op(OP_CALL1, FTOS);
+        p.Patch(skip, p.Here());
+        w.Op(OP_LT, I, N, C);
+        w.Op(OP_IF, C, Program::To(p.Here(), head));
+        w.Op(OP_RETURN, I);
+        LoadEngineProgram(w);
+        ChildResult r = RunInChild([] {
+            pr_jit.threshold = 1;
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("%g, runs %d, loops compiled %d\n", progs.globals[I].f, pr_jit.runs, pr_jit.compiled);
+        });
+        EXPECT_EQ(r.output, every == 1 ? "2000, runs 64, loops compiled 1\n" : "2000, runs 32, loops compiled 1\n");
+    }
+}
+
 // A loop whose entries run few statements is tried for a while, then runs
 // in the interpreter alone: its code is entered far fewer times than its
 // rounds, and never again once it is dropped.
@@ -907,6 +961,29 @@ TEST(JitLoads, ASecondProgramGetsItsOwnLoops) {
     };
     EXPECT_EQ(run(false).output, "first 150, second -150, loops compiled 0\n");
     EXPECT_EQ(run(true).output, "first 150, second -150, loops compiled 1\n");
+}
+
+// progsvm's own threshold: a loop is compiled once 1,000 of its rounds
+// have run, so a loop of 999 rounds runs interpreted and one of 1,000 is
+// compiled.
+TEST(JitLoads, ALoopIsCompiledAtItsThousandthRound) {
+    for (int rounds : {999, 1000}) {
+        Program p;
+        ProgramWriter& w = p.w;
+        w.SetFloat(N, static_cast<float>(rounds));
+        const int head = w.Op(OP_ADD_F, I, ONE, I);
+        w.Op(OP_LT, I, N, C);
+        w.Op(OP_IF, C, Program::To(p.Here(), head));
+        w.Op(OP_RETURN, I);
+        LoadEngineProgram(w);
+        ChildResult r = RunInChild([] {
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            printf("%g, loops compiled %d, runs %d\n", progs.globals[I].f, pr_jit.compiled, pr_jit.runs);
+        });
+        EXPECT_EQ(pr_jit.threshold, PR_JIT_DEFAULT_THRESHOLD);
+        EXPECT_EQ(r.output, std::to_string(rounds) + (rounds == 999 ? ", loops compiled 0, runs 0\n"
+                                                                      : ", loops compiled 1, runs 1\n"));
+    }
 }
 
 // The code pages: no mapping of the process is writable and executable at

@@ -44,6 +44,7 @@ ProgramWriter TextProgram() {
     w.GlobalDef(TYPE_FLOAT, 51, "abcdefghijk");       // "51(abcdefghijk)  2.0" is 20 characters
     w.GlobalDef(TYPE_FLOAT, 52, "abcdefghijklmnop");  // 25 characters
     w.GlobalDef(TYPE_STRING, 53, "s");
+    w.GlobalDef(TYPE_FLOAT, 54, kLong);  // a name longer than any operand text
     w.SetFloat(51, 2);
     w.SetFloat(52, 2);
     w.SetInt(53, long_ref);
@@ -131,6 +132,10 @@ TEST_F(EngineText, LongOperandTextIsCutAndStillEndsWithABlank) {
     std::string text = PR_GlobalText(53);
     EXPECT_EQ(text.size(), 127u);
     EXPECT_EQ(text, "53(s)" + kLong.substr(0, 121) + " ");
+    for (const char* named : {PR_GlobalText(54), PR_GlobalNameText(54)}) {
+        text = named;
+        EXPECT_EQ(text, "54(" + kLong.substr(0, 123) + " ");
+    }
 }
 
 TEST_F(EngineText, DumpOfOneRecord) {

@@ -300,9 +300,11 @@ TEST_F(EntText, AngleAndLightAreRenamed) {
 
 TEST_F(EntText, KeysAreTrimmedOfTrailingBlanksOnly) {
     Edict* e = ED_Alloc();
-    std::string out = CAPTURE_OUTPUT(Parse("\"health   \" \"8\" \" origin\" \"1 1 1\" \"origin\t\" \"2 2 2\" }", e));
+    // A key of blanks only is trimmed to the empty name, definition 0's.
+    std::string out = CAPTURE_OUTPUT(
+        Parse("\"health   \" \"8\" \" origin\" \"1 1 1\" \"origin\t\" \"2 2 2\" \"  \" \"3\" \" x\" \"4\" }", e));
     EXPECT_EQ(ED_Fields(e)[F_HEALTH].f, 8);
-    EXPECT_EQ(out, "' origin' is not a field\n'origin\t' is not a field\n");
+    EXPECT_EQ(out, "' origin' is not a field\n'origin\t' is not a field\n' x' is not a field\n");
     EXPECT_EQ(ED_Fields(e)[F_ORIGIN].f, 0);
 }
 

@@ -15,14 +15,24 @@
 
 namespace {
 
+// The descriptor the next open gets: a refused load that left its own open
+// moves it.
+int NextDescriptor() {
+    int fd = dup(0);
+    close(fd);
+    return fd;
+}
+
 TEST(HostLoad, RegularFileComesWholeWithZeroSlack) {
     std::string path = TempPath("load-regular.bin");
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     fputs("abc", f);
     fclose(f);
+    const int next = NextDescriptor();
     uint8_t* buffer = LoadWholeFile(path.c_str());
     ASSERT_TRUE(buffer);
+    EXPECT_EQ(NextDescriptor(), next);
     EXPECT_EQ(loaded_file_size, 3u);
     EXPECT_EQ(memcmp(buffer, "abc", 3), 0);
     for (uint32_t i = 0; i < LOAD_SLACK_BYTES; i++) ASSERT_EQ(buffer[3 + i], 0) << i;
@@ -40,7 +50,9 @@ TEST(HostLoad, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     fclose(fopen(empty.c_str(), "wb"));
     for (const std::string& path : {fifo, folder, empty, std::string("/dev/zero"), std::string("/dev/null"),
                                     TempPath("load-missing")}) {
+        const int next = NextDescriptor();
         EXPECT_EQ(LoadWholeFile(path.c_str()), nullptr) << path;
+        EXPECT_EQ(NextDescriptor(), next) << path << ": the refused file is left open";
         ProcessResult r = RunProgsvm("'" + path + "'");
         EXPECT_EQ(r.status, 1) << path;
         EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + path + "\n");
@@ -48,14 +60,16 @@ TEST(HostLoad, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
 }
 
 // A file larger than any program is refused by its size, before it is read
-// (the files are sparse): 2 GB, and the first size whose data and the
-// LOAD_SLACK_BYTES behind them pass 2147483647 bytes.
+// (the files are sparse): 2 GB, and 2,147,352,576 bytes, the first size
+// whose data and the 131,072 zero bytes behind them pass 2147483647 bytes.
 TEST(HostLoad, FileOverTwoGigabytesIsRefusedBySize) {
     std::string big = TempPath("load-big");
     fclose(fopen(big.c_str(), "wb"));
-    for (int64_t size : {int64_t{1} << 31, int64_t{0x7FFFFFFF} - LOAD_SLACK_BYTES + 1}) {
+    for (int64_t size : {int64_t{1} << 31, int64_t{2147352576}}) {
         ASSERT_EQ(truncate(big.c_str(), size), 0);
+        const int next = NextDescriptor();
         EXPECT_EQ(LoadWholeFile(big.c_str()), nullptr) << size;
+        EXPECT_EQ(NextDescriptor(), next) << size << ": the refused file is left open";
         ProcessResult r = RunProgsvm("'" + big + "'");
         EXPECT_EQ(r.status, 1) << size;
         EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + big + "\n") << size;
@@ -100,7 +114,9 @@ TEST(HostLoad, FileThatReadsShorterThanItsSizeIsRefused) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64)
         GTEST_SKIP() << path << " is not a sysfs file with a size here";
+    const int next = NextDescriptor();
     EXPECT_EQ(LoadWholeFile(path.c_str()), nullptr);
+    EXPECT_EQ(NextDescriptor(), next);
     ProcessResult r = RunProgsvm(path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "Error:PR_LoadProgs: couldn't load " + path + "\n");

@@ -196,6 +196,26 @@ INSTANTIATE_TEST_SUITE_P(
                         w.functions[1].param_words[0] = 3;
                     },
                     "PR_LoadProgs: function 1 has parameters outside its frame"},
+        // Parameter 1 (words 7 on) past word 63, and one that ends at it:
+        // that one is inside the store, and only its frame refuses it.
+        EngineCheck{"param_outside_store",
+                    [](ProgramWriter& w) {
+                        w.functions[1].frame_start = 50;
+                        w.functions[1].frame_words = 2;
+                        w.functions[1].param_count = 2;
+                        w.functions[1].param_words[0] = 1;
+                        w.functions[1].param_words[1] = 250;
+                    },
+                    "PR_LoadProgs: function 1 has parameter 1 outside the global store"},
+        EngineCheck{"param_at_the_store_end",
+                    [](ProgramWriter& w) {
+                        w.functions[1].frame_start = 50;
+                        w.functions[1].frame_words = 2;
+                        w.functions[1].param_count = 2;
+                        w.functions[1].param_words[0] = 1;
+                        w.functions[1].param_words[1] = 57;
+                    },
+                    "PR_LoadProgs: function 1 has parameters outside its frame"},
         EngineCheck{"function_name", [](ProgramWriter& w) { w.functions[1].name = 1 << 20; },
                     "PR_LoadProgs: function 1 names a text outside the string block"},
         EngineCheck{"global_name", [](ProgramWriter& w) { w.globaldefs[0].name = -1; },

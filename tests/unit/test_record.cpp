@@ -127,6 +127,71 @@ TEST_F(Record, ReplayPastTheLogEnds) {
     EXPECT_EXIT_PRINTING(CallFloats(PF_Random, {}), 1, "the replay left the recorded run at input 0");
 }
 
+// What the recorded run read comes back on the replay in the order it came:
+// an environment value (set and unset), a word of standard input and a
+// draw, with nothing of the environment or input left to read then.
+TEST_F(Record, RecordedInputsComeBackInOrder) {
+    setenv("PROGSVM_RECORDED", "then", 1);
+    unsetenv("PROGSVM_UNSET");
+    pr_outside_mode = OUTSIDE_LOGGED;
+    CallTexts(PF_GetEnv, {"PROGSVM_RECORDED"});
+    EXPECT_EQ(TextOf(PF_Return()->i), "then");
+    CallTexts(PF_GetEnv, {"PROGSVM_UNSET"});
+    EXPECT_EQ(PF_Return()->i, 0);
+    const float draw = CallFloats(PF_Random, {});
+    EXPECT_EQ(PR_OutsidePosition(), 3u);
+    setenv("PROGSVM_RECORDED", "now", 1);
+    setenv("PROGSVM_UNSET", "set now", 1);
+    PR_OutsideLogOf().next = 0;
+    pr_outside_mode = OUTSIDE_REPLAYED;
+    CallTexts(PF_GetEnv, {"PROGSVM_RECORDED"});
+    EXPECT_EQ(TextOf(PF_Return()->i), "then");
+    CallTexts(PF_GetEnv, {"PROGSVM_UNSET"});
+    EXPECT_EQ(PF_Return()->i, 0);
+    EXPECT_EQ(CallFloats(PF_Random, {}), draw);
+    EXPECT_EQ(PR_OutsidePosition(), 3u);
+    unsetenv("PROGSVM_RECORDED");
+    unsetenv("PROGSVM_UNSET");
+}
+
+// Entries before a position are forgotten, their bytes with them; the
+// numbers of those kept do not move, also once the front is removed in
+// bulk, and a replay from a kept number reads that entry.
+TEST_F(Record, DroppedEntriesLeaveTheNumbersOfThoseKept) {
+    const std::string long_word(40, 'w');
+    for (int i = 0; i < 3000; i++) {
+        std::string word = i == 2000 ? long_word : std::to_string(i);
+        PR_LogOutside(IN_WORD, i, word.data(), word.size());
+    }
+    PR_OutsideLog& log = PR_OutsideLogOf();
+    const size_t all = log.bytes;
+    EXPECT_EQ(all, 3000 * sizeof(PR_OutsideEntry) + long_word.size() + 1);
+    PR_DropOutsideBefore(10);
+    EXPECT_EQ(log.base, 10u);
+    EXPECT_EQ(log.bytes, all - 10 * sizeof(PR_OutsideEntry));
+    EXPECT_EQ(log.entries.size(), 3000u);  // a short front stays until it is worth moving
+    PR_DropOutsideBefore(2001);
+    EXPECT_EQ(log.base, 2001u);
+    EXPECT_EQ(log.first, 0u);
+    EXPECT_EQ(log.entries.size(), 999u);
+    EXPECT_EQ(log.bytes, 999 * sizeof(PR_OutsideEntry));
+    EXPECT_EQ(PR_OutsidePosition(), 3000u);
+    PR_DropOutsideBefore(5000);  // past the end: all go, the count stops there
+    EXPECT_EQ(log.base, 3000u);
+    EXPECT_EQ(log.bytes, 0u);
+    EXPECT_EQ(PR_OutsidePosition(), 3000u);
+
+    PR_ResetOutside();
+    for (int i = 0; i < 2100; i++) PR_LogOutside(IN_DRAW, i);
+    PR_DropOutsideBefore(1500);
+    log.next = 1500;
+    pr_outside_mode = OUTSIDE_REPLAYED;
+    EXPECT_EQ(PR_ReplayOutside(IN_DRAW).value, 1500);
+    EXPECT_EQ(PR_OutsidePosition(), 1501u);
+    log.next = 1499;  // before what is kept: not made up
+    EXPECT_EXIT_PRINTING(PR_ReplayOutside(IN_DRAW), 1, "the replay left the recorded run at input 1499");
+}
+
 // --- saved states ---
 
 // Everything a statement reads comes back: the global store, the pool and
@@ -162,6 +227,7 @@ TEST_F(Record, RestorePutsEveryPartBack) {
         {"text freed", [&] { free(PR_ReleaseHeapText(freed)); }},
         {"text made", [] { HeapText("new"); }},
         {"join cut", [] { join_text_truncated = true; }},
+        {"held byte", [] { PF_SetHeldBytes({{5, 'x'}}); }},
     };
     for (const Change& c : changes) {
         c.make();
@@ -173,6 +239,27 @@ TEST_F(Record, RestorePutsEveryPartBack) {
     EXPECT_EQ(TextOf(freed), "freed later");
     EXPECT_EQ(PR_HeapTextBytes(), strlen("kept") + 1 + strlen("freed later") + 1);
     call_depth = locals_used = 0;
+}
+
+// An environment value among the run-time texts comes back as the same
+// value, not as a copy, next to a heap text, and asking for it again gives
+// the number it had.
+TEST_F(Record, RestoreKeepsEnvironmentTexts) {
+    setenv("PROGSVM_SAVED", "saved value", 1);
+    CallTexts(PF_GetEnv, {"PROGSVM_SAVED"});
+    const int32_t env = PF_Return()->i;
+    const int32_t heap = HeapText("heap");
+    PR_SavedState state;
+    Save(&state);
+    PR_ResetRuntimeTexts();
+    PR_RestoreState(state);
+    EXPECT_EQ(PR_StringKind(env), TEXT_ENVIRONMENT);
+    EXPECT_EQ(PR_RuntimeText(env), getenv("PROGSVM_SAVED"));
+    EXPECT_EQ(TextOf(heap), "heap");
+    EXPECT_TRUE(PR_StateMatches(state));
+    CallTexts(PF_GetEnv, {"PROGSVM_SAVED"});  // the same value keeps its one number
+    EXPECT_EQ(PF_Return()->i, env);
+    unsetenv("PROGSVM_SAVED");
 }
 
 // A state saved after another shares the pages that did not change and the

@@ -1,6 +1,7 @@
 // tests/unit/test_robust.cpp: hostile program files run by the interpreter
-// as a user runs it: each must end with its own clear error and status 1,
-// or run to its end, and never read or write outside the image and the pool.
+// as a user runs it, and by progstool run alike: each must end with its own
+// clear error and status 1, or run to its end, and never read or write
+// outside the image and the pool.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -192,6 +193,10 @@ TEST_P(Robust, EndsCleanly) {
     EXPECT_EQ(r.status, c.status) << r.output;
     ASSERT_GE(r.output.size(), tail.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+    // progstool run reads the file its own way and must run it alike.
+    ProcessResult tool = RunKeepingErrors(std::string(PROGSTOOL_BIN) + " run " + path);
+    EXPECT_EQ(tool.status, r.status) << tool.errors;
+    EXPECT_EQ(tool.output, r.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Robust, ::testing::ValuesIn(cases), CaseName());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,27 @@ TEST(ToolCli, UsageErrorsNameTheWordOnStandardError) {
     }
 }
 
+// A row of an option table without a short name takes no letter: the
+// byte 1 (what a row's "no letter" would become, one off) is unknown to
+// every command.
+TEST(ToolCli, NoCommandTakesALetterItsUsageDoesNotShow) {
+    for (const char* command : {"run", "profile", "test", "asm", "dis", "info", "spawn", "stamp", "debug",
+                                "debug --dap"}) {
+        ProcessResult r = RunKeepingErrors(Tool(std::string(command) + " -\x01 p.dat"));
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_NE(r.errors.find(": unknown option '-\x01'\n"), std::string::npos) << command << ": " << r.errors;
+    }
+}
+
+TEST(ToolCli, VersionNamesTheFormatItReads) {
+    ProcessResult r = RunKeepingErrors(Tool("--version"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(std::regex_match(
+        r.output, std::regex("progstool [0-9]+\\.[0-9]+\\.[0-9]+ \\(program format version 6, system-variable check 41330\\)\n")))
+        << r.output;
+}
+
 TEST(ToolCli, HelpCommandIsTheHelpOption) {
     ProcessResult top = RunKeepingErrors(Tool("--help"));
     EXPECT_EQ(top.status, 0);
@@ -99,6 +121,9 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
     std::string empty = WriteText("cli-empty.dat", "");
     std::string text = WriteText("cli-text.pasm", ".function main\n    RETURN\n.end\n");
     std::string crlf_text = WriteText("cli-crlf.pasm", ".function main\r\n\tRETURN\r\n.end\r\n");
+    // The first 4096 bytes tell: a control byte behind them leaves a text a text.
+    std::string long_text = WriteText("cli-long.pasm", std::string(4096, ';') + "\x01");
+    std::string binary = WriteText("cli-binary.dat", std::string(4095, ';') + "\x01");
 
     const struct {
         std::string input;
@@ -132,12 +157,15 @@ TEST(ToolCli, InputsThatCannotBeReadAreNamedWithTheReason) {
         ProcessResult r = RunKeepingErrors(Tool(std::string(command) + " " + empty));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + empty + " is empty\n");
-        for (const std::string& t : {text, crlf_text}) {
+        for (const std::string& t : {text, crlf_text, long_text}) {
             r = RunKeepingErrors(Tool(std::string(command) + " " + t));
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.errors, std::string("progstool ") + command + ": " + t +
                                     " is a text file: assemble it with progstool asm\n");
         }
+        r = RunKeepingErrors(Tool(std::string(command) + " " + binary));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors.find("is a text file"), std::string::npos) << r.errors;
     }
     // Standard input closed.
     ProcessResult r = RunKeepingErrors(Tool("dis - <&-"));
@@ -342,6 +370,7 @@ TEST(ToolCli, EveryOptionTakesEachSpelling) {
         {"debug --dap @max-locals:x", 2, "--max-locals" + range + "0 to 1048576, found 'x'", nullptr},
         {"debug --dap p.dat", 2, "--dap takes no PROGRAM ('p.dat')", nullptr},
         {"debug --dap --commands=c.txt", 2, "--commands does not go with --dap", nullptr},
+        {"debug --dap --record", 2, "--record does not go with --dap: the launch's \"record\" asks for it", nullptr},
         {"spawn p.dat e.ent @globals:nothing.ent", 1, "cannot read nothing.ent", nullptr},
         {"spawn p.dat e.ent @o/output:w.ent", 0, "{\n}\n", "w.ent"},
         {"spawn @o/output:w.ent p.dat e.ent", 0, "{\n}\n", "w.ent"},

@@ -118,6 +118,24 @@ TEST(ToolDis, LargeFileWithEveryWordNamed) {
 // Many records naming one large text: dis refers to the text by number and
 // asm takes it back without copying it once per record, so the round trip
 // stays linear (a copy per record would need 64 GiB here).
+// A name of up to 64 bytes is shown at each use; a longer one by its number alone.
+TEST(ToolDis, NamesUpTo64BytesAreShownAtEachUse) {
+    for (size_t length : {64, 65}) {
+        const std::string name(length, 'g');
+        ProgramWriter w;
+        w.Op(OP_DONE);
+        w.GlobalDef(TYPE_FLOAT, 50, name);
+        int32_t main = w.Function("main");
+        w.Op(OP_STORE_F, 50, 51);
+        w.Op(OP_RETURN, 0);
+        w.Main(main);
+        std::string path = TempPath("dis-name-" + std::to_string(length) + ".dat");
+        w.Write(path);
+        ProcessResult r = RunCommand(Tool("dis " + path));
+        EXPECT_EQ(r.output.find("STORE_F    #50(" + name + "), #51 ") != std::string::npos, length == 64) << r.output;
+    }
+}
+
 TEST(ToolDis, RecordsNamingOneLargeTextRoundTrip) {
     ProgramWriter w;
     int32_t big = w.String(std::string(1 << 20, 'a'));

@@ -167,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "STORE_F    49(IMMEDIATE)  7.0   4(?]                 \n"
                   "RETURN     \n"
                   "CALL0      43(traceoff)traceoff() \n", ""},
+        // The span ran without a CALL is charged whole: main's count is the
+        // 2^30 statements to traceon's CALL and the four behind it.
+        LimitCase{"statements_none_profiles_past_a_span", kPastASpan, "--profile --max-statements=none", "", 0,
+                  "the CALL included\n1073741828 main\n", ""},
         // --entities: the world and N - 1 records to spawn.
         LimitCase{"entities_default_full", kSpawner, "", "255", 0, "spawned\n", ""},
         LimitCase{"entities_default_one_more", kSpawner, "", "256", 1, kNoFree, "progstool: the pool holds 256 records; --entities=N raises it\n"},
@@ -336,6 +340,25 @@ TEST(ToolLimits, DeepRecursionUnderLinesShowsARunOnce) {
         const std::string trace = top + c.frames + "limits-deep-lines.pasm : main [limits-deep-lines.pasm:16]\n"
                                                    "<NO FUNCTION>\nstack overflow\n";
         EXPECT_NE(r.output.find("]\n" + trace), std::string::npos) << c.depth << ":\n" << r.output;
+    }
+    // A run behind a frame of another place (here the failing statement's
+    // own line in the same function) is counted from its own first frame.
+    std::string failing = Program("limits-deep-fails",
+                                  ".builtin stof 38\n.global entity world\n.field float health\n"
+                                  ".function down(float k)\n    .local float less\n    .local pointer p\n"
+                                  "    IFNOT   k, bottom\n    SUB_F   k, 1, less\n    STORE_F less, PARM0\n"
+                                  "    CALL1   down\n    RETURN\nbottom:\n    ADDRESS world, health, p\n"
+                                  "    RETURN\n.end\n"
+                                  ".function main\n    STORE_S argument_text, PARM0\n    CALL1   stof\n"
+                                  "    STORE_F RETURN, PARM0\n    CALL1   down\n    RETURN\n.end\n");
+    const std::string call = "limits-deep-fails.pasm : down [limits-deep-fails.pasm:10]\n";
+    const std::string more = "             ... 4 more frames of down [limits-deep-fails.pasm:10]\n";
+    for (const auto& [depth, frames] : {std::pair<const char*, std::string>{"2", call + call}, {"5", call + more}}) {
+        ProcessResult r = RunCommand(kTool + " run --lines " + failing + " " + depth);
+        EXPECT_NE(r.output.find("]\nlimits-deep-fails.pasm : down [limits-deep-fails.pasm:13]\n" + frames +
+                                "limits-deep-fails.pasm : main [limits-deep-fails.pasm:20]\n<NO FUNCTION>\n"),
+                  std::string::npos)
+            << depth << ":\n" << r.output;
     }
     // progsvm's own trace lists every frame.
     ProcessResult plain = RunProgsvm(path + " 40");

@@ -79,6 +79,22 @@ TEST(ToolOutput, SocketIsRefusedWithItsReason) {
     close(fd);
 }
 
+// A device that cannot be opened (here the terminal of a process that has
+// none) is refused with its reason.
+TEST(ToolOutput, DeviceThatCannotBeOpenedIsRefusedWithItsReason) {
+    std::string dir = Folder("tool-out-tty");
+    WriteText(dir + "good.pasm", good_source);
+    std::string errors;
+    ASSERT_EQ(ToolIn(dir, "asm good.pasm -o good.dat", &errors), 0) << errors;
+    for (const char* args : {"asm good.pasm -o /dev/tty", "profile -o /dev/tty good.dat"}) {
+        ProcessResult r = RunKeepingErrors("cd '" + dir + "' && setsid -w " + PROGSTOOL_BIN + " " + args + " < /dev/null");
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_NE(r.errors.find("cannot write /dev/tty: No such device or address\n"), std::string::npos)
+            << args << ": " << r.errors;
+        EXPECT_EQ(r.output, "") << args;
+    }
+}
+
 // Each command that writes a file leaves that file and nothing else: no
 // temporary file of the write, nor of the check that the output can be made.
 TEST(ToolOutput, WrittenFileIsAllThatIsLeft) {

@@ -153,6 +153,10 @@ TEST(ToolStamp, AnOutputItCannotWriteFailsAndLeavesTheInput) {
     }
     ProcessResult r = RunKeepingErrors(Tool("stamp " + in + " -o x --in-place"));
     EXPECT_EQ(r.status, 2);
+    r = RunKeepingErrors(Tool("stamp --in-place - < " + in));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors.rfind("progstool stamp: --in-place needs a named PROGRAM, not standard input\n", 0), 0u)
+        << r.errors;
 }
 
 TEST(ToolStamp, WarnsOfAFieldZeroThatIsNoText) {
@@ -188,10 +192,30 @@ TEST(ToolStamp, InPlaceInAReadOnlyFolderLeavesTheOriginal) {
     EXPECT_EQ(ReadBytes(in), original);
 }
 
+// A file too large for the room left (here a file-size limit, its signal
+// ignored) fails with the write's reason; the original stays and no
+// temporary file is left beside it.
+TEST(ToolStamp, InPlaceWithoutRoomLeavesTheOriginalAndNoTemporaryFile) {
+    std::string folder = TempPath("stamp-full");
+    mkdir(folder.c_str(), 0755);
+    std::string in = folder + "/progs.dat";
+    ProgramWriter w = CompilerProgram();
+    w.globals.resize(8192);  // 32 KiB, more than the stream's buffer
+    w.Write(in);
+    const std::vector<uint8_t> original = ReadBytes(in);
+    ProcessResult r = RunKeepingErrors("sh -c 'trap \"\" XFSZ; ulimit -f 16; exec \"$0\" \"$@\"' " +
+                                       Tool("stamp --in-place " + in));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "progstool stamp: cannot write " + in + ": File too large\n");
+    EXPECT_EQ(ReadBytes(in), original);
+    ProcessResult listing = RunCommand("ls -A " + folder);
+    EXPECT_EQ(listing.output, "progs.dat\n");
+}
+
 // A compiler's array function: its fast path, behind a guard word that
 // holds 0, uses an opcode outside the set. With [reach], main calls it
 // with the guard set.
-std::string GuardedProgram(const std::string& name, bool reach, bool stamped = true) {
+std::string GuardedProgram(const std::string& name, bool reach, bool stamped = true, uint16_t op = kUnknownOp) {
     ProgramWriter w = CompilerProgram();
     if (stamped) w.header_override.erase(1);
     w.GlobalDef(TYPE_FLOAT, 52, "guard");
@@ -203,7 +227,7 @@ std::string GuardedProgram(const std::string& name, bool reach, bool stamped = t
     int32_t get = w.Function("array_get");
     w.SetInt(53, get);
     w.Op(OP_IFNOT, 52, 2);
-    w.Op(kUnknownOp, 0, 0, 0);
+    w.Op(op, 0, 0, 0);
     w.Op(OP_RETURN, 0);
     std::string path = TempPath(name + ".dat");
     w.Write(path);
@@ -247,6 +271,18 @@ TEST(ToolUnknownOpcodes, RefusalNamesTheFunctionAndLine) {
                             "progstool runs it with --unknown-opcodes=at-run\n.explicit\n"),
               std::string::npos)
         << r.output;
+    // The first of several is named, and how many more there are.
+    ProgramWriter w = CompilerProgram();
+    w.Function("twice");
+    w.Op(kUnknownOp, 0, 0, 0);
+    w.Op(kUnknownOp, 0, 0, 0);
+    w.Op(OP_RETURN, 0);
+    const std::string twice = TempPath("guarded-twice.dat");
+    w.Write(twice);
+    r = RunKeepingErrors(Tool("dis " + twice));
+    EXPECT_NE(r.output.find("\n; refused: unknown opcode 123 at statement 4 in function twice (and 1 more); "),
+              std::string::npos)
+        << r.output;
     // stamp keeps the statement and says what runs it.
     std::string unstamped = GuardedProgram("guarded-unstamped", false, false);
     r = RunKeepingErrors(Tool("stamp --in-place " + unstamped));
@@ -278,6 +314,18 @@ TEST(ToolUnknownOpcodes, AtRunLoadsAndFailsOnlyWhenReached) {
     EXPECT_NE(r.output.find("array_get"), std::string::npos);
     EXPECT_NE(r.output.find("test.pr:9"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Bad opcode 123\n"), std::string::npos);
+    // The statement listing of coverage shows an unknown statement by its
+    // number, also the first number past the known ones.
+    std::string first_unknown = GuardedProgram("guarded-first-unknown", false, true, OP_COUNT);
+    r = RunKeepingErrors(Tool("run --unknown-opcodes=at-run --coverage=" + first_unknown + ".info " + first_unknown));
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::ifstream listing(first_unknown + ".dis");
+    std::string text((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n@5\top:66\n"), std::string::npos) << text;
+    r = RunKeepingErrors(Tool("stamp " + first_unknown));
+    EXPECT_EQ(r.errors.rfind("progstool stamp: warning: unknown opcode 66 at statement 5 in function array_get\n", 0),
+              0u)
+        << r.errors;
     r = RunKeepingErrors(Tool("run --unknown-opcodes=later " + reached));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("--unknown-opcodes: expected at-run, found 'later'"), std::string::npos);

@@ -204,8 +204,7 @@ struct Value {
     uint32_t words[3] = {0, 0, 0};
     bool has_place = false;
     DBG_Place place{};
-    bool has_full = false;  // [full] is the value as the expression language gave it
-    DBG_Value full;
+    DBG_Value full;  // an evaluated value as the expression language gave it
 };
 
 // --- expressions -------------------------------------------------------------------
@@ -240,16 +239,7 @@ bool Evaluate(const std::string& text, int frame, Value* out, std::string* error
     out->has_place = v.place.ok;
     out->place = v.place;
     out->full = v;
-    out->has_full = true;
     return true;
-}
-
-// The text of a value, as the debugger shows it.
-std::string ValueText(const Value& v) {
-    if (v.has_full) return DBG_ValueString(v.full);
-    PR_Word w[3];
-    for (int i = 0; i < 3; i++) w[i].u = v.words[i];
-    return TOOL_DebugValueText(v.type, w, v.type == TYPE_VECTOR ? 3 : 1);
 }
 
 // --- variables ------------------------------------------------------------------------
@@ -1158,7 +1148,7 @@ bool EvaluateRequest(int64_t seq, Args& a) {
         std::string error;
         if (k < 0) k = 0;
         if (!Evaluate(expression, k, &v, &error)) Refuse(seq, a.command, error);
-        else Respond(seq, a.command, {{"result", ValueText(v)}, {"type", TypeName(v.type)}, {"variablesReference", ReferenceFor(v, k)}});
+        else Respond(seq, a.command, {{"result", DBG_ValueString(v.full)}, {"type", TypeName(v.type)}, {"variablesReference", ReferenceFor(v, k)}});
     }
     return true;
 }

@@ -240,13 +240,10 @@ DAP_Incoming Next() {
 // True when a message waits.
 bool Pending() { return in_pending.load(std::memory_order_relaxed); }
 
-// Loads the program file [path] with its line table and the limits of the command line.
+// Loads the program file [path] (absolute: the launch makes it so, and "-"
+// names a file there) with its line table and the limits of the command line.
 bool Load(const std::string& path, std::string* error) {
     static std::vector<uint8_t> image;  // lives as long as the program
-    if (path == "-") {
-        *error = "'program' must name a file";
-        return false;
-    }
     if (!TOOL_ReadInput(path.c_str(), PROGS_MAX_FILE_BYTES, false, &image, error, LOAD_SLACK_BYTES)) return false;
     if (TOOL_LooksLikeText(image)) {
         *error = path + " is a text file: assemble it with progstool asm";

@@ -314,10 +314,9 @@ std::vector<DBG_StopInfo::Hit> Hits(int32_t s, std::vector<std::string>* errors)
     return hits;
 }
 
-// Throws to go on from state [k] for [purpose].
-[[noreturn]] void Rewind(size_t k, Purpose purpose) {
+// Throws to go on from state [k].
+[[noreturn]] void Rewind(size_t k) {
     rec.resume_index = k;
-    rec.reverse.purpose = purpose;
     throw DBG_Rewind{};
 }
 
@@ -416,7 +415,7 @@ void Arrive(int32_t s) {
             if (h.temporary) spent.push_back(h.number);
         }
     for (int n : spent) DBG_DeleteBreakpoint(n);
-    DBG_RefreshWatches();  // going on, each watch compares with its value here
+    DBG_RereadWatches();  // going on, each watch compares with its value here, a local's through its frame
     rec.front.present(s, DBG_ReverseStop{r.kind, r.history_start, r.hits, r.changes});
 }
 
@@ -520,7 +519,7 @@ bool DBG_RecordStatement(int32_t s) {
         if (rec.now <= rec.frontier && !rec.barriers.empty() && rec.barriers.count(rec.now) &&
             rec.reverse.purpose == GO_NONE) {
             rec.now--;
-            Rewind(StateAtOrBefore(rec.now + 1), GO_NONE);
+            Rewind(StateAtOrBefore(rec.now + 1));
         }
     }
     const int64_t end = TimelineEnd();

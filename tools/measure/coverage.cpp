@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -57,7 +58,7 @@ struct Record {
     std::map<int64_t, uint64_t> lines;              // DA: line -> count
     std::map<std::string, int64_t> function_lines;  // FN: name -> line
     std::map<std::string, uint64_t> function_hits;  // FNDA: name -> count
-    std::map<BranchKey, int64_t> branches;          // BRDA: -> taken, -1 for "-" (never reached)
+    std::map<BranchKey, std::optional<uint64_t>> branches;  // BRDA: -> taken, none for "-" (never reached)
 };
 
 // A tracefile: its records by source file, in the order first seen.
@@ -93,6 +94,9 @@ void OnEvent(const PR_HookInfo& info) {
 
 uint64_t AddCounts(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// Adds [count] to the branch [b]: a branch reached once is reached.
+void AddBranch(std::optional<uint64_t>* b, uint64_t count) { *b = AddCounts(b->value_or(0), count); }
+
 // The folder part of [path], "." for none.
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -122,6 +126,18 @@ bool WholeNumber(const std::string& text, bool sign, long long* value) {
     errno = 0;
     char* end = nullptr;
     long long v = strtoll(text.c_str(), &end, 10);
+    if (errno || *end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+// True when all of [text] is a count: decimal digits up to the largest
+// count a tracefile is written with (counts add up to it and stay there).
+bool Count(const std::string& text, uint64_t* value) {
+    if (text.empty() || !isdigit(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = strtoull(text.c_str(), &end, 10);
     if (errno || *end != '\0') return false;
     *value = v;
     return true;
@@ -163,6 +179,7 @@ bool ParseTracefile(const std::string& text, Tracefile* trace) {
         if (colon == std::string::npos) return false;
         const std::string key = line.substr(0, colon), value = line.substr(colon + 1);
         long long n = 0, m = 0, k = 0;
+        uint64_t count = 0;
         if (key == "TN") {
             if (record) return false;
             test_name = value;
@@ -178,26 +195,25 @@ bool ParseTracefile(const std::string& text, Tracefile* trace) {
         if (!record) return false;
         if (key == "DA") {
             std::vector<std::string> f = Fields(value, 3);  // line, count[, checksum]
-            if (f.size() < 2 || !WholeNumber(f[0], true, &n) || !WholeNumber(f[1], false, &m)) return false;
-            record->lines[n] = AddCounts(record->lines[n], static_cast<uint64_t>(m));
+            if (f.size() < 2 || !WholeNumber(f[0], true, &n) || !Count(f[1], &count)) return false;
+            record->lines[n] = AddCounts(record->lines[n], count);
         } else if (key == "FN") {
             std::vector<std::string> f = Fields(value, 2);
             if (f.size() < 2 || !WholeNumber(f[0], true, &n) || f[1].empty()) return false;
             record->function_lines[f[1]] = n;
         } else if (key == "FNDA") {
             std::vector<std::string> f = Fields(value, 2);
-            if (f.size() < 2 || !WholeNumber(f[0], false, &n) || f[1].empty()) return false;
-            record->function_hits[f[1]] = AddCounts(record->function_hits[f[1]], static_cast<uint64_t>(n));
+            if (f.size() < 2 || !Count(f[0], &count) || f[1].empty()) return false;
+            record->function_hits[f[1]] = AddCounts(record->function_hits[f[1]], count);
         } else if (key == "BRDA") {
             std::vector<std::string> f = Fields(value, 4);
-            long long taken = -1;
             if (f.size() < 4 || !WholeNumber(f[0], true, &n) || !WholeNumber(f[1], false, &m) ||
-                !WholeNumber(f[2], false, &k) || (f[3] != "-" && !WholeNumber(f[3], false, &taken)))
+                !WholeNumber(f[2], false, &k) || (f[3] != "-" && !Count(f[3], &count)))
                 return false;
-            int64_t& b = record->branches.emplace(BranchKey{n, m, k}, -1).first->second;
-            if (taken >= 0) b = static_cast<int64_t>(AddCounts(b < 0 ? 0 : static_cast<uint64_t>(b), static_cast<uint64_t>(taken)));
+            std::optional<uint64_t>& b = record->branches[BranchKey{n, m, k}];
+            if (f[3] != "-") AddBranch(&b, count);
         } else if (key == "LF" || key == "LH" || key == "FNF" || key == "FNH" || key == "BRF" || key == "BRH") {
-            if (!WholeNumber(value, false, &n)) return false;  // worked out again when written
+            if (!Count(value, &count)) return false;  // worked out again when written
         } else {
             return false;
         }
@@ -327,9 +343,11 @@ bool LockTracefile(const std::string& path, int* fd, bool* made) {
         umask(mask);
         int f = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666 & ~mask);
         bool new_file = f >= 0;
-        if (f < 0 && errno == EEXIST) f = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (f < 0) {
-            if (errno == ENOENT) continue;  // removed between the two opens
+        if (f < 0 && errno == EEXIST) {
+            f = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (f < 0 && errno == ENOENT) continue;  // removed between the two opens
+        }
+        if (f < 0) {  // the folder is gone, or may not be written
             fprintf(stderr, "%s: cannot write %s: %s\n", COMMAND, path.c_str(), strerror(errno));
             return false;
         }
@@ -393,8 +411,8 @@ void AddThisRun(Tracefile* trace, const std::vector<std::string>& file_of, const
         const uint64_t ran = coverage.counts[s], jumped = coverage.taken[s];
         const uint64_t taken[2] = {jumped, ran - jumped};
         for (int64_t branch = 0; branch < 2; branch++) {
-            int64_t& b = r.branches.emplace(BranchKey{line_of[s], block, branch}, -1).first->second;
-            if (ran) b = static_cast<int64_t>(AddCounts(b < 0 ? 0 : static_cast<uint64_t>(b), taken[branch]));
+            std::optional<uint64_t>& b = r.branches[BranchKey{line_of[s], block, branch}];
+            if (ran) AddBranch(&b, taken[branch]);
         }
     }
 }
@@ -419,13 +437,13 @@ void PrintTracefile(FILE* out, Tracefile& trace) {
         int branches_hit = 0;
         for (const auto& [key, taken] : r.branches) {
             const auto& [line, block, branch] = key;
-            if (taken < 0) {
+            if (!taken) {
                 fprintf(out, "BRDA:%lld,%lld,%lld,-\n", static_cast<long long>(line), static_cast<long long>(block),
                         static_cast<long long>(branch));
             } else {
-                fprintf(out, "BRDA:%lld,%lld,%lld,%lld\n", static_cast<long long>(line), static_cast<long long>(block),
-                        static_cast<long long>(branch), static_cast<long long>(taken));
-                if (taken > 0) branches_hit++;
+                fprintf(out, "BRDA:%lld,%lld,%lld,%llu\n", static_cast<long long>(line), static_cast<long long>(block),
+                        static_cast<long long>(branch), static_cast<unsigned long long>(*taken));
+                if (*taken > 0) branches_hit++;
             }
         }
         if (!r.branches.empty()) fprintf(out, "BRF:%zu\nBRH:%d\n", r.branches.size(), branches_hit);

@@ -1,4 +1,5 @@
-; texts.pasm: label() returns a text held in a local, and main prints it;
+; texts.pasm: label() returns a text held in a local, and main keeps it in
+; its own local and prints it;
 ; stepping out of label shows the text as the value returned.
 .builtin print 8
 
@@ -9,8 +10,10 @@
 .end
 
 .function main
+    .local string said
     CALL0    label                      ; @call-label
-    STORE_S  RETURN, PARM0
+    STORE_S  RETURN, said
+    STORE_S  said, PARM0
     STORE_S  "\n", PARM1
     CALL2    print
     DONE
