@@ -374,6 +374,32 @@ TEST(DebugTool, SourcesRecordedWithAFolder) {
               "@1\tDONE\n(progs) stepi\nProgram exited normally.\n(progs) list\n@0\tDONE\n@1\tDONE\n");
 }
 
+// FILE:LINE stops in that file alone, where two sources have code on the
+// same line number; a folder in the recorded name is matched by its last part.
+TEST(DebugTool, FileAndLineNameOneSourceOfTwo) {
+    ProgramWriter w;
+    w.globals.assign(64, PR_Word{});
+    w.Op(OP_DONE);
+    int32_t f = w.Function("f");
+    w.functions[static_cast<size_t>(f)].source_file = w.String("lib/a.pr");
+    w.Op(OP_RETURN, 0);
+    w.SetInt(60, f);
+    int32_t main = w.Function("main");
+    w.functions[static_cast<size_t>(main)].source_file = w.String("b.pr");
+    w.Op(OP_CALL0, 60);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-two-files.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 2, 2, 3});
+    ProcessResult r = Session("debug-two-files", program, "break b.pr:2\nbreak a.pr:2\nbreak lib/a.pr:2\n");
+    EXPECT_NE(r.output.find("(progs) break b.pr:2\nBreakpoint 1 at b.pr:2, statement 2\n"
+                            "(progs) break a.pr:2\nBreakpoint 2 at lib/a.pr:2, statement 1\n"
+                            "(progs) break lib/a.pr:2\nBreakpoint 3 at lib/a.pr:2, statement 1\n"),
+              std::string::npos)
+        << r.output;
+}
+
 // run ARGS and set args: words that fill the argument text to its last
 // character run; one character more is refused before the run starts.
 TEST(DebugTool, RunArgumentsAtTheirLimit) {
