@@ -21,6 +21,7 @@ enum : uint16_t {
     TV1 = 110, TV2 = 113, BACK = 116,  // vector temporaries and a constant vector
     TF = 119, C2, BIG,                 // a float temporary, a second truth, a bound
     QUIET, STRCAT, STRLEN, SUBSTRING, TEXT_X,  // builtins without and with direct entries, a text
+    CALLED,                                    // a function word the loop below rewrites
 };
 constexpr int32_t FIELDS = 8;          // field words of a record: health 0, origin 1..3, next 4, pointer 5
 constexpr int32_t RECORD = 4 + 4 * FIELDS;
@@ -314,6 +315,27 @@ Program TextWorkLoop(float bad_round) {
     return p;
 }
 Program TextWork() { return TextWorkLoop(1e9f); }
+
+// A CALL whose function word names strlen in odd rounds and ftos in even
+// ones: the code made for the one it named first leaves at it for the other.
+Program SwitchedBuiltinLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, ONE, B);
+    w.Op(OP_STORE_FNC, STRLEN, CALLED);
+    const int odd = w.Op(OP_IF, B, 0);
+    w.Op(OP_STORE_FNC, FTOS, CALLED);
+    p.Patch(odd, p.Here());
+    w.Op(OP_STORE_S, TEXT_X, GLOBAL_PARM0);
+    w.Op(OP_CALL1, CALLED);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, T);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
 Program TextWorkRefused() { return TextWorkLoop(300); }
 
 // A loop without end: only the runaway limit stops it.
@@ -661,6 +683,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Builtins called by the loop's code itself: their results, the
         // profile and the latest CALL as the interpreter leaves them.
         JitCase{"direct_builtins_inside", TextWork, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"direct_builtin_word_rewritten", SwitchedBuiltinLoop, RUNAWAY_LIMIT, no_preparation, ""},
         // A refusal inside the code: the interpreter runs that CALL and reports.
         JitCase{"direct_builtin_refused_inside", TextWorkRefused, RUNAWAY_LIMIT, no_preparation,
                 "Error:Program error\n"},
