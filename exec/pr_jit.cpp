@@ -1379,13 +1379,28 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
 
 // RETURN or DONE at statement [s]: the three return words, each read after
 // the write before it, and the frame restored; the caller pops its frame.
+// When the returned words lie apart from the return words, the order does
+// not matter: a word held in a register is stored from it, two words that
+// are not by one 8-byte move.
 void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
     x86::Compiler& cc = *e.cc;
     const Statement& st = progs.statements[s];
-    x86::Gp t = cc.newGpd();
-    for (int32_t k = 0; k < 3; k++) {
-        cc.mov(t, x86::dword_ptr(e.g, 4 * (st.a + k)));
-        cc.mov(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
+    x86::Gp t = cc.newGpq();
+    const bool apart = st.a + 3 <= GLOBAL_RETURN || st.a >= GLOBAL_RETURN + 3;
+    for (int32_t k = 0; k < 3;) {
+        const x86::Xmm* held = apart ? Held(e, st.a + k) : nullptr;
+        if (held) {
+            cc.movss(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), *held);
+            k++;
+        } else if (apart && k + 1 < 3 && !Held(e, st.a + k + 1)) {
+            cc.mov(t, x86::qword_ptr(e.g, 4 * (st.a + k)));
+            cc.mov(x86::qword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
+            k += 2;
+        } else {
+            cc.mov(t.r32(), x86::dword_ptr(e.g, 4 * (st.a + k)));
+            cc.mov(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t.r32());
+            k++;
+        }
     }
     const FunctionRecord* r = f.d->record;
     CopyWords(e, e.g, 4 * r->frame_start, f.locals, -f.d->frame_bytes, r->frame_words);
