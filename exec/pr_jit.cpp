@@ -1337,8 +1337,7 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
 
     // The callee's code, or the interpreter from its first statement.
     Label in_interpreter = cc.newLabel();
-    x86::Gp floor = AddressOf(e, &stack_floor);
-    cc.cmp(x86::rsp, x86::qword_ptr(floor));
+    cc.cmp(x86::rsp, JIT_CALL(stack_floor, 8));
     cc.jb(in_interpreter);
     InvokeNode* invoke;
     x86::Gp args_frame, args_locals;
@@ -1768,6 +1767,7 @@ int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (native_depth == 0) stack_floor = StackFloor(here);
     if (here < stack_floor) return left;
+    call.stack_floor = stack_floor;
     native_depth++;
     pr_jit.runs++;
     const uint64_t exit = code(progs.globals, left, &call, call.frame, call.locals);
