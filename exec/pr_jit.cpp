@@ -8,6 +8,7 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, fa
 #include <asmjit/x86.h>
 
 #include <pthread.h>
+#include <sys/platform/x86.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -174,6 +175,11 @@ struct Emit {
     // Within a block: the registers that hold a store word's value just read
     // or written, so that the next statement reads no memory for it.
     std::vector<std::pair<int32_t, x86::Xmm>> held;
+    // A function's code: the store words written one at a time since the
+    // latest call, in the order the code is laid out (any way there may
+    // have written them).
+    bool saves = false;
+    std::unordered_set<int32_t> stored;
     std::vector<bool> leader;                      // per statement of the loop: a block begins there
     std::vector<Label> labels;                     // per statement of the loop, then its end
     struct Exit {
@@ -195,6 +201,14 @@ struct Emit {
     std::unordered_set<int32_t> invariant;
     std::vector<int32_t> nan_free;
 };
+
+// Whether the processor and the system give the three-operand float
+// instructions: the C library's record of the processor, made at start-up,
+// since probing it again costs tens of microseconds on a virtual machine.
+bool HasAvx() {
+    static const bool avx = CPU_FEATURE_ACTIVE(AVX);
+    return avx;
+}
 
 // The operand of global word [w] in the store.
 x86::Mem At(Emit& e, int32_t w) { return x86::dword_ptr(e.g, 4 * w); }
@@ -247,6 +261,7 @@ void Write(Emit& e, int32_t w, const x86::Xmm& value) {
     e.cc->movss(At(e, w), value);
     Forget(e, w);
     e.held.push_back({w, value});
+    if (e.saves) e.stored.insert(w);
 }
 
 // Word [w] := the 32 bits of [bits].
@@ -258,6 +273,7 @@ void WriteBits(Emit& e, int32_t w, const x86::Gp& bits) {
     }
     e.cc->mov(At(e, w), bits);
     Forget(e, w);
+    if (e.saves) e.stored.insert(w);
 }
 
 // The register that a statement writing word [c] computes into: c's own
@@ -729,11 +745,13 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
             const uint32_t taken_bits = st.op == OP_IF ? 0x3F800000u : 0u;
             if (Inside(e, target)) {
                 cc.mov(At(e, a), taken_bits);  // moves keep the flags
+                if (e.saves) e.stored.insert(a);
                 cc.j(taken, BranchTo(e, target));
             } else {
                 cc.j(taken, ExitTo(e, target, 0, a, taken_bits));
             }
             cc.mov(At(e, a), taken_bits ^ 0x3F800000u);
+            if (e.saves) e.stored.insert(a);
             break;
         }
         const Label to = BranchTo(e, target);
@@ -873,7 +891,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     e.head = head;
     e.count = count;
     e.from = from;
-    e.avx = pr_jit.three_operand && CpuInfo::host().hasFeature(CpuFeatures::X86::kAVX);
+    e.avx = pr_jit.three_operand && HasAvx();
     FuncNode* fn = cc.addFunc(FuncSignatureT<uint64_t, PR_Word*, uint8_t*, int32_t, int32_t>(CallConvId::kHost));
     e.g = cc.newGpq();
     e.pool = cc.newGpq();
@@ -1177,6 +1195,60 @@ void CopyWords(Emit& e, x86::Gp to, int32_t to_at, x86::Gp from, int32_t from_at
     }
 }
 
+// Saves the [words] store words from [first] on at [to], four at a time.
+// A group with a word the code may just have stored one at a time is put
+// together in a register from the registers and the store and written at
+// once: a wide read of words just stored one at a time would wait for
+// those stores to reach the cache, and a save written a word at a time
+// would make the callee's return wait so. A
+// large frame, or a processor without the inserting moves, goes as
+// CopyWords copies it.
+void SaveWords(Emit& e, x86::Gp to, int32_t first, int32_t words) {
+    static const bool inserts = CPU_FEATURE_ACTIVE(SSE4_1);
+    x86::Compiler& cc = *e.cc;
+    if (words > 32 || !inserts) {
+        CopyWords(e, to, 0, e.g, 4 * first, words);
+        return;
+    }
+    x86::Gp t = cc.newGpq();
+    x86::Xmm v = cc.newXmm();
+    for (int32_t k = 0; k < words;) {
+        const int32_t n = words - k >= 4 ? 4 : words - k >= 2 ? 2 : 1;
+        bool built = false;
+        for (int32_t j = 0; j < n; j++) built = built || e.stored.count(first + k + j);
+        const x86::Mem from = x86::ptr(e.g, 4 * (first + k)), at = x86::ptr(to, 4 * k);
+        if (!built) {
+            if (n == 4) {
+                cc.movups(v, from);
+                cc.movups(at, v);
+            } else if (n == 2) {
+                cc.mov(t, from);
+                cc.mov(at, t);
+            } else {
+                cc.mov(t.r32(), from);
+                cc.mov(at, t.r32());
+            }
+        } else if (const x86::Xmm* r = Held(e, first + k); n == 1 && r) {
+            cc.movss(at, *r);
+        } else if (n == 1) {
+            cc.mov(t.r32(), from);
+            cc.mov(at, t.r32());
+        } else {
+            x86::Xmm b = cc.newXmm();
+            if (const x86::Xmm* r = Held(e, first + k)) cc.movaps(b, *r);
+            else cc.movss(b, x86::dword_ptr(e.g, 4 * (first + k)));
+            for (int32_t j = 1; j < n; j++) {
+                if (const x86::Xmm* r = Held(e, first + k + j)) cc.insertps(b, *r, j << 4);
+                else cc.insertps(b, x86::dword_ptr(e.g, 4 * (first + k + j)), j << 4);
+            }
+            if (n == 4) cc.movups(at, b);
+            else cc.movq(at, b);
+        }
+        k += n;
+    }
+}
+
+
 // The builtin that the CALL at statement [s] names, called from compiled
 // code of [running] as the loop calls it: the caller charged, the CALL
 // noted, the call state (the stacks' tops [frame] and [locals]) written for
@@ -1318,7 +1390,7 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     cc.mov(x86::qword_ptr(f.frame, offsetof(CallFrame, call)), at);
     x86::Gp caller = AddressOf(e, f.d);
     cc.mov(x86::qword_ptr(f.frame, offsetof(CallFrame, caller)), caller);
-    CopyWords(e, f.locals, 0, e.g, 4 * r->frame_start, r->frame_words);
+    SaveWords(e, f.locals, r->frame_start, r->frame_words);
     int32_t o = r->frame_start;
     x86::Gp w = cc.newGpd();
     // A slot's value from the register that holds it, where no frame word
@@ -1398,7 +1470,8 @@ void EmitCallTails(Emit& e, FunctionEmit& f) {
 // the write before it, and the frame restored; the caller pops its frame.
 // When the returned words lie apart from the return words, the order does
 // not matter: a word held in a register is stored from it, two words that
-// are not by one 8-byte move.
+// are not, and that the code has not just stored one at a time (a wide
+// read of those would wait for the stores), by one 8-byte move.
 void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
     x86::Compiler& cc = *e.cc;
     const Statement& st = progs.statements[s];
@@ -1409,7 +1482,8 @@ void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
         if (held) {
             cc.movss(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), *held);
             k++;
-        } else if (apart && k + 1 < 3 && !Held(e, st.a + k + 1)) {
+        } else if (apart && k + 1 < 3 && !Held(e, st.a + k + 1) && !e.stored.count(st.a + k) &&
+                   !e.stored.count(st.a + k + 1)) {
             cc.mov(t, x86::qword_ptr(e.g, 4 * (st.a + k)));
             cc.mov(x86::qword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
             k += 2;
@@ -1518,7 +1592,11 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     fn->setArg(3, f.frame);
     fn->setArg(4, f.locals);
     e.from = head;
-    e.avx = pr_jit.three_operand && CpuInfo::host().hasFeature(CpuFeatures::X86::kAVX);
+    e.avx = pr_jit.three_operand && HasAvx();
+    // The caller has just stored the arguments in the frame, a word at a time.
+    e.saves = true;
+    for (int32_t i = 0, w = d->record->frame_start; i < d->record->param_count; i++)
+        for (int32_t j = 0; j < d->record->param_words[i]; j++) e.stored.insert(w++);
     // The pool's address, for a function that reads or writes records.
     e.pool = cc.newGpq();
     for (int32_t i = 0; i < count; i++)
@@ -1569,7 +1647,9 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
         if (Calls(op)) {
             e.truth_word = -1;
             EmitCall(e, f, s, fail);
-            e.held.clear();  // the callee may write any word
+            // The callee may write any word; its return writes the frame back
+            // four words at a time.
+            e.held.clear(), e.stored.clear();
         } else if (Returns(op)) {
             EmitReturn(e, f, s);
         } else {

@@ -596,7 +596,9 @@ describe('progstool debug --dap', () => {
       await dc.customRequest(command, { threadId: 1, ...args });
       const event = await stopped;
       assert.strictEqual(event.body.reason, reason, command);
-      if (values) assert.match(event.body.description, new RegExp(values), command);
+      // A data breakpoint's stop names it and its values, the later one first; a step's names none.
+      assert.deepStrictEqual([event.body.description, event.body.hitBreakpointIds],
+        values ? ['total: ' + values, [set.body.breakpoints[0].id]] : [undefined, undefined], command);
       assert.strictEqual((await topFrame(dc)).line, line('total', mark) - (command === 'stepBack' && args.granularity ? 1 : 0), command);
       await assert.rejects(dc.variablesRequest({ variablesReference: stale }), new RegExp(`no variablesReference ${stale}`), command);
     }
@@ -626,8 +628,43 @@ describe('progstool debug --dap', () => {
     stopped = dc.waitForEvent('stopped');
     await dc.customRequest('reverseContinue', { threadId: 1 });
     const back = (await stopped).body;
-    assert.deepStrictEqual([back.reason, back.description], ['step', 'No more reverse-execution history.']);
+    const atStart = ['step', 'No more reverse-execution history.', 'No more reverse-execution history.'];
+    assert.deepStrictEqual([back.reason, back.description, back.text], atStart);
     assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
+    // At the start already, a step back and a reverse continue stop there again, saying so.
+    for (const command of ['stepBack', 'reverseContinue']) {
+      stopped = dc.waitForEvent('stopped');
+      await dc.customRequest(command, { threadId: 1 });
+      const again = (await stopped).body;
+      assert.deepStrictEqual([again.reason, again.description, again.text], atStart, command);
+      assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'), command);
+    }
+    // Forward from there the run goes on as recorded.
+    stopped = dc.waitForEvent('stopped');
+    await dc.continueRequest({ threadId: 1 });
+    assert.strictEqual((await stopped).body.reason, 'breakpoint');
+    assert.strictEqual((await topFrame(dc)).line, line('counter', 'show-first'));
+  }));
+
+  it('goes back to a function breakpoint and to an instruction breakpoint, each stop by its own reason', () => withClient(async (dc) => {
+    await launchTo(dc, 'counter', [{ mark: 'show-first' }], 'breakpoint', { record: true });
+    const at = Number((await topFrame(dc)).instructionPointerReference.slice(1));
+    await dc.setBreakpointsRequest({ source: { path: source('counter') }, breakpoints: [] });
+    const go = async (command, reason, id, n) => {
+      const stopped = dc.waitForEvent('stopped');
+      await dc.customRequest(command, { threadId: 1 });
+      const body = (await stopped).body;
+      assert.deepStrictEqual([body.reason, body.hitBreakpointIds, await evaluate(dc, 'n')], [reason, [id], n], command);
+    };
+    const byName = (await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'show' }] })).body.breakpoints[0].id;
+    await go('continue', 'function breakpoint', byName, '2');
+    await go('reverseContinue', 'function breakpoint', byName, '1');
+    await dc.setFunctionBreakpointsRequest({ breakpoints: [] });
+    const byNumber = (await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@' + (at + 1) }] }))
+      .body.breakpoints[0].id;
+    await go('continue', 'instruction breakpoint', byNumber, '1');
+    await go('continue', 'instruction breakpoint', byNumber, '2');
+    await go('reverseContinue', 'instruction breakpoint', byNumber, '1');
   }));
 
   it('watches a local of the frame it stops in, by a data breakpoint on its name', () => withClient(async (dc) => {
@@ -917,16 +954,27 @@ describe('progstool debug --dap', () => {
       ['launch', { program: counter, args: ['a', 5] }, "launch: 'args' must be an array of strings"],
       ['launch', { program: counter, stdin: path.join(work, 'no-such-input') },
         `launch: 'stdin': cannot open ${path.join(work, 'no-such-input')}: No such file or directory`],
+      ['setBreakpoints', {}, "setBreakpoints: 'source' must be an object"],
+      ['setBreakpoints', { source: 'x' }, "setBreakpoints: 'source' must be an object"],
       ['setBreakpoints', { source: { path: 1 } }, "setBreakpoints: 'source.path' must be a string"],
       ['setBreakpoints', { source: { path: 'x' }, lines: ['a'] }, "setBreakpoints: 'lines' must hold integers"],
       ['setBreakpoints', { source: { path: 'x' }, breakpoints: [5] }, 'setBreakpoints: each breakpoint must be an object'],
       ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{}] }, "setBreakpoints: 'line' must be given"],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{ line: 'a' }] }, "setBreakpoints: 'line' must be an integer"],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{ line: 1, condition: 1 }] }, "setBreakpoints: 'condition' must be a string"],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{ line: 1, hitCondition: 1 }] }, "setBreakpoints: 'hitCondition' must be a string"],
+      ['setBreakpoints', { source: { path: 'x' }, breakpoints: [{ line: 1, logMessage: 1 }] }, "setBreakpoints: 'logMessage' must be a string"],
       ['setFunctionBreakpoints', {}, "setFunctionBreakpoints: 'breakpoints' must be given"],
+      ['setFunctionBreakpoints', { breakpoints: [5] }, 'setFunctionBreakpoints: each breakpoint must be an object'],
+      ['setFunctionBreakpoints', { breakpoints: [{}] }, "setFunctionBreakpoints: 'name' must be given"],
       ['setFunctionBreakpoints', { breakpoints: [{ name: 'show', condition: 1 }] }, "setFunctionBreakpoints: 'condition' must be a string"],
+      ['setFunctionBreakpoints', { breakpoints: [{ name: 'show', hitCondition: 1 }] }, "setFunctionBreakpoints: 'hitCondition' must be a string"],
       ['setExceptionBreakpoints', {}, "setExceptionBreakpoints: 'filters' must be given"],
       ['setExceptionBreakpoints', { filters: [1] }, "setExceptionBreakpoints: 'filters' must hold texts"],
       ['setInstructionBreakpoints', {}, "setInstructionBreakpoints: 'breakpoints' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [5] }, 'setInstructionBreakpoints: each breakpoint must be an object'],
       ['setInstructionBreakpoints', { breakpoints: [{}] }, "setInstructionBreakpoints: 'instructionReference' must be given"],
+      ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', offset: 'x' }] }, "setInstructionBreakpoints: 'offset' must be an integer"],
       ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', condition: 5 }] }, "setInstructionBreakpoints: 'condition' must be a string"],
       ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@1', hitCondition: 5 }] },
         "setInstructionBreakpoints: 'hitCondition' must be a string"],
@@ -952,6 +1000,7 @@ describe('progstool debug --dap', () => {
       ['configurationDone', {}, {}],  // answered again; the program runs once
       ['exceptionInfo', { threadId: 1 }, 'exceptionInfo: the program is not stopped at an error'],
       ['scopes', {}, "scopes: 'frameId' must be given"],
+      ['scopes', { frameId: 9 }, 'scopes: no frame 9'],
       ['next', { threadId: 'one' }, "next: 'threadId' must be an integer"],
       ['stepBack', { granularity: 5 }, "stepBack: 'granularity' must be a string"],
       ['evaluate', { expression: 'i', frameId: 9 }, 'evaluate: no frame 9'],
@@ -1024,8 +1073,11 @@ describe('progstool debug --dap', () => {
     await dc.launch({ program: program('counter'), stopOnEntry: true });
     const entry = dc.waitForEvent('stopped');
     const set = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'show' }, { name: 'nosuch' }, { name: 'print' }] });
-    assert.deepStrictEqual(set.body.breakpoints.map((b) => b.verified), [true, false, false]);
-    assert.match(set.body.breakpoints[2].message, /builtin/);
+    assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.message]), [
+      [true, undefined],
+      [false, "no function called 'nosuch'"],
+      [false, 'print is builtin 8: it runs no statements to stop at'],
+    ]);
     await dc.configurationDoneRequest();
     assert.strictEqual((await entry).body.reason, 'entry');
     assert.strictEqual((await topFrame(dc)).line, line('counter', 'main-first'));
@@ -1284,12 +1336,15 @@ describe('progstool debug --dap', () => {
     build(false);
     const calc = path.join(work, 'calc.pasm');
     let lineIds = [];
+    let atId;  // by statement number: main's STORE_F RETURN (line 15), not reached before the rebuild
     const first = dc.waitForEvent('stopped');
     await Promise.all([
       dc.waitForEvent('initialized').then(async () => {
         await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'twice' }] });
         lineIds = (await dc.setBreakpointsRequest({ source: { path: calc }, breakpoints: [{ line: 8 }, { line: 20 }] }))
           .body.breakpoints.map((b) => b.id);
+        atId = (await dc.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '@6' }] }))
+          .body.breakpoints[0].id;
         return dc.configurationDoneRequest();
       }),
       dc.launch({ program: path.join(work, 'calc.dat') }),
@@ -1321,6 +1376,12 @@ describe('progstool debug --dap', () => {
     const byLine = lineIds.map((id) => changes.find((b) => b.id === id));
     assert.deepStrictEqual(byLine.map((b) => b.verified), [true, false]);
     assert.match(byLine[1].message, /no code at or after line 20/);
+    // A statement number means nothing in a program of other statements: that breakpoint is off, saying so.
+    assert.deepStrictEqual(changes.filter((b) => b.id === atId).map((b) => [b.verified, b.message]),
+      [[false, 'disabled: the rebuilt program has other statements']]);
+    // The console names each breakpoint it could not place again by where the client set it.
+    assert.ok(dc.output.console.includes(`Breakpoint ${lineIds[1]} (${calc}:20) pending: no code at or after line 20 in ${calc}.\n` +
+      `Breakpoint ${atId} (@6) disabled: the program has 11 statements now, not 12.\n`), dc.output.console);
     stopped = dc.waitForEvent('stopped');
     await dc.continueRequest({ threadId: 1 });
     await stopped;

@@ -7,15 +7,38 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
-// The path [name] in a folder made once per test process.
+namespace {
+
+std::string temp_dir;     // the folder TempPath made, empty until then
+pid_t temp_dir_owner = 0;  // the process that made it: only it removes it
+
+// Removes the temporary folder and what the test left in it, at the end of
+// the process that made it (a forked child that exits leaves it alone).
+void RemoveTempDir() {
+    if (temp_dir.empty() || getpid() != temp_dir_owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(temp_dir, ignored);
+}
+
+}  // namespace
+
+// The path [name] in a folder made once per test process and removed when
+// that process ends.
 std::string TempPath(const std::string& name) {
-    static std::string dir = [] {
+    if (temp_dir.empty()) {
         char pattern[] = "/tmp/progsvm-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir + "/" + name;
+        if (mkdtemp(pattern)) {
+            temp_dir = pattern;
+            temp_dir_owner = getpid();
+            atexit(RemoveTempDir);
+        } else {
+            temp_dir = "/tmp";
+        }
+    }
+    return temp_dir + "/" + name;
 }
 
 // Runs [command] by popen and collects its standard output and exit status;

@@ -351,6 +351,62 @@ Program Recursion(float depth, bool print_leaves, bool bad_leaf, bool trace_leaf
     w.Op(OP_RETURN, FIB_T);
     return p;
 }
+// fib([depth]) with a frame of nine or ten [words], as a compiler lays
+// one out: each CALL saves words the code has just stored, some still in
+// registers (2n and n - 1, then the first result and n - 2), some only in
+// the store (the compare's truth, the argument), beside words it has not
+// touched, and after the calls reads them again. The seventh and ninth
+// words get n added by a block laid out after the return, which the code
+// runs before the first call: that call saves them (the ninth alone, or
+// in a pair with the tenth) as words no statement before it wrote.
+enum : uint16_t { WIDE_N = 128, WIDE_FIB = 138 };
+Program WideFib(float depth, uint16_t words) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.globals.resize(WIDE_FIB + 1);
+    const auto f = [](int k) { return static_cast<uint16_t>(WIDE_N + k); };
+    w.SetFloat(N, depth);
+    w.SetFloat(TWO, 2);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, WIDE_FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(WIDE_FIB, w.Function("wide_fib", WIDE_N, words, {1}));
+    w.Op(OP_LT, f(0), TWO, f(1));
+    const int recurse = w.Op(OP_IFNOT, f(1), 0);
+    w.Op(OP_RETURN, f(0));
+    p.Patch(recurse, p.Here());
+    w.Op(OP_MUL_F, f(0), TWO, f(2));
+    w.Op(OP_SUB_F, f(0), ONE, f(3));
+    const int away = w.Op(OP_GOTO, 0);
+    const int back = w.Op(OP_STORE_F, f(3), GLOBAL_PARM0);
+    w.Op(OP_CALL1, WIDE_FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN, f(4));
+    w.Op(OP_ADD_F, f(4), f(8), f(4));
+    w.Op(OP_ADD_F, f(4), f(6), f(4));
+    w.Op(OP_SUB_F, f(3), ONE, f(5));
+    w.Op(OP_STORE_F, f(5), GLOBAL_PARM0);
+    w.Op(OP_CALL1, WIDE_FIB);
+    // the first result and the second + 2n - 2n + the truth (0) + (n - 2 + 2 - n + n - 1 - (n - 2) - 1).
+    w.Op(OP_ADD_F, f(4), GLOBAL_RETURN, f(7));
+    w.Op(OP_ADD_F, f(7), f(2), f(7));
+    w.Op(OP_SUB_F, f(7), f(2), f(7));
+    w.Op(OP_ADD_F, f(7), f(1), f(7));
+    w.Op(OP_ADD_F, f(5), TWO, f(6));
+    w.Op(OP_SUB_F, f(6), f(0), f(6));
+    w.Op(OP_ADD_F, f(6), f(3), f(6));
+    w.Op(OP_SUB_F, f(6), f(5), f(6));
+    w.Op(OP_SUB_F, f(6), ONE, f(6));
+    w.Op(OP_ADD_F, f(7), f(6), f(7));
+    w.Op(OP_RETURN, f(7));
+    w.statements[static_cast<size_t>(away)].a = Program::To(away, p.Here());
+    w.Op(OP_ADD_F, f(8), f(0), f(8));
+    w.Op(OP_ADD_F, f(6), f(0), f(6));
+    w.Op(OP_GOTO, Program::To(p.Here(), back));
+    return p;
+}
+Program WideFib15() { return WideFib(15, 9); }
+Program WideFib15TenWords() { return WideFib(15, 10); }
 Program Fib15() { return Recursion(15, false, false); }
 Program Fib40() { return Recursion(40, false, false); }
 Program PrintingFib() { return Recursion(7, true, false); }
@@ -650,6 +706,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"returns_below_the_return_words", ReturnsBelowTheReturnWords, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"recursion_with_a_compilers_frame", WideFib15, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"recursion_with_a_compilers_frame_ending_in_a_pair", WideFib15TenWords, RUNAWAY_LIMIT, no_preparation, ""},
         // The caller goes on in the interpreter with its own frame and
         // profile once the compiled code has returned to it.
         JitCase{"caller_goes_on_after_the_return", PrintedFib, RUNAWAY_LIMIT, no_preparation, "610\n"},

@@ -632,6 +632,18 @@ void StopAtStatement(const std::string& reason, const std::string& description =
     while (true) Handle(io->next());
 }
 
+// The reason of a stop at breakpoints [hits]: by function or by statement
+// number when one of them is, else by line.
+const char* BreakpointReason(const std::vector<DBG_StopInfo::Hit>& hits) {
+    bool function = false, instruction = false;
+    for (const DBG_StopInfo::Hit& h : hits) {
+        const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
+        function = function || (b && b->by_function);
+        instruction = instruction || (b && !b->by_function && b->source.empty());
+    }
+    return function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint";
+}
+
 // The statement hook: the messages that came, the entry stop, then what the
 // run control finds here, shown as the protocol shows it.
 void OnStatement(int32_t s) {
@@ -662,14 +674,8 @@ void OnStatement(int32_t s) {
     }
     if (!info.breakpoints.empty()) {
         std::vector<int> ids;
-        bool function = false, instruction = false;
-        for (const DBG_StopInfo::Hit& h : info.breakpoints) {
-            ids.push_back(h.number);
-            const DBG_Breakpoint* b = DBG_FindBreakpoint(h.number);
-            function = function || (b && b->by_function);
-            instruction = instruction || (b && !b->by_function && b->source.empty());
-        }
-        StopAtStatement(function ? "function breakpoint" : instruction ? "instruction breakpoint" : "breakpoint", "", ids);
+        for (const DBG_StopInfo::Hit& h : info.breakpoints) ids.push_back(h.number);
+        StopAtStatement(BreakpointReason(info.breakpoints), "", ids);
     } else if (!info.watches.empty()) {
         std::vector<int> ids;
         std::string text;
@@ -699,7 +705,7 @@ void PresentReverseStop(int32_t, const DBG_ReverseStop& stop) {
     std::vector<int> ids;
     if (!stop.breakpoints.empty()) {
         for (const DBG_StopInfo::Hit& h : stop.breakpoints) ids.push_back(h.number);
-        StopAtStatement("breakpoint", "", ids);
+        StopAtStatement(BreakpointReason(stop.breakpoints), "", ids);
     } else if (!stop.watches.empty()) {
         std::string description;
         for (const DBG_StopInfo::Change& c : stop.watches) {
@@ -966,7 +972,7 @@ bool SetBreakpoints(int64_t seq, Args& a) {
     json out = json::array();
     for (const Asked& q : asked) {
         int64_t line = FromClientLine(q.line);
-        DBG_Breakpoint* b = DBG_AddBreakpoint({}, "", false);
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, path + ":" + std::to_string(line), false);
         b->source = path;
         if (line < 1 || line > 0x7FFFFFFF) {
             b->problem = "no line " + std::to_string(line);
@@ -1014,7 +1020,7 @@ bool SetFunctionBreakpoints(int64_t seq, Args& a) {
     for (int number : old) DBG_DeleteBreakpoint(number);
     json out = json::array();
     for (const Asked& q : asked) {
-        DBG_Breakpoint* b = DBG_AddBreakpoint({}, "", false);
+        DBG_Breakpoint* b = DBG_AddBreakpoint({}, q.name, false);
         b->source = q.name;
         b->by_function = true;
         std::string path = ResolveFunction(b);
@@ -1238,7 +1244,7 @@ bool Reverse(int64_t seq, Args& a) {
     case REVERSE_AT_START:
         Respond(seq, a.command);
         Event("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true},
-                          {"description", "No more reverse-execution history."}});
+                          {"description", "No more reverse-execution history."}, {"text", "No more reverse-execution history."}});
         return false;
     case REVERSE_GOES: break;
     }
