@@ -27,7 +27,7 @@
 // the debugger, --lines, coverage, the profiler run on the interpreter).
 struct PR_JitState {
     bool enabled;           // compiled code may run
-    uint16_t threshold;     // backward branches to a statement before its loop is compiled, 1 to 65535
+    uint16_t threshold;     // rounds of a loop before it is compiled (branches back in the switch build), 1 to 65535
     bool three_operand;     // the code may use the processor's three-operand float forms (AVX) where it has them
     uint16_t* heat;         // per statement: branches left before the next look; null until the loop's first run
     int32_t compiled;       // loops compiled for the loaded program

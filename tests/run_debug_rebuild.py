@@ -7,7 +7,8 @@ FILE:LINE stopping in the new code, one whose line went away kept
 pending, one by statement disabled (the statement count changed), a
 watch or display of a global or a field that went away deleted, the
 other display kept. An untouched or rewritten-but-equal file is not read
-again. Then `run > FILE` and `run >> FILE` fill and extend a file.
+again; one whose line table alone was written anew is. Then `run > FILE` and
+`run >> FILE` fill and extend a file.
 The debugger reads its commands at a pseudo-terminal of its own.
 
 usage: run_debug_rebuild.py --progstool T
@@ -16,6 +17,7 @@ import argparse
 import os
 import pty
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -171,6 +173,20 @@ def main():
             build(CALC_V1)
             out = s.command("run")
             expect(out, ["Breakpoint 1, twice (n = 3) at calc.pasm:12"], ["has changed"])
+            s.command("kill")
+
+            # A comment line more on top, assembled elsewhere: the same
+            # program, and its line table alone copied over the old one (the
+            # program file untouched), which is read again (each line one down).
+            again = os.path.join(work, "again")
+            os.mkdir(again)
+            with open(os.path.join(again, "calc.pasm"), "w") as f:
+                f.write("; assembled again\n" + CALC_V1)
+            subprocess.run([tool, "asm", "calc.pasm", "-o", "calc.dat"], cwd=again, check=True)
+            shutil.copyfile(os.path.join(again, "calc.lno"), os.path.join(work, "calc.lno"))
+            out = s.command("run")
+            expect(out, ["`calc.dat' has changed; re-reading.\n", "Breakpoint 1, twice (n = 3) at calc.pasm:13"],
+                   ["not read again"])
             s.command("kill")
 
             # Fixed and rebuilt while the debugger waits.

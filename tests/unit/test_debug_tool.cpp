@@ -275,7 +275,8 @@ ProcessResult Session(const std::string& name, const std::string& program, const
 // Hostile files and sessions: a line table whose every line is the
 // largest, a builtin record whose entry is the most negative number, frame
 // and list numbers past 32 bits and counts at the 64-bit limits. Each once
-// overflowed (undefined behaviour) or cut a number to 32 bits.
+// overflowed (undefined behaviour) or cut a number to 32 bits. The line
+// of two statements apart is a breakpoint on both, and listed so.
 TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
     ProgramWriter w;
     w.entity_field_words = 1;
@@ -309,7 +310,7 @@ TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
                               "frame 4294967297\nup 9223372036854775807\nup 9223372036854775807\ndown 9223372036854775807\n"
                               "down 9223372036854775807\nup -9223372036854775808\ndown -9223372036854775808\nprint f\nprint ptr\nprint fn\n"
                               "print self\nprint argument_text\nbt -9223372036854775808\nstepi\n"
-                              "break test.pr:2147483647\nbreak test.pr:2147483648\n");
+                              "break test.pr:2147483647\nbreak test.pr:2147483648\ninfo breakpoints\n");
     EXPECT_EQ(r.status, 0);
     for (const char* expected : {
              "(progs) break hostile\nhostile is builtin 2147483648: it runs no statements to stop at.\n",
@@ -334,6 +335,7 @@ TEST(DebugTool, HostileNumbersNeitherOverflowNorWrap) {
              "(progs) bt -9223372036854775808\n#0  inner () at test.pr:2147483647, statement 1\n#1  main ()",
              "(progs) break test.pr:2147483647\nBreakpoint 2 at test.pr:2147483647, statements 1, 3\n"
              "(progs) break test.pr:2147483648\nNo function, FILE:LINE or @STATEMENT 'test.pr:2147483648'.\n",
+             "2    breakpoint  keep  y    0     test.pr:2147483647 (statements 1, 3)\n",
          })
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n---\n" << r.output;
 }
@@ -370,6 +372,32 @@ TEST(DebugTool, SourcesRecordedWithAFolder) {
               "Breakpoint 1, main () at src/x.pr:2\n"
               "The source file src/x.pr is not beside the program; give its folder with --source-dir DIR.\n"
               "@1\tDONE\n(progs) stepi\nProgram exited normally.\n(progs) list\n@0\tDONE\n@1\tDONE\n");
+}
+
+// FILE:LINE stops in that file alone, where two sources have code on the
+// same line number; a folder in the recorded name is matched by its last part.
+TEST(DebugTool, FileAndLineNameOneSourceOfTwo) {
+    ProgramWriter w;
+    w.globals.assign(64, PR_Word{});
+    w.Op(OP_DONE);
+    int32_t f = w.Function("f");
+    w.functions[static_cast<size_t>(f)].source_file = w.String("lib/a.pr");
+    w.Op(OP_RETURN, 0);
+    w.SetInt(60, f);
+    int32_t main = w.Function("main");
+    w.functions[static_cast<size_t>(main)].source_file = w.String("b.pr");
+    w.Op(OP_CALL0, 60);
+    w.Op(OP_DONE);
+    w.Main(main);
+    std::string program = TempPath("debug-two-files.dat");
+    w.Write(program);
+    WriteLines(w, program, {0, 2, 2, 3});
+    ProcessResult r = Session("debug-two-files", program, "break b.pr:2\nbreak a.pr:2\nbreak lib/a.pr:2\n");
+    EXPECT_NE(r.output.find("(progs) break b.pr:2\nBreakpoint 1 at b.pr:2, statement 2\n"
+                            "(progs) break a.pr:2\nBreakpoint 2 at lib/a.pr:2, statement 1\n"
+                            "(progs) break lib/a.pr:2\nBreakpoint 3 at lib/a.pr:2, statement 1\n"),
+              std::string::npos)
+        << r.output;
 }
 
 // run ARGS and set args: words that fill the argument text to its last
@@ -433,7 +461,8 @@ TEST(DebugTool, ListWithoutAStartFunction) {
 }
 
 // until from a function's last line stops in the caller where the call
-// returns, in the middle of its line; next goes on to the caller's next line.
+// returns, in the middle of its line; next goes on to the caller's next
+// line, over the call of g later in the line it came back to.
 TEST(DebugTool, UntilStopsWhereTheCallReturns) {
     ProgramWriter w;
     w.globals.assign(64, PR_Word{});
@@ -442,18 +471,22 @@ TEST(DebugTool, UntilStopsWhereTheCallReturns) {
     int32_t f = w.Function("f");
     w.Op(OP_RETURN, 0);
     w.SetInt(60, f);
+    int32_t g = w.Function("g");
+    w.Op(OP_RETURN, 0);
+    w.SetInt(61, g);
     int32_t main = w.Function("main");
     w.Op(OP_CALL0, 60);
+    w.Op(OP_CALL0, 61);
     w.Op(OP_ADD_F, 50, 50, 50);
     w.Op(OP_DONE);
     w.Main(main);
     std::string program = TempPath("debug-until.dat");
     w.Write(program);
-    WriteLines(w, program, {0, 4, 2, 2, 3});
-    std::ofstream(TempPath("test.pr")) << "// test.pr\nf(); x = x + x;\n};\nvoid() f = {};\n";
+    WriteLines(w, program, {0, 4, 5, 2, 2, 2, 3});
+    std::ofstream(TempPath("test.pr")) << "// test.pr\nf(); g(); x = x + x;\n};\nvoid() f = {};\nvoid() g = {};\n";
     for (const char* command : {"until", "next"}) {
         ProcessResult r = Session(std::string("debug-until-") + command, program, std::string("break f\nrun\n") + command + "\n");
-        const std::string stop = std::string(command) == "until" ? "main () at test.pr:2\n2\tf(); x = x + x;\n"
+        const std::string stop = std::string(command) == "until" ? "main () at test.pr:2\n2\tf(); g(); x = x + x;\n"
                                                                  : "main () at test.pr:3\n3\t};\n";
         EXPECT_NE(r.output.find("(progs) " + std::string(command) + "\n" + stop), std::string::npos) << r.output;
     }

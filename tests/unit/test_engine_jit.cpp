@@ -913,6 +913,55 @@ TEST(JitStack, ADeepRecursionFitsASmallStack) {
     EXPECT_EQ(run(true).output, "30000, compiled runs some\n");
 }
 
+// A call without parameters is a call to the compiler too: a recursion
+// made of CALL0s runs in machine code from its one entry by the loop.
+TEST(JitCalls, ACallWithoutParametersStaysInCompiledCode) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 20);
+    w.Op(OP_CALL0, FIB);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("down", FIB_N, 1));
+    const int base = w.Op(OP_IFNOT, N, 0);
+    w.Op(OP_SUB_F, N, ONE, N);
+    w.Op(OP_CALL0, FIB);
+    w.Op(OP_ADD_F, ACC, ONE, ACC);
+    p.Patch(base, p.Here());
+    w.Op(OP_RETURN, ACC);
+    LoadEngineProgram(w);
+    ChildResult r = RunInChild([] {
+        pr_jit.enabled = true;
+        pr_jit.threshold = 1;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        printf("%g, runs %d\n", progs.globals[ACC].f, pr_jit.runs);
+    });
+    EXPECT_EQ(r.output, "20, runs 1\n");
+}
+
+// The compiled calls' share of the stack is taken anew at each outermost
+// entry, on the stack it runs on: an invocation on the main thread, then
+// one on a thread of its own (whose stack lies elsewhere), both run
+// compiled code.
+TEST(JitStack, EachInvocationTakesTheStackOfItsOwnThread) {
+    LoadEngineProgram(Fib15().w);
+    ChildResult r = RunInChild([] {
+        pr_jit.enabled = true;
+        pr_jit.threshold = 1;
+        PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+        const int32_t main_runs = pr_jit.runs;
+        pthread_t thread;
+        auto body = [](void*) -> void* {
+            PR_ExecuteProgram(progs.globals[GLOBAL_MAIN_FUNCTION].i);
+            return nullptr;
+        };
+        if (pthread_create(&thread, nullptr, body, nullptr) != 0) abort();
+        pthread_join(thread, nullptr);
+        printf("%g, main thread %s, own thread %s\n", progs.globals[ACC].f, main_runs > 0 ? "compiled" : "interpreted",
+               pr_jit.runs > main_runs ? "compiled" : "interpreted");
+    });
+    EXPECT_EQ(r.output, "610, main thread compiled, own thread compiled\n");
+}
+
 // Spawn functions of an entity text, each invocation nested in the reading
 // of the text, call a compiled function: the code made in the first serves
 // the others.
@@ -1051,9 +1100,11 @@ TEST(JitLoads, ASecondProgramGetsItsOwnLoops) {
 
 // progsvm's own threshold: a loop is compiled once 1,000 of its rounds
 // have run, so a loop of 999 rounds runs interpreted and one of 1,000 is
-// compiled.
+// compiled. The switch-dispatch loop counts the branches back, one fewer
+// than the rounds, so there the loop of 1,001 rounds is the first compiled.
 TEST(JitLoads, ALoopIsCompiledAtItsThousandthRound) {
-    for (int rounds : {999, 1000}) {
+    const int first_compiled = PR_COMPUTED_GOTO ? 1000 : 1001;
+    for (int rounds : {first_compiled - 1, first_compiled}) {
         Program p;
         ProgramWriter& w = p.w;
         w.SetFloat(N, static_cast<float>(rounds));
@@ -1067,7 +1118,7 @@ TEST(JitLoads, ALoopIsCompiledAtItsThousandthRound) {
             printf("%g, loops compiled %d, runs %d\n", progs.globals[I].f, pr_jit.compiled, pr_jit.runs);
         });
         EXPECT_EQ(pr_jit.threshold, PR_JIT_DEFAULT_THRESHOLD);
-        EXPECT_EQ(r.output, std::to_string(rounds) + (rounds == 999 ? ", loops compiled 0, runs 0\n"
+        EXPECT_EQ(r.output, std::to_string(rounds) + (rounds < first_compiled ? ", loops compiled 0, runs 0\n"
                                                                       : ", loops compiled 1, runs 1\n"));
     }
 }
