@@ -9,7 +9,15 @@ PR_JitLoopCall pr_jit_loop_call = {nullptr, 0};
 #include <asmjit/x86.h>
 
 #include <pthread.h>
+#if defined(__clang__) && !defined(_Bool)
+// The C library's processor header spells its results with C's boolean
+// type, which clang does not take in C++.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #include <sys/resource.h>
 
 #include <algorithm>
