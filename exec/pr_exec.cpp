@@ -1438,7 +1438,7 @@ call_GENERAL: __attribute__((unused));
 jit_function: __attribute__((unused));
     if constexpr (kJit) {
         PR_JitCall jit_call = {state.function, state.frame, state.locals, loop.profile_left, loop.trace,
-                               st, nullptr, loop.call_stack_end, loop.locals_end};
+                               st, nullptr, loop.call_stack_end, loop.locals_end, 0};
         builtin_call.call = nullptr;
         left = PR_JitEnterFunction(jit_call, left);
         state = {jit_call.function, jit_call.frame, jit_call.locals};

@@ -1137,6 +1137,15 @@ struct FunctionEmit {
     x86::Gp frame, locals;        // the tops of the two stacks while the function runs
     const PR_CallDescriptor* d;   // the function compiled
     Label entry;                  // the code's own entry, for a call of itself
+    // The rare ways of a CALL, placed after the function's statements so
+    // that a call that returns falls straight through to the next statement.
+    struct CallTail {
+        const PR_CallDescriptor* callee;
+        Label passed_on;         // the callee left for the interpreter: return its result at once
+        x86::Gp result;          // that result
+        Label in_interpreter;    // no code for the callee, or no machine stack left
+    };
+    std::vector<CallTail> call_tails;
 };
 
 // The field [field] of the PR_JitCall at [call].
@@ -1338,9 +1347,7 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
         return;
     }
 #endif
-    x86::Gp word = cc.newGpd();
-    cc.mov(word, x86::dword_ptr(e.g, 4 * st.a));
-    cc.cmp(word, fn);
+    cc.cmp(x86::dword_ptr(e.g, 4 * st.a), fn);
     cc.jne(fail);
     if (builtin) {
         x86::Gp s_reg = cc.newGpd(), running = AddressOf(e, f.d), leave = cc.newGpd();
@@ -1409,9 +1416,8 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
         }
 
     // The callee's code, or the interpreter from its first statement.
-    Label in_interpreter = cc.newLabel(), done = cc.newLabel();
-    x86::Gp floor = AddressOf(e, &stack_floor);
-    cc.cmp(x86::rsp, x86::qword_ptr(floor));
+    Label in_interpreter = cc.newLabel();
+    cc.cmp(x86::rsp, JIT_CALL(stack_floor, 8));
     cc.jb(in_interpreter);
     InvokeNode* invoke;
     x86::Gp args_frame, args_locals;
@@ -1443,29 +1449,57 @@ void EmitCall(Emit& e, FunctionEmit& f, int32_t s, Label fail) {
     invoke->setArg(4, args_locals);
     x86::Gp result = cc.newGpq();
     invoke->setRet(0, result);
-    Label returned = cc.newLabel();
+    Label passed_on = cc.newLabel();
     cc.test(result.r32(), result.r32());
-    cc.jz(returned);
-    cc.ret(result);  // the interpreter goes on where the callee left
-    cc.bind(returned);
+    cc.jnz(passed_on);
     cc.shr(result, 32);
     cc.mov(e.left, result.r32());
-    cc.jmp(done);
-    cc.bind(in_interpreter);
-    callee_tops(frame, locals);
-    LeaveForInterpreter(e, f, callee, frame, locals, callee->entry);
-    cc.bind(done);
+    f.call_tails.push_back({callee, passed_on, result, in_interpreter});
+}
+
+// The rare ways of the CALLs, after the function's statements: a result
+// that says the interpreter goes on where a callee left is returned at
+// once; a callee without code, or a call below the machine stack's floor,
+// goes on in the interpreter at the callee's first statement.
+void EmitCallTails(Emit& e, FunctionEmit& f) {
+    x86::Compiler& cc = *e.cc;
+    for (const FunctionEmit::CallTail& t : f.call_tails) {
+        cc.bind(t.passed_on);
+        cc.ret(t.result);
+        cc.bind(t.in_interpreter);
+        x86::Gp frame = cc.newGpq(), locals = cc.newGpq();
+        cc.lea(frame, x86::ptr(f.frame, static_cast<int32_t>(sizeof(CallFrame))));
+        cc.lea(locals, x86::ptr(f.locals, t.callee->frame_bytes));
+        LeaveForInterpreter(e, f, t.callee, frame, locals, t.callee->entry);
+    }
 }
 
 // RETURN or DONE at statement [s]: the three return words, each read after
 // the write before it, and the frame restored; the caller pops its frame.
+// When the returned words lie apart from the return words, the order does
+// not matter: a word held in a register is stored from it, two words that
+// are not, and that the code has not just stored one at a time (a wide
+// read of those would wait for the stores), by one 8-byte move.
 void EmitReturn(Emit& e, FunctionEmit& f, int32_t s) {
     x86::Compiler& cc = *e.cc;
     const Statement& st = progs.statements[s];
-    x86::Gp t = cc.newGpd();
-    for (int32_t k = 0; k < 3; k++) {
-        cc.mov(t, x86::dword_ptr(e.g, 4 * (st.a + k)));
-        cc.mov(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
+    x86::Gp t = cc.newGpq();
+    const bool apart = st.a + 3 <= GLOBAL_RETURN || st.a >= GLOBAL_RETURN + 3;
+    for (int32_t k = 0; k < 3;) {
+        const x86::Xmm* held = apart ? Held(e, st.a + k) : nullptr;
+        if (held) {
+            cc.movss(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), *held);
+            k++;
+        } else if (apart && k + 1 < 3 && !Held(e, st.a + k + 1) && !e.stored.count(st.a + k) &&
+                   !e.stored.count(st.a + k + 1)) {
+            cc.mov(t, x86::qword_ptr(e.g, 4 * (st.a + k)));
+            cc.mov(x86::qword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t);
+            k += 2;
+        } else {
+            cc.mov(t.r32(), x86::dword_ptr(e.g, 4 * (st.a + k)));
+            cc.mov(x86::dword_ptr(e.g, 4 * (GLOBAL_RETURN + k)), t.r32());
+            k++;
+        }
     }
     const FunctionRecord* r = f.d->record;
     CopyWords(e, e.g, 4 * r->frame_start, f.locals, -f.d->frame_bytes, r->frame_words);
@@ -1541,6 +1575,10 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     code.init(jit.runtime->environment());
     EmitErrors errors;
     code.setErrorHandler(&errors);
+#ifdef PROGSVM_JIT_LOG
+    FileLogger logger(stderr);
+    code.setLogger(&logger);
+#endif
     x86::Compiler cc(&code);
 
     Emit e{};
@@ -1628,6 +1666,7 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     }
     cc.bind(e.labels[static_cast<size_t>(count)]);
     cc.jmp(ExitTo(e, head + count, 0));
+    EmitCallTails(e, f);
 
     // The exits: the statement where the interpreter goes on, the count
     // given back, through every compiled caller.
@@ -1816,6 +1855,7 @@ int32_t PR_JitEnterFunction(PR_JitCall& call, int32_t left) {
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     if (native_depth == 0) stack_floor = StackFloor(here);
     if (here < stack_floor) return left;
+    call.stack_floor = stack_floor;
     native_depth++;
     pr_jit.runs++;
     const uint64_t exit = code(progs.globals, left, &call, call.frame, call.locals);

@@ -81,6 +81,7 @@ struct PR_JitCall {
     const Statement* last_call;         // the latest CALL the compiled code ran, or null
     const CallFrame* call_stack_end;    // call_stack + pr_limits.call_depth
     uintptr_t locals_end;               // the address of the locals stack's end
+    uintptr_t stack_floor;              // the lowest machine stack address a compiled call may start at (set on entry)
 };
 
 #if PR_JIT_FUNCTIONS

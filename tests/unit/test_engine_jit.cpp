@@ -414,6 +414,33 @@ Program FailingFib() { return Recursion(9, false, true); }
 Program TracingFib() { return Recursion(6, false, false, true); }
 Program Fib40AfterABuiltin() { return Recursion(40, false, false, false, true); }
 Program PrintedFib() { return Recursion(15, false, false, false, false, true); }
+
+// A recursion to depth 20 whose every RETURN names word 0, just below the
+// return words, after storing n (or the sum) there: the three words are
+// copied one after the other, each read after the write before it, so all
+// three hold that value, and each caller adds the third to its n.
+Program ReturnsBelowTheReturnWords() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 20);
+    w.Op(OP_STORE_F, N, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_STORE_F, GLOBAL_RETURN + 2, ACC);
+    w.Op(OP_RETURN, ACC);
+    w.SetInt(FIB, w.Function("down", FIB_N, 3, {1}));
+    w.Op(OP_LT, FIB_N, ONE, FIB_T);
+    const int recurse = w.Op(OP_IFNOT, FIB_T, 0);
+    w.Op(OP_STORE_F, FIB_N, 0);
+    w.Op(OP_RETURN, 0);
+    p.Patch(recurse, p.Here());
+    w.Op(OP_SUB_F, FIB_N, ONE, FIB_T);
+    w.Op(OP_STORE_F, FIB_T, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FIB);
+    w.Op(OP_ADD_F, GLOBAL_RETURN + 2, FIB_N, FIB_A);
+    w.Op(OP_STORE_F, FIB_A, 0);
+    w.Op(OP_RETURN, 0);
+    return p;
+}
 #endif
 
 // A loop in the shape a compiler writes: every result through a temporary
@@ -678,6 +705,7 @@ INSTANTIATE_TEST_SUITE_P(
     Functions, JitDifferential,
     ::testing::Values(
         JitCase{"recursion", Fib15, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"returns_below_the_return_words", ReturnsBelowTheReturnWords, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"recursion_with_a_compilers_frame", WideFib15, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"recursion_with_a_compilers_frame_ending_in_a_pair", WideFib15TenWords, RUNAWAY_LIMIT, no_preparation, ""},
         // The caller goes on in the interpreter with its own frame and
