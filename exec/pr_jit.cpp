@@ -872,6 +872,22 @@ void ChooseHotWords(Emit& e) {
     }
 }
 
+// Readies [code] for one compile, with [errors] as its error handler; the
+// code pages' runtime (dual mapped) is made at the first compile.
+void BeginCode(CodeHolder& code, EmitErrors& errors) {
+    if (!jit.runtime) {
+        JitAllocator::CreateParams params{};
+        params.options = JitAllocatorOptions::kUseDualMapping;
+        jit.runtime = new JitRuntime(&params);
+    }
+    code.init(jit.runtime->environment());
+    code.setErrorHandler(&errors);
+#ifdef PROGSVM_JIT_LOG
+    static FileLogger logger(stderr);
+    code.setLogger(&logger);
+#endif
+}
+
 // Compiles the loop from [head] to the backward branch at [last], entered
 // at [head] or at [from]; null when it cannot be compiled or would not pay.
 CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
@@ -879,19 +895,9 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     if (count <= 0 || count > MAX_LOOP_STATEMENTS || from < head || from > last ||
         !Compiles(progs.statements[from].op) || !Pays(head, last))
         return nullptr;
-    if (!jit.runtime) {
-        JitAllocator::CreateParams params{};
-        params.options = JitAllocatorOptions::kUseDualMapping;
-        jit.runtime = new JitRuntime(&params);
-    }
     CodeHolder code;
-    code.init(jit.runtime->environment());
     EmitErrors errors;
-    code.setErrorHandler(&errors);
-#ifdef PROGSVM_JIT_LOG
-    FileLogger logger(stderr);
-    code.setLogger(&logger);
-#endif
+    BeginCode(code, errors);
     x86::Compiler cc(&code);
 
     Emit e{};
@@ -1566,19 +1572,9 @@ CompiledFunction CompileFunction(const PR_CallDescriptor* d) {
     const int32_t last = FunctionEnd(d);
     if (last < head) return nullptr;
     const int32_t count = last - head + 1;
-    if (!jit.runtime) {
-        JitAllocator::CreateParams params{};
-        params.options = JitAllocatorOptions::kUseDualMapping;
-        jit.runtime = new JitRuntime(&params);
-    }
     CodeHolder code;
-    code.init(jit.runtime->environment());
     EmitErrors errors;
-    code.setErrorHandler(&errors);
-#ifdef PROGSVM_JIT_LOG
-    FileLogger logger(stderr);
-    code.setLogger(&logger);
-#endif
+    BeginCode(code, errors);
     x86::Compiler cc(&code);
 
     Emit e{};
