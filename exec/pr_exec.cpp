@@ -583,6 +583,21 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
 // test at its branches: the statement that ends a loop gets the step
 // jit_unit in its handler entry instead.
 #if PR_JIT
+// After compiled loop code returned: the CALLs it ran itself charge the
+// running function's profile and note the latest CALL, as the loop's own
+// CALL does (pr_jit_loop_call).
+#define JIT_LOOP_CALLS_TAKEN()                                                                          \
+    do {                                                                                                \
+        if (pr_jit_loop_call.call) {                                                                    \
+            FunctionRecord* charged = state.function->record;                                           \
+            charged->profile_count = static_cast<int32_t>(static_cast<uint32_t>(charged->profile_count) + \
+                                                          static_cast<uint32_t>(loop.profile_left -     \
+                                                                                pr_jit_loop_call.left)); \
+            loop.profile_left = pr_jit_loop_call.left;                                                  \
+            last_call = pr_jit_loop_call.call;                                                          \
+            pr_jit_loop_call.call = nullptr;                                                            \
+        }                                                                                               \
+    } while (0)
 #define JIT_AT_BRANCH(branch)                                                                         \
     do {                                                                                              \
         if constexpr (kJit && !kHandlers) {                                                           \
@@ -591,6 +606,7 @@ inline void CopyVector(PR_Word* to, const PR_Word* from) {
                     PR_JitRun(STATEMENT_INDEX(), static_cast<int32_t>((branch) - statements), left);  \
                 st = statements + static_cast<int32_t>(static_cast<uint32_t>(jit_exit));              \
                 left = static_cast<int32_t>(jit_exit >> 32);                                          \
+                JIT_LOOP_CALLS_TAKEN();                                                               \
             }                                                                                         \
         }                                                                                             \
     } while (0)
@@ -1654,6 +1670,7 @@ jit_enter: PR_COLD_LABEL;
             pr_jit.unhook = false;
             *entry = *own;
         }
+        JIT_LOOP_CALLS_TAKEN();
         const Statement* const to = statements + static_cast<int32_t>(static_cast<uint32_t>(jit_exit));
         const int32_t now = static_cast<int32_t>(jit_exit >> 32);
         if (to == st && now == given) goto** own;

@@ -3,6 +3,7 @@
 #include "exec/pr_jit.h"
 
 PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, false, 0};
+PR_JitLoopCall pr_jit_loop_call = {nullptr, 0};
 
 #if PR_JIT
 #include <asmjit/x86.h>
@@ -34,6 +35,7 @@ PR_JitState pr_jit = {true, PR_JIT_DEFAULT_THRESHOLD, true, nullptr, 0, 0, 0, fa
 #include "exec/exec.h"
 #include "exec/pr_state.h"
 #include "progs/pr_calls.h"
+#include "progs/pr_strings.h"
 #include "host/host.h"
 
 // The compiled form of a loop, in the words of the loop (exec/pr_exec.cpp):
@@ -779,6 +781,150 @@ void EmitStatement(Emit& e, int32_t s, Label fail) {
     }
 }
 
+// The builtin that the CALL at statement [s] names, when compiled loop code
+// may call its direct entry there itself; else null. Each entry taken
+// reads only its parameter words and the texts or entities they designate,
+// and writes only RETURN. Not taken: spawn (N_E), which may move the pool
+// that the loop's code holds, and find (EET_E), whose own walk outweighs
+// what a compiled round saves (its loops cost more compiled than not).
+const PR_CallDescriptor* DirectCallee(int32_t s) {
+    const Statement& st = progs.statements[s];
+    if (st.op < OP_CALL0 || st.op > OP_CALL8) return nullptr;
+    const int32_t fn = progs.globals[st.a].i;
+    if (fn <= 0 || fn >= progs.header->function_count) return nullptr;
+    const PR_CallDescriptor* callee = PR_CallDescriptorOf(fn);
+    if (callee->kind <= CALL_BUILTIN || callee->kind >= CALL_GENERAL || !callee->direct) return nullptr;
+    if (callee->kind == CALL_BUILTIN_N_E || callee->kind == CALL_BUILTIN_EET_E) return nullptr;
+    if (callee->kind == CALL_BUILTIN_FLOATS_F && st.op - OP_CALL0 < 2) return nullptr;  // refused at every call
+    return callee;
+}
+
+// Whether the loop compiler takes statement [s].
+bool Takes(int32_t s) { return Compiles(progs.statements[s].op) || DirectCallee(s); }
+
+// The direct entry [fn] of a builtin of kind [Kind] called as the loop's
+// own entry for that kind calls it: the arguments read from the parameter
+// words of [g], the result stored in RETURN. Returns 1, with nothing
+// stored, where the loop's entry would go on to the builtin itself (a text
+// argument that designates none, a refusal), else 0.
+template <int Kind>
+int32_t CallDirect(void (*fn)(), PR_Word* g, int32_t argc) {
+    PR_Word* const parm = g + GLOBAL_PARM0;
+    PR_Word& result = g[GLOBAL_RETURN];
+    const auto text = [&](int32_t i) { return PR_StringText(parm[3 * i].i); };
+    const auto refusable = [&](int32_t r) {
+        if (r == PF_REFUSED) return 1;
+        result.i = r;
+        return 0;
+    };
+    if constexpr (Kind == CALL_BUILTIN_F_F) {
+        result.f = reinterpret_cast<PF_Direct_F_F>(fn)(parm[0].f);
+    } else if constexpr (Kind == CALL_BUILTIN_FF_F) {
+        result.f = reinterpret_cast<PF_Direct_FF_F>(fn)(parm[0].f, parm[3].f);
+    } else if constexpr (Kind == CALL_BUILTIN_FFF_F) {
+        result.f = reinterpret_cast<PF_Direct_FFF_F>(fn)(parm[0].f, parm[3].f, parm[6].f);
+    } else if constexpr (Kind == CALL_BUILTIN_FLOATS_F) {
+        float values[8];
+        for (int32_t i = 0; i < argc; i++) values[i] = parm[3 * i].f;
+        result.f = reinterpret_cast<PF_Direct_FLOATS_F>(fn)(values, argc);
+    } else if constexpr (Kind == CALL_BUILTIN_F_T) {
+        result.i = reinterpret_cast<PF_Direct_F_T>(fn)(parm[0].f);
+    } else if constexpr (Kind == CALL_BUILTIN_V_T) {
+        result.i = reinterpret_cast<PF_Direct_V_T>(fn)(parm[0].f, parm[1].f, parm[2].f);
+    } else if constexpr (Kind == CALL_BUILTIN_T_F) {
+        const char* t = text(0);
+        if (!t) return 1;
+        result.f = reinterpret_cast<PF_Direct_T_F>(fn)(t);
+    } else if constexpr (Kind == CALL_BUILTIN_T_V) {
+        const char* t = text(0);
+        if (!t) return 1;
+        reinterpret_cast<PF_Direct_T_V>(fn)(t, &result);
+    } else if constexpr (Kind == CALL_BUILTIN_TFF_T) {
+        const char* t = text(0);
+        if (!t) return 1;
+        result.i = reinterpret_cast<PF_Direct_TFF_T>(fn)(t, parm[3].f, parm[6].f);
+    } else if constexpr (Kind == CALL_BUILTIN_TEXTS_T) {
+        const int32_t count = std::max(argc, 1);
+        const char* texts[8];
+        for (int32_t i = 0; i < count; i++)
+            if (!(texts[i] = text(i))) return 1;
+        return refusable(reinterpret_cast<PF_Direct_TEXTS_T>(fn)(texts, count));
+    } else if constexpr (Kind == CALL_BUILTIN_E_E) {
+        return refusable(reinterpret_cast<PF_Direct_E_E>(fn)(parm[0].i));
+    } else if constexpr (Kind == CALL_BUILTIN_E_T) {
+        result.i = reinterpret_cast<PF_Direct_E_T>(fn)(parm[0].i);
+    } else if constexpr (Kind == CALL_BUILTIN_EET_E) {
+        const char* t = text(2);
+        if (!t) return 1;
+        return refusable(reinterpret_cast<PF_Direct_EET_E>(fn)(parm[0].i, parm[3].i, t));
+    }
+    return 0;
+}
+
+// The caller of [kind]'s direct entry, for the kinds DirectCallee takes.
+using DirectCaller = int32_t (*)(void (*)(), PR_Word*, int32_t);
+DirectCaller DirectCallerOf(int kind) {
+    switch (kind) {
+#define CALLER_OF(name) \
+    case CALL_BUILTIN_##name: return &CallDirect<CALL_BUILTIN_##name>;
+        CALLER_OF(F_F) CALLER_OF(FF_F) CALLER_OF(FFF_F) CALLER_OF(FLOATS_F) CALLER_OF(F_T) CALLER_OF(V_T)
+        CALLER_OF(T_F) CALLER_OF(T_V) CALLER_OF(TFF_T) CALLER_OF(TEXTS_T) CALLER_OF(E_E) CALLER_OF(E_T)
+        CALLER_OF(EET_E)
+#undef CALLER_OF
+    default: return nullptr;
+    }
+}
+
+// The CALL at loop statement [s] of builtin [callee] by its direct entry,
+// [uncount] statements of its block from it on: the function word tested
+// (another function leaves at the CALL), the parameter words that live in
+// registers stored for the entry to read, the entry called, RETURN read
+// back; a refusal leaves at the CALL, uncounted, so the interpreter runs
+// the builtin itself and reports. A call that ran notes itself and the
+// count at it for the interpreter (pr_jit_loop_call).
+void EmitDirectCall(Emit& e, int32_t s, const PR_CallDescriptor* callee, int32_t uncount, Label fail) {
+    x86::Compiler& cc = *e.cc;
+    const Statement& st = progs.statements[s];
+    e.truth_word = -1;
+    const int32_t fn = progs.globals[st.a].i;
+    if (Held(e, st.a))
+        cc.cmp(Bits(e, st.a), fn);
+    else
+        cc.cmp(At(e, st.a), fn);
+    cc.jne(fail);
+    for (int32_t w : e.hot_written)
+        if (w >= GLOBAL_PARM0 && w < GLOBAL_PARM(8)) cc.movss(At(e, w), e.hot.at(w));
+    x86::Gp function = cc.newGpq();
+    cc.mov(function, reinterpret_cast<uint64_t>(callee->direct));
+    x86::Gp argc = cc.newGpd(), refused = cc.newGpd();
+    cc.mov(argc, st.op - OP_CALL0);
+    InvokeNode* invoke;
+    cc.invoke(&invoke, reinterpret_cast<uint64_t>(DirectCallerOf(callee->kind)),
+              FuncSignatureT<int32_t, void (*)(), PR_Word*, int32_t>(CallConvId::kHost));
+    invoke->setArg(0, function);
+    invoke->setArg(1, e.g);
+    invoke->setArg(2, argc);
+    invoke->setRet(0, refused);
+    cc.test(refused, refused);
+    cc.jnz(fail);
+    for (int32_t k = 0; k < 3; k++) {
+        const int32_t w = GLOBAL_RETURN + k;
+        Forget(e, w);
+        if (auto it = e.hot.find(w); it != e.hot.end()) {
+            Clobber(e, it->second);
+            cc.movss(it->second, At(e, w));
+        }
+    }
+    x86::Gp note = cc.newGpq(), at = cc.newGpq();
+    cc.mov(note, reinterpret_cast<uint64_t>(&pr_jit_loop_call));
+    cc.mov(at, reinterpret_cast<uint64_t>(progs.statements + s));
+    cc.mov(x86::qword_ptr(note, offsetof(PR_JitLoopCall, call)), at);
+    x86::Gp left = cc.newGpd();
+    cc.mov(left, e.left);
+    if (uncount > 1) cc.add(left, uncount - 1);
+    cc.mov(x86::dword_ptr(note, offsetof(PR_JitLoopCall, left)), left);
+}
+
 // Whether [op] ends a block: a branch, after which a new block begins.
 bool Branches(uint16_t op) { return op == OP_GOTO || op == OP_IF || op == OP_IFNOT; }
 
@@ -794,8 +940,9 @@ std::array<int32_t, 2> Successors(int32_t s) {
 // head without leaving: some way through its statements that the compiler
 // takes, by falling through, GOTOs and either way of an IF or IFNOT, leads
 // back there. A loop that must leave in every round (at a call, say) runs
-// faster in the interpreter alone.
-bool Pays(int32_t head, int32_t last) {
+// faster in the interpreter alone. [calls]: the CALLs of builtins that the
+// code calls itself (DirectCallee) are ways through too.
+bool Pays(int32_t head, int32_t last, bool calls) {
     std::vector<bool> seen(static_cast<size_t>(last - head + 1), false);
     std::vector<int32_t> work = {head};
     while (!work.empty()) {
@@ -803,13 +950,30 @@ bool Pays(int32_t head, int32_t last) {
         work.pop_back();
         if (s < head || s > last || seen[static_cast<size_t>(s - head)]) continue;
         seen[static_cast<size_t>(s - head)] = true;
-        if (!Compiles(progs.statements[s].op)) continue;
+        if (!(calls ? Takes(s) : Compiles(progs.statements[s].op))) continue;
         for (int32_t n : Successors(s)) {
             if (n == head) return true;
             if (n >= 0) work.push_back(n);
         }
     }
     return false;
+}
+
+// Whether the loop from [head] to [last] has a loop inside: a branch back
+// to a statement of it other than the head.
+bool HasLoopInside(int32_t head, int32_t last) {
+    for (int32_t s = head; s <= last; s++)
+        for (int32_t n : Successors(s))
+            if (n > head && n <= s) return true;
+    return false;
+}
+
+// Whether the loop from [head] to [last] is worth its compile: a way round
+// through the statements the compiler takes, or, where only the CALLs its
+// code makes itself open one, a loop with none inside (an outer loop
+// whose rounds leave at an inner one's call would only pay for its trial).
+bool Worth(int32_t head, int32_t last) {
+    return Pays(head, last, false) || (Pays(head, last, true) && !HasLoopInside(head, last));
 }
 
 // Per statement of the loop, the most statements a way from it runs before
@@ -819,7 +983,7 @@ std::vector<int32_t> RoundLengths(const Emit& e) {
     std::vector<int32_t> most(static_cast<size_t>(e.count), 0);
     for (int32_t i = e.count - 1; i >= 0; i--) {
         const int32_t s = e.head + i;
-        if (!Compiles(progs.statements[s].op)) continue;  // left to the interpreter, uncounted
+        if (!Takes(s)) continue;  // left to the interpreter, uncounted
         int32_t after = 0;
         for (int32_t n : Successors(s)) {
             if (n < 0 || n == e.head || !Inside(e, n)) continue;
@@ -847,8 +1011,10 @@ void ChooseHotWords(Emit& e) {
     for (int32_t i = 0; i < e.count; i++) {
         const int32_t s = e.head + i;
         const Statement& st = progs.statements[s];
-        if (!Compiles(st.op)) continue;
+        if (!Takes(s)) continue;
         const OpShape& shape = op_shapes[st.op];
+        if (DirectCallee(s))  // the builtin's result
+            for (int32_t k = 0; k < 3; k++) writes[GLOBAL_RETURN + k] = true;
         const bool fused_read = (st.op == OP_IF || st.op == OP_IFNOT) && i > 0 && !e.leader[static_cast<size_t>(i)] &&
                                 s != e.from &&
                                 op_shapes[progs.statements[s - 1].op].c == ROLE_W &&
@@ -893,7 +1059,7 @@ void BeginCode(CodeHolder& code, EmitErrors& errors) {
 CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     const int32_t count = last - head + 1;
     if (count <= 0 || count > MAX_LOOP_STATEMENTS || from < head || from > last ||
-        !Compiles(progs.statements[from].op) || !Pays(head, last))
+        !Takes(from) || !Worth(head, last))
         return nullptr;
     CodeHolder code;
     EmitErrors errors;
@@ -925,7 +1091,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     e.leader[0] = true;
     for (int32_t i = 0; i < count; i++) {
         const Statement& st = progs.statements[head + i];
-        const bool takes = Compiles(st.op);
+        const bool takes = Takes(head + i);
         if (!takes || Branches(st.op)) e.leader[static_cast<size_t>(i) + 1] = true;
         if (!takes) e.leader[static_cast<size_t>(i)] = true;
         if (takes && Branches(st.op)) {
@@ -956,7 +1122,7 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
     for (int32_t i = 0; i < count; i++) {
         const int32_t s = head + i;
         cc.bind(e.labels[static_cast<size_t>(i)]);
-        if (!Compiles(progs.statements[s].op)) {
+        if (!Takes(s)) {
             cc.jmp(ExitTo(e, s, 0));
             continue;
         }
@@ -977,7 +1143,11 @@ CompiledLoop CompileLoop(int32_t head, int32_t last, int32_t from) {
             }
             cc.sub(e.left, block_length);
         }
-        EmitStatement(e, s, ExitTo(e, s, block_length - (i - block_start)));
+        const int32_t uncount = block_length - (i - block_start);
+        if (const PR_CallDescriptor* callee = DirectCallee(s))
+            EmitDirectCall(e, s, callee, uncount, ExitTo(e, s, uncount));
+        else
+            EmitStatement(e, s, ExitTo(e, s, uncount));
     }
     cc.bind(e.labels[static_cast<size_t>(count)]);
     cc.jmp(ExitTo(e, head + count, 0));

@@ -38,6 +38,16 @@ struct PR_JitState {
 };
 extern PR_JitState pr_jit;
 
+// The latest CALL that a compiled loop ran itself (a builtin's direct
+// entry), and the count left once it had started; null when none ran. The
+// interpreter takes it over when the loop's code returns: the profile
+// charged up to that count, the CALL noted as the latest, the note cleared.
+struct PR_JitLoopCall {
+    const Statement* call;
+    int32_t left;
+};
+extern PR_JitLoopCall pr_jit_loop_call;
+
 constexpr uint16_t PR_JIT_DEFAULT_THRESHOLD = 1000;
 
 #if PR_JIT

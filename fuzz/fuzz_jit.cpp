@@ -32,7 +32,8 @@ constexpr int EDICT_BYTES = FIELD_WORDS * 4 + 4;
 constexpr int MAX_STATEMENTS = 512;
 
 // The ops an input's byte picks: those the compiler takes, many times over,
-// then a call of a builtin and a return, which leave compiled code.
+// then a call of a builtin (a loop's code calls most of those below by their
+// direct entries itself, the rest leave it) and a return, which leaves it.
 constexpr uint16_t ops[] = {
     OP_MUL_F,   OP_MUL_V,     OP_MUL_FV,    OP_MUL_VF,    OP_DIV,        OP_ADD_F,     OP_ADD_V,     OP_SUB_F,
     OP_SUB_V,   OP_EQ_F,      OP_EQ_V,      OP_EQ_E,      OP_EQ_FNC,     OP_NE_F,      OP_NE_V,      OP_NE_E,

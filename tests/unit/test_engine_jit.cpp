@@ -20,6 +20,8 @@ enum : uint16_t {
     FRAME = 100,                    // main's frame: 8 words
     TV1 = 110, TV2 = 113, BACK = 116,  // vector temporaries and a constant vector
     TF = 119, C2, BIG,                 // a float temporary, a second truth, a bound
+    QUIET, STRCAT, STRLEN, SUBSTRING, TEXT_X,  // builtins without and with direct entries, a text
+    CALLED,                                    // a function word the loop below rewrites
 };
 constexpr int32_t FIELDS = 8;          // field words of a record: health 0, origin 1..3, next 4, pointer 5
 constexpr int32_t RECORD = 4 + 4 * FIELDS;
@@ -46,6 +48,11 @@ struct Program {
         w.SetInt(PRINT, w.Builtin("print", 8));
         w.SetInt(FTOS, w.Builtin("ftos", 9));
         w.SetInt(NL, w.String("\n"));
+        w.SetInt(QUIET, w.Builtin("traceoff", 13));  // only a general entry: its CALL leaves compiled code
+        w.SetInt(STRCAT, w.Builtin("strcat", 36));
+        w.SetInt(STRLEN, w.Builtin("strlen", 35));
+        w.SetInt(SUBSTRING, w.Builtin("substring", 37));
+        w.SetInt(TEXT_X, w.String("x"));
         main = w.Function("main", FRAME, 8);
         w.Main(main);
     }
@@ -269,6 +276,67 @@ Program TextLengthLoop() {
     w.Op(OP_RETURN, I);
     return p;
 }
+
+// Text work in every round, as a compiler writes it: a float to text, a
+// concatenation, a length and a substring, each builtin's result read by
+// the statement right after its CALL. The loop's code calls them itself.
+// From round [bad_round] on, the substring's text is the round's count read
+// as a reference, which designates none: its entry refuses in the code.
+Program TextWorkLoop(float bad_round) {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    w.SetFloat(BIG, bad_round);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
+    w.Op(OP_CALL1, FTOS);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM(1));
+    w.Op(OP_STORE_S, TEXT_X, GLOBAL_PARM0);
+    w.Op(OP_STORE_S, TEXT_X, GLOBAL_PARM(2));
+    w.Op(OP_CALL3, STRCAT);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, T);
+    w.Op(OP_CALL1, STRLEN);
+    w.Op(OP_ADD_F, ACC, GLOBAL_RETURN, ACC);
+    w.Op(OP_GE, I, BIG, C2);
+    const int good = w.Op(OP_IFNOT, C2, 0);
+    w.Op(OP_STORE_F, I, T);
+    p.Patch(good, p.Here());
+    w.Op(OP_STORE_S, T, GLOBAL_PARM0);
+    w.Op(OP_STORE_F, ONE, GLOBAL_PARM(1));
+    w.Op(OP_STORE_F, ONE, GLOBAL_PARM(2));
+    w.Op(OP_CALL3, SUBSTRING);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, GLOBAL_PARM0);
+    w.Op(OP_CALL1, STRLEN);
+    w.Op(OP_ADD_F, ACC, GLOBAL_RETURN, ACC);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+Program TextWork() { return TextWorkLoop(1e9f); }
+
+// A CALL whose function word names strlen in odd rounds and ftos in even
+// ones: the code made for the one it named first leaves at it for the other.
+Program SwitchedBuiltinLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_BITAND, I, ONE, B);
+    w.Op(OP_STORE_FNC, STRLEN, CALLED);
+    const int odd = w.Op(OP_IF, B, 0);
+    w.Op(OP_STORE_FNC, FTOS, CALLED);
+    p.Patch(odd, p.Here());
+    w.Op(OP_STORE_S, TEXT_X, GLOBAL_PARM0);
+    w.Op(OP_CALL1, CALLED);
+    w.Op(OP_STORE_S, GLOBAL_RETURN, T);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+Program TextWorkRefused() { return TextWorkLoop(300); }
 
 // A loop without end: only the runaway limit stops it.
 Program EndlessLoop() {
@@ -543,8 +611,7 @@ Program MostlyCallingLoop() {
     const int head = w.Op(OP_ADD_F, I, ONE, I);
     w.Op(OP_BITAND, I, FIVE, B);
     const int skip = w.Op(OP_IFNOT, B, 0);
-    w.Op(OP_STORE_F, I, GLOBAL_PARM0);
-    w.Op(OP_CALL1, FTOS);
+    w.Op(OP_CALL0, QUIET);
     p.Patch(skip, p.Here());
     w.Op(OP_LT, I, N, C);
     w.Op(OP_IF, C, Program::To(p.Here(), head));
@@ -695,7 +762,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "Progs attempted to write to an out of bounds edict\n\nError:Program error\n"},
         // 64.0 read as a reference designates no text.
         JitCase{"error_in_a_direct_builtin", TextLengthLoop, RUNAWAY_LIMIT, no_preparation,
-                "bad string reference 1115684864\nError:Program error\n"}),
+                "bad string reference 1115684864\nError:Program error\n"},
+        // Builtins called by the loop's code itself: their results, the
+        // profile and the latest CALL as the interpreter leaves them.
+        JitCase{"direct_builtins_inside", TextWork, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"direct_builtin_word_rewritten", SwitchedBuiltinLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        // A refusal inside the code: the interpreter runs that CALL and reports.
+        JitCase{"direct_builtin_refused_inside", TextWorkRefused, RUNAWAY_LIMIT, no_preparation,
+                "Error:Program error\n"},
+        // The runaway limit on CALLs of a round (22 statements, from the
+        // first: round 100's third, seventh, tenth and twentieth), and on
+        // the statement after one.
+        JitCase{"limit_on_a_direct_call", TextWork, 2202, no_preparation, "runaway loop error\nError:Program error\n"},
+        JitCase{"limit_on_a_direct_call_mid_block", TextWork, 2206, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"limit_after_a_direct_call", TextWork, 2207, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"limit_on_a_direct_call_late", TextWork, 2209, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        JitCase{"limit_on_the_last_direct_call", TextWork, 2219, no_preparation,
+                "runaway loop error\nError:Program error\n"}),
     [](const ::testing::TestParamInfo<JitCase>& info) { return std::string(info.param.name); });
 
 #if PR_JIT_FUNCTIONS
@@ -744,6 +830,7 @@ TEST(JitStays, LoopsOfCompiledStatementsRunAsOneEntry) {
         {"arithmetic", Arithmetic, no_preparation},
         {"vectors", VectorLoop, no_preparation},
         {"entity_chain", EntityLoop, [] { LayChain(200, 0, 200 * RECORD + 4); }},
+        {"direct_builtins", TextWork, no_preparation},
     };
     for (const auto& c : cases) {
         LoadEngineProgram(c.program().w);
@@ -769,8 +856,7 @@ TEST(JitStays, ALoopThatLeavesAtOnceIsDroppedAfterItsTrial) {
         const int head = w.Op(OP_ADD_F, I, ONE, I);
         w.Op(OP_BITAND, I, FIVE, B);
         const int skip = w.Op(OP_IF, B, 0);
-        w.Op(OP_STORE_F, I, GLOBAL_PARM0);
-        w.Op(OP_CALL1, FTOS);
+        w.Op(OP_CALL0, QUIET);
         p.Patch(skip, p.Here());
         w.Op(OP_LT, I, N, C);
         w.Op(OP_IF, C, Program::To(p.Here(), head));
