@@ -799,6 +799,11 @@ const PR_CallDescriptor* DirectCallee(int32_t s) {
     return callee;
 }
 
+// The words of RETURN that the direct entry of a builtin of [kind] writes:
+// all three for a vector, else the first alone. The others keep what the
+// loop's code left in them, which may live in registers only.
+int32_t ResultWords(int kind) { return kind == CALL_BUILTIN_T_V ? 3 : 1; }
+
 // Whether the loop compiler takes statement [s].
 bool Takes(int32_t s) { return Compiles(progs.statements[s].op) || DirectCallee(s); }
 
@@ -878,8 +883,8 @@ DirectCaller DirectCallerOf(int kind) {
 // The CALL at loop statement [s] of builtin [callee] by its direct entry,
 // [uncount] statements of its block from it on: the function word tested
 // (another function leaves at the CALL), the parameter words that live in
-// registers stored for the entry to read, the entry called, RETURN read
-// back; a refusal leaves at the CALL, uncounted, so the interpreter runs
+// registers stored for the entry to read, the entry called, the words of
+// RETURN that it writes read back (ResultWords); a refusal leaves at the CALL, uncounted, so the interpreter runs
 // the builtin itself and reports. A call that ran notes itself and the
 // count at it for the interpreter (pr_jit_loop_call).
 void EmitDirectCall(Emit& e, int32_t s, const PR_CallDescriptor* callee, int32_t uncount, Label fail) {
@@ -907,7 +912,7 @@ void EmitDirectCall(Emit& e, int32_t s, const PR_CallDescriptor* callee, int32_t
     invoke->setRet(0, refused);
     cc.test(refused, refused);
     cc.jnz(fail);
-    for (int32_t k = 0; k < 3; k++) {
+    for (int32_t k = 0; k < ResultWords(callee->kind); k++) {
         const int32_t w = GLOBAL_RETURN + k;
         Forget(e, w);
         if (auto it = e.hot.find(w); it != e.hot.end()) {
@@ -1013,8 +1018,8 @@ void ChooseHotWords(Emit& e) {
         const Statement& st = progs.statements[s];
         if (!Takes(s)) continue;
         const OpShape& shape = op_shapes[st.op];
-        if (DirectCallee(s))  // the builtin's result
-            for (int32_t k = 0; k < 3; k++) writes[GLOBAL_RETURN + k] = true;
+        if (const PR_CallDescriptor* callee = DirectCallee(s))  // the builtin's result
+            for (int32_t k = 0; k < ResultWords(callee->kind); k++) writes[GLOBAL_RETURN + k] = true;
         const bool fused_read = (st.op == OP_IF || st.op == OP_IFNOT) && i > 0 && !e.leader[static_cast<size_t>(i)] &&
                                 s != e.from &&
                                 op_shapes[progs.statements[s - 1].op].c == ROLE_W &&

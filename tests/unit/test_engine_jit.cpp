@@ -338,6 +338,25 @@ Program SwitchedBuiltinLoop() {
 }
 Program TextWorkRefused() { return TextWorkLoop(300); }
 
+// A sum written over RETURN in every round and read back after a CALL of
+// strlen in between, whose result takes only RETURN's first word: the other
+// two keep the sum's, which the loop's code may hold in registers alone.
+Program VectorOverResultLoop() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 700);
+    w.SetFloat(BACK, 30), w.SetFloat(BACK + 1, 20), w.SetFloat(BACK + 2, 10);
+    const int head = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_ADD_V, TV1, BACK, GLOBAL_RETURN);
+    w.Op(OP_STORE_S, TEXT_X, GLOBAL_PARM0);
+    w.Op(OP_CALL1, STRLEN);
+    w.Op(OP_STORE_V, GLOBAL_RETURN, TV1);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), head));
+    w.Op(OP_RETURN, I);
+    return p;
+}
+
 // A loop without end: only the runaway limit stops it.
 Program EndlessLoop() {
     Program p;
@@ -767,6 +786,7 @@ INSTANTIATE_TEST_SUITE_P(
         // profile and the latest CALL as the interpreter leaves them.
         JitCase{"direct_builtins_inside", TextWork, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"direct_builtin_word_rewritten", SwitchedBuiltinLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"direct_builtin_beside_a_vector_result", VectorOverResultLoop, RUNAWAY_LIMIT, no_preparation, ""},
         // A refusal inside the code: the interpreter runs that CALL and reports.
         JitCase{"direct_builtin_refused_inside", TextWorkRefused, RUNAWAY_LIMIT, no_preparation,
                 "Error:Program error\n"},
