@@ -16,6 +16,7 @@ namespace {
 enum : uint16_t {
     I = 50, ONE, N, C, ACC, HALF, T, NAN_WORD, NEG_ZERO, B, ZERO, FIVE,  // floats
     E = 62, P, X, FIELD_HEALTH, FIELD_ORIGIN, FIELD_NEXT, FIELD_POINTER, PRINT, FTOS, TEXT_REF, NL,
+    STOV, TEXT_VECTOR,  // a builtin whose result is a vector, a text it reads as one
     V = 80, W = 83, U = 86, S = 89,  // vectors, three words each
     FRAME = 100,                    // main's frame: 8 words
     TV1 = 110, TV2 = 113, BACK = 116,  // vector temporaries and a constant vector
@@ -53,6 +54,8 @@ struct Program {
         w.SetInt(STRLEN, w.Builtin("strlen", 35));
         w.SetInt(SUBSTRING, w.Builtin("substring", 37));
         w.SetInt(TEXT_X, w.String("x"));
+        w.SetInt(STOV, w.Builtin("stov", 39));
+        w.SetInt(TEXT_VECTOR, w.String("1 2 3"));
         main = w.Function("main", FRAME, 8);
         w.Main(main);
     }
@@ -339,23 +342,26 @@ Program SwitchedBuiltinLoop() {
 Program TextWorkRefused() { return TextWorkLoop(300); }
 
 // A sum written over RETURN in every round and read back after a CALL of
-// strlen in between, whose result takes only RETURN's first word: the other
-// two keep the sum's, which the loop's code may hold in registers alone.
-Program VectorOverResultLoop() {
+// [builtin] on [text] in between. strlen's result takes only RETURN's first
+// word: the other two keep the sum's, which the loop's code may hold in
+// registers alone; stov's takes all three.
+Program VectorOverResultLoop(uint16_t builtin, uint16_t text) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, 700);
     w.SetFloat(BACK, 30), w.SetFloat(BACK + 1, 20), w.SetFloat(BACK + 2, 10);
     const int head = w.Op(OP_ADD_F, I, ONE, I);
     w.Op(OP_ADD_V, TV1, BACK, GLOBAL_RETURN);
-    w.Op(OP_STORE_S, TEXT_X, GLOBAL_PARM0);
-    w.Op(OP_CALL1, STRLEN);
+    w.Op(OP_STORE_S, text, GLOBAL_PARM0);
+    w.Op(OP_CALL1, builtin);
     w.Op(OP_STORE_V, GLOBAL_RETURN, TV1);
     w.Op(OP_LT, I, N, C);
     w.Op(OP_IF, C, Program::To(p.Here(), head));
     w.Op(OP_RETURN, I);
     return p;
 }
+Program FloatBesideASum() { return VectorOverResultLoop(STRLEN, TEXT_X); }
+Program VectorOverASum() { return VectorOverResultLoop(STOV, TEXT_VECTOR); }
 
 // A loop without end: only the runaway limit stops it.
 Program EndlessLoop() {
@@ -786,7 +792,8 @@ INSTANTIATE_TEST_SUITE_P(
         // profile and the latest CALL as the interpreter leaves them.
         JitCase{"direct_builtins_inside", TextWork, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"direct_builtin_word_rewritten", SwitchedBuiltinLoop, RUNAWAY_LIMIT, no_preparation, ""},
-        JitCase{"direct_builtin_beside_a_vector_result", VectorOverResultLoop, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"direct_builtin_beside_a_vector_result", FloatBesideASum, RUNAWAY_LIMIT, no_preparation, ""},
+        JitCase{"direct_builtin_with_a_vector_result", VectorOverASum, RUNAWAY_LIMIT, no_preparation, ""},
         // A refusal inside the code: the interpreter runs that CALL and reports.
         JitCase{"direct_builtin_refused_inside", TextWorkRefused, RUNAWAY_LIMIT, no_preparation,
                 "Error:Program error\n"},
