@@ -587,6 +587,25 @@ Program NestedLoops() {
     return p;
 }
 
+// The same with a statement between the inner loop and the outer one's
+// test: the outer round ends in a pair (LT, IF) inside a block, so the
+// loop is entered at its LT, part way through that block.
+Program NestedLoopsEndingInABlock() {
+    Program p;
+    ProgramWriter& w = p.w;
+    w.SetFloat(N, 300);
+    const int outer = w.Op(OP_ADD_F, I, ONE, I);
+    w.Op(OP_STORE_F, ZERO, T);
+    const int inner = w.Op(OP_ADD_F, T, ONE, T);
+    w.Op(OP_LT, T, FIVE, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), inner));
+    w.Op(OP_ADD_F, ACC, T, ACC);
+    w.Op(OP_LT, I, N, C);
+    w.Op(OP_IF, C, Program::To(p.Here(), outer));
+    w.Op(OP_RETURN, ACC);
+    return p;
+}
+
 // A loop of more much-used words than the registers hold, so that X and
 // P stay in the store: each is copied from a word in a register (B, ACC),
 // which a bit operation or a sum then rewrites in its register, and read
@@ -769,6 +788,10 @@ INSTANTIATE_TEST_SUITE_P(
         JitCase{"nested_loops", NestedLoops, RUNAWAY_LIMIT, no_preparation, ""},
         JitCase{"spin_inside_a_loop", SpinningLoop, 3001, no_preparation, "runaway loop error\nError:Program error\n"},
         JitCase{"nested_loops_limit_inside", NestedLoops, 1003, no_preparation,
+                "runaway loop error\nError:Program error\n"},
+        // Entered part way through a block with fewer statements left than
+        // the rest of it: the interpreter runs them and meets the limit.
+        JitCase{"nested_loops_limit_in_the_entered_block", NestedLoopsEndingInABlock, 999, no_preparation,
                 "runaway loop error\nError:Program error\n"},
         // The limit falls inside a block of the compiled loop: the interpreter
         // starts the statement that meets it.
