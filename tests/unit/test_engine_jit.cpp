@@ -570,41 +570,28 @@ Program CompilerShapedLoop() {
 }
 
 // A loop with a loop inside: the inner one compiled on its own, the outer
-// one counted block by block, since its rounds have no bound.
-Program NestedLoops() {
-    Program p;
-    ProgramWriter& w = p.w;
-    w.SetFloat(N, 300);
-    const int outer = w.Op(OP_ADD_F, I, ONE, I);
-    w.Op(OP_STORE_F, ZERO, T);
-    const int inner = w.Op(OP_ADD_F, T, ONE, T);
-    w.Op(OP_ADD_F, ACC, T, ACC);
-    w.Op(OP_LT, T, FIVE, C);
-    w.Op(OP_IF, C, Program::To(p.Here(), inner));
-    w.Op(OP_LT, I, N, C);
-    w.Op(OP_IF, C, Program::To(p.Here(), outer));
-    w.Op(OP_RETURN, ACC);
-    return p;
-}
-
-// The same with a statement between the inner loop and the outer one's
-// test: the outer round ends in a pair (LT, IF) inside a block, so the
+// one counted block by block, since its rounds have no bound. With
+// [sum_after_inner], the inner loop's sum stands between it and the outer
+// one's test: the outer round ends in a pair (LT, IF) inside a block, so the
 // loop is entered at its LT, part way through that block.
-Program NestedLoopsEndingInABlock() {
+Program NestedLoopsWith(bool sum_after_inner) {
     Program p;
     ProgramWriter& w = p.w;
     w.SetFloat(N, 300);
     const int outer = w.Op(OP_ADD_F, I, ONE, I);
     w.Op(OP_STORE_F, ZERO, T);
     const int inner = w.Op(OP_ADD_F, T, ONE, T);
+    if (!sum_after_inner) w.Op(OP_ADD_F, ACC, T, ACC);
     w.Op(OP_LT, T, FIVE, C);
     w.Op(OP_IF, C, Program::To(p.Here(), inner));
-    w.Op(OP_ADD_F, ACC, T, ACC);
+    if (sum_after_inner) w.Op(OP_ADD_F, ACC, T, ACC);
     w.Op(OP_LT, I, N, C);
     w.Op(OP_IF, C, Program::To(p.Here(), outer));
     w.Op(OP_RETURN, ACC);
     return p;
 }
+Program NestedLoops() { return NestedLoopsWith(false); }
+Program NestedLoopsEndingInABlock() { return NestedLoopsWith(true); }
 
 // A loop of more much-used words than the registers hold, so that X and
 // P stay in the store: each is copied from a word in a register (B, ACC),
